@@ -1,0 +1,146 @@
+#include "export/WordProcessing2.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include "export/MSword.h"
+
+namespace {
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<int>(s.size())); }
+
+// The line recipe: formats the line just typed and starts the next one.
+void finishLine(MSword& word, int alignment, int size)
+{
+    word.selectLine();
+    word.setAlignment(alignment);
+    word.setFontSize(size);
+    word.setLineSpacing(20.0);
+    word.moveToEnd();
+    word.typeParagraph();
+}
+
+int saveAndClose(MSword& word, const std::string& path, std::string& err)
+{
+    const bool saved = word.saveAs(QString::fromLocal8Bit(path.c_str()));
+    word.close();
+    if (!saved) {
+        err = word.lastError().toUtf8().toStdString();
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+WordProcessing2::WordProcessing2() = default;
+WordProcessing2::~WordProcessing2() = default;
+
+const char* WordProcessing2::noWordText() { return "导出word失败，请确保已安装Microsoft Office Word软件"; }
+
+QString WordProcessing2::heading(const char* word) const
+{
+    return QStringLiteral("%1%2%3%4").arg(fromUtf8(grade), fromUtf8(term), fromUtf8(subject), QString::fromUtf8(word));
+}
+
+int WordProcessing2::exportTopic(std::string& err)
+{
+    MSword word;
+    if (!word.open(false)) {
+        err = noWordText();
+        return -1;
+    }
+    word.typeText(heading("题目"));
+    finishLine(word, 0, 16);
+    for (const _topic_t& t : topics) {
+        word.typeText(QStringLiteral("编号：%1").arg(t.number));
+        finishLine(word, 1, 10);
+        word.insertPicture(fromUtf8(t.picture));
+        word.typeParagraph();
+    }
+    return saveAndClose(word, topicPath, err);
+}
+
+int WordProcessing2::exportReappear(std::string& err)
+{
+    MSword word;
+    if (!word.open(false)) {
+        err = noWordText();
+        return -1;
+    }
+    word.typeText(heading("错题再现"));
+    finishLine(word, 0, 16);
+    static const char* const patterns[] = {"分值：%1    ", "类别：%1    ", "考点：%1    ",
+                                           "错误原因：%1    ", "来源：%1    ", "备注：%1    "};
+    for (const _answer_t& a : reappears) {
+        word.typeText(QStringLiteral("编号：%1    ").arg(a.number));
+        const std::string* fields[] = {&a.score, &a.classification, &a.point, &a.cause, &a.source, &a.remark};
+        for (int bit = 0; bit < 6; ++bit) {
+            if (options & (1 << bit))
+                word.typeText(QString::fromUtf8(patterns[bit]).arg(fromUtf8(*fields[bit])));
+        }
+        finishLine(word, 1, 10);
+        word.setFirstLineIndent(0.0);
+        word.insertPicture(fromUtf8(a.content));
+        word.typeParagraph();
+        word.typeParagraph();
+    }
+    return saveAndClose(word, reappearPath, err);
+}
+
+QString WordProcessing2::answerPage() const
+{
+    QDomDocument page;
+    page.appendChild(page.createProcessingInstruction(QStringLiteral("xml"),
+                                                      QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement html = page.createElement(QStringLiteral("html"));
+    page.appendChild(html);
+    html.appendChild(page.createElement(QStringLiteral("head")));
+    QDomElement body = page.createElement(QStringLiteral("body"));
+    body.setAttribute(QStringLiteral("style"),
+                      QStringLiteral("font-family:'SimSun'; font-size:10pt; font-weight:400; font-style:normal"));
+    html.appendChild(body);
+    QDomElement h2 = page.createElement(QStringLiteral("h2"));
+    h2.appendChild(page.createTextNode(heading("答案")));
+    body.appendChild(h2);
+
+    for (const _answer_t& a : answers) {
+        QDomElement number = page.createElement(QStringLiteral("p"));
+        number.appendChild(page.createTextNode(QStringLiteral("编号：%1").arg(a.number)));
+        body.appendChild(number);
+
+        QDomDocument answer;
+        if (!answer.setContent(fromUtf8(a.content)))
+            continue;  // not well-formed: only its number
+        const QDomElement answerBody = answer.documentElement().firstChildElement(QStringLiteral("body"));
+        for (QDomElement p = answerBody.firstChildElement(QStringLiteral("p")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("p")))
+            body.appendChild(page.importNode(p, true));
+    }
+    return page.toString(1);
+}
+
+int WordProcessing2::exportAnswer(std::string& err)
+{
+    const QString path = QString::fromLocal8Bit(answerPath.c_str());
+    const QFileInfo target(path);
+    // An old file would hide a print that wrote nothing.
+    if (target.exists() && !QFile::remove(path)) {
+        err = QStringLiteral("无法写入文件 %1").arg(path).toUtf8().toStdString();
+        return -1;
+    }
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QTextDocument document;
+    document.setHtml(answerPage());
+    document.print(&printer);
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+        err = QStringLiteral("无法写入文件 %1").arg(path).toUtf8().toStdString();
+        return -1;
+    }
+    return 0;
+}
