@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "platform/WindowSystem.h"
+
+class QLineEdit;
+
+// The one-line text entry that the editor's text tool opens where the user
+// clicked: a borderless window, always on top, holding an entry of at most
+// 20 characters and, to its right, a move picture by which the mouse drags
+// it.
+//
+// Keys in the entry: Enter accepts, Esc rejects, the arrow keys move the
+// window by one pixel while the entry is empty (afterwards they move the
+// text cursor), Tab switches the text between red and black.
+//
+//     textinputDialog entry;
+//     entry.move(globalPoint);
+//     if (modal::exec(entry) == QDialog::Accepted)
+//         write(entry.text(), entry.isRed() ? Qt::red : Qt::black, entry.pos());
+class textinputDialog : public QDialog {
+    Q_OBJECT
+public:
+    textinputDialog();
+    ~textinputDialog() override;
+
+    // What was typed, as typed.
+    QString text() const;
+    // The text is to be written in red (toggled by Tab).
+    bool isRed() const { return red_; }
+    QLineEdit* lineEdit() const { return lineEdit_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A press beside the entry starts dragging the window.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Handles a key of the entry; true when it is used up here.
+    bool entryKey(int key);
+
+    bool red_ = false;
+    QLineEdit* lineEdit_ = nullptr;
+    platform::WindowDragger dragger_;
+};
