@@ -7,10 +7,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
+#include "capture/common/WorkAhead.h"
 #include "capture/sources/FileProgress.h"
 #include "capture/sources/PictureChecks.h"
+#include "capture/sources/PieceCopy.h"
 #include "core/Settings.h"
 #include "platform/PictureFile.h"
 #include "ui/AwaitTask.h"
@@ -102,14 +105,23 @@ int pageNumberOf(const QString& fileName)
 
 namespace {
 
-// Copies `source` to `target` (never over an existing file) on a worker task;
-// the window paints meanwhile. QFile::copy writes a temporary file and
-// renames it, so a target is there whole or not at all.
-bool copyAwaited(const QString& source, const QString& target)
+// Copies `source` to `target` (never over an existing file, see
+// copyInPieces) on a worker thread while the window paints and `progress`
+// answers. A press of its 取消 stops the copy after the piece being written:
+// the wait for that piece hides the busy dialog and takes no input.
+CopyEnd copyUnlessCancelled(QProgressDialog& progress, const QString& source, const QString& target,
+                            const std::function<void(qint64)>& written)
 {
-    bool copied = false;
-    awaitTask([&] { copied = QFile::copy(source, target); }, BusyDialog::Hidden);
-    return copied;
+    std::atomic<bool> stop{false};
+    WorkAhead<CopyEnd> copy(
+        1, [&](std::size_t) { return copyInPieces(source, target, stop, written); }, CopyEnd::Failed);
+    copy.start(1);
+    if (awaitUnlessCancelled(progress, [&](std::chrono::milliseconds slice) { return copy.ready(0, slice); }))
+        return copy.take(0);
+    stop.store(true);
+    CopyEnd end = CopyEnd::Stopped;
+    awaitTask([&] { end = copy.take(0); }, BusyDialog::Hidden);
+    return end;  // Copied when the last piece was written before the press was seen
 }
 
 }  // namespace
@@ -121,6 +133,7 @@ QStringList copyIntoLibrary(const QStringList& files, const QString& folder, QSt
     if (files.isEmpty())
         return copied;
     QDir().mkpath(folder);
+    removeLeftoverParts(folder);
     const QDir dir(folder);
     QSet<int> taken = takenNumbers(dir);
 
@@ -135,16 +148,20 @@ QStringList copyIntoLibrary(const QStringList& files, const QString& folder, QSt
         while (taken.contains(number))
             ++number;
         const QString target = folder + QLatin1Char('/') + targetName(number, files.at(i));
-        taken.insert(number);
-        ++number;
         const QString reason = checks.result(i);
         if (!reason.isEmpty()) {
             if (refused)
                 refused->append(QStringLiteral("%1（%2）").arg(QFileInfo(files.at(i)).fileName(), reason));
-        } else if (copyAwaited(files.at(i), target)) {
-            copied.append(target);
+        } else {
+            const CopyEnd end = copyUnlessCancelled(*progress, files.at(i), target, plan.copying);
+            if (end == CopyEnd::Stopped)
+                break;  // 取消 during the copy: nothing of it is left, and it takes no number
+            if (end == CopyEnd::Copied)
+                copied.append(target);
         }
-        if (!progress->wasCanceled())  // pressed during the copy: the next file stops
+        taken.insert(number);
+        ++number;
+        if (!progress->wasCanceled())  // pressed as the copy ended: the next file stops
             progress->setValue(i + 1);
     }
     // After 取消 the checks still running end (each is bounded) while the

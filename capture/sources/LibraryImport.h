@@ -20,10 +20,13 @@ QString refusalReason(const QString& file);
 
 // How an import checks its files: `check` (empty: refusalReason) gives the
 // reason a file may not enter the library, on `workers` threads at once
-// (< 1: one per core).
+// (< 1: one per core). `copying` (when given) is told, on the copying
+// thread, the bytes of the file being copied written so far, after each
+// piece (see PieceCopy.h).
 struct ImportChecks {
     std::function<QString(const QString& file)> check;
     int workers = 0;
+    std::function<void(qint64 written)> copying;
 };
 
 // Copies `files`, in order, into `folder` (created when missing), showing the
@@ -42,12 +45,14 @@ struct ImportChecks {
 //    reason;
 //  - the number then grows by one, whether or not the copy succeeded (a
 //    refused file and a failed copy consume their numbers too);
-//  - the window keeps painting while a check or a copy runs; 取消 can be
-//    pressed during a check (during a copy, which runs on a worker task and
-//    leaves the target whole or absent, the press counts once it ends). It
-//    ends the import before the file whose check is awaited: that file and
-//    those after it are neither copied nor refused and take no number, and
-//    no check starts any more (those running end first, the window painting);
+//  - the window keeps painting while a check or a copy runs, and 取消 can be
+//    pressed meanwhile. A copy runs on a worker thread in pieces (see
+//    PieceCopy.h), so the target is there whole or not at all. 取消 ends the
+//    import at the file whose check or copy is awaited: a copy stops after
+//    the piece being written and removes what it wrote; that file and those
+//    after it are neither copied nor refused and take no number, and no
+//    check starts any more (those running end first, the window painting).
+//    A copy that was whole before the press was seen stays, with its number;
 //  - "import_index" is stored after the copies (only when `files` is not
 //    empty): the number after the last file handled.
 // Returns the library paths ("documents/7.JPG") of the files copied, in

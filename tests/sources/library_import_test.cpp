@@ -2,13 +2,17 @@
 // listing the library in page order.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include "capture/sources/LibraryImport.h"
 #include "core/Settings.h"
@@ -149,6 +153,7 @@ TEST_F(LibraryImport, PhonePhotosEnterAndCutOrForeignPicturesDoNot)
     const Case cases[] = {
         {"motion.jpg", photo + hostile::randomTrailer(3 << 20), QString()},
         {"trailer.JPG", photo + QByteArray("\xFF\xDA metadata block", 18), QString()},
+        {"video.jpg", photo + hostile::randomTrailer(9 << 20), QString()},  // copied in several pieces
         {"picture.bmp", picture, QString()},
         {"cut.jpg", hostile::jpegCutWithEnd(photo, 60), damaged},
         {"cut.bmp", hostile::cut(picture, picture.size() / 3), damaged},
@@ -163,7 +168,7 @@ TEST_F(LibraryImport, PhonePhotosEnterAndCutOrForeignPicturesDoNot)
     }
     QStringList refused;
     const QStringList copied = libraryimport::copyIntoLibrary(files, libraryimport::libraryFolder(), &refused);
-    EXPECT_EQ(copied, (QStringList{"documents/1.jpg", "documents/2.JPG", "documents/3.bmp"}));
+    EXPECT_EQ(copied, (QStringList{"documents/1.jpg", "documents/2.JPG", "documents/3.jpg", "documents/4.bmp"}));
     for (int i = 0; i < copied.size(); ++i)
         EXPECT_EQ(bytesOf(copied.at(i)), cases[i].bytes) << cases[i].name;
     EXPECT_EQ(refused, (QStringList{"cut.jpg（不是图片或已损坏）", "cut.bmp（不是图片或已损坏）",
@@ -239,4 +244,118 @@ TEST_F(LibraryImport, TheWindowRunsDuringASlowCheckAndCancelStopsTheRest)
     EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(getIniValue<int>(QStringLiteral("import_index"), 0), 6);
     EXPECT_EQ(held.askedFiles(), files.mid(0, 2));
+}
+
+namespace {
+
+// A copy under the test's control: the `copying` hook of an import records
+// the bytes written and, once a copy has written `holdAt` bytes, holds the
+// copying thread until release() (at most 30 s: a copy never released ends
+// the test instead of hanging it). Smaller files pass unheld.
+class HeldCopy {
+public:
+    explicit HeldCopy(qint64 holdAt) : holdAt_(holdAt) {}
+
+    std::function<void(qint64)> hook()
+    {
+        return [this](qint64 written) {
+            written_.store(written);
+            if (written < holdAt_)
+                return;
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+        };
+    }
+    qint64 written() const { return written_.load(); }
+    bool held() const { return written() >= holdAt_; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    const qint64 holdAt_;
+    std::atomic<qint64> written_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
+
+// Presses 取消 on the progress dialog `title` once `copy` is held, and
+// releases the copy on a later turn of the event loop (after the import
+// has seen the press). Driven by a timer on the GUI thread.
+class CancellingCopyUser {
+public:
+    CancellingCopyUser(HeldCopy& copy, const QString& title)
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &copy, title] {
+            if (pressedAt_ >= 0) {
+                copy.release();
+                timer_.stop();
+                return;
+            }
+            QProgressDialog* dialog = heldcheck::progressDialog(title);
+            if (!dialog || !copy.held())
+                return;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("取消") && button->isVisible() && button->isEnabled()) {
+                    pressedAt_ = copy.written();
+                    clock_.start();
+                    button->click();
+                }
+            }
+        });
+        timer_.start();
+    }
+    // Bytes the copy had written when 取消 was pressed; -1 when it never was.
+    qint64 pressedAt() const { return pressedAt_; }
+    qint64 sincePress() const { return clock_.isValid() ? clock_.elapsed() : -1; }
+
+private:
+    QTimer timer_;
+    qint64 pressedAt_ = -1;
+    QElapsedTimer clock_;
+};
+
+}  // namespace
+
+// A photo followed by 1.5 GB (a sparse file: cheap on disk) passes the check
+// at once, and 取消 pressed during its copy stops the copy: nothing of it
+// stays in the library, not even a hidden part, and it takes no number. The
+// page copied before it stays; the file after it is not touched.
+TEST_F(LibraryImport, CancelStopsALargeCopyAndLeavesNothingOfIt)
+{
+    setIniValue(QStringLiteral("import_index"), 3);
+    const QString before = source(QStringLiteral("before.png"), Qt::red);
+    const QString large = data_ + QStringLiteral("/sources/large.jpg");
+    const qint64 largeSize = qint64(1536) << 20;
+    ASSERT_TRUE(hostile::write(large, hostile::jpeg(320, 240)));
+    ASSERT_TRUE(QFile::resize(large, largeSize));
+    ASSERT_EQ(libraryimport::refusalReason(large), QString());
+    const QString after = source(QStringLiteral("after.png"), Qt::blue);
+
+    HeldCopy copy(qint64(1) << 20);  // the large file is held after its first piece until the press was seen
+    libraryimport::ImportChecks plan;
+    plan.copying = copy.hook();
+    CancellingCopyUser user(copy, QStringLiteral("导入图片"));
+    QStringList refused;
+    const QStringList copied = libraryimport::copyIntoLibrary({before, large, after}, libraryimport::libraryFolder(),
+                                                              &refused, plan);
+    std::printf("取消 during a copy of %lld MiB: %lld MiB written at the press, %lld MiB in all, ended %lld ms "
+                "after the press\n",
+                static_cast<long long>(largeSize >> 20), static_cast<long long>(user.pressedAt() >> 20),
+                static_cast<long long>(copy.written() >> 20), static_cast<long long>(user.sincePress()));
+
+    ASSERT_GT(user.pressedAt(), 0) << "取消 was never pressed during the copy";
+    EXPECT_LT(copy.written(), largeSize);
+    EXPECT_EQ(copied, QStringList{"documents/3.png"});
+    EXPECT_EQ(QDir(QStringLiteral("documents")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"3.png"});
+    EXPECT_EQ(bytesOf(QStringLiteral("documents/3.png")), bytesOf(before));
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(getIniValue<int>(QStringLiteral("import_index"), 0), 4);
+    EXPECT_EQ(QFileInfo(large).size(), largeSize);
 }
