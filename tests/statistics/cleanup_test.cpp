@@ -411,7 +411,7 @@ TEST_F(Summary, CacheCleanUpKeepsEveryFolderThatARowNamesLeniently)
         {"b0000000-0000-4000-8000-000000000011", nullptr, 0, false},
         // Two characters changed: another name, inside a longer path or not.
         {"c0000000-0000-4000-8000-000000000012", "c0000000-0000-4000-8000-0000000000xy", 0, false},
-        {"c0000000-0000-4000-8000-000000000031", "item/10000/c0000000-0000-4000-8000-0000000000a2", 0, false},
+        {"c0000000-0000-4000-8000-000000000031", "item/10000/c0000000-0000-4000-8000-0000000000ab", 0, false},
         {"d0000000-0000-4000-8000-000000000013", "d0000000-0000-4000-8000-0000000013", oldGrade, false},
     };
     for (const Case& c : cases) {
