@@ -51,7 +51,8 @@ QWidget* widgetOf(QObject* target)
 
 }  // namespace
 
-OutsideInput::OutsideInput(QWidget* owner, std::function<void()> onPress) : owner_(owner), onPress_(std::move(onPress))
+OutsideInput::OutsideInput(QWidget* owner, std::function<void()> onOutside)
+    : owner_(owner), onOutside_(std::move(onOutside))
 {
 }
 
@@ -66,6 +67,9 @@ void OutsideInput::start()
         return;
     qApp->installEventFilter(this);
     started_ = true;
+    QWindow* active = QGuiApplication::focusWindow();
+    ownerWasActive_ = active && widgetOf(active) && isOwners(active);
+    focusWatch_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, &OutsideInput::activated);
 }
 
 void OutsideInput::stop()
@@ -74,7 +78,20 @@ void OutsideInput::stop()
         return;
     if (qApp)
         qApp->removeEventFilter(this);
+    disconnect(focusWatch_);
     started_ = false;
+}
+
+void OutsideInput::activated(QWindow* window)
+{
+    if (!window || !widgetOf(window))
+        return;  // another program's window, or none that shows the program's widgets
+    if (isOwners(window)) {
+        ownerWasActive_ = true;
+        return;
+    }
+    if (ownerWasActive_ && onOutside_)
+        onOutside_();
 }
 
 bool OutsideInput::isOwners(QObject* target) const
@@ -100,7 +117,7 @@ bool OutsideInput::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::Close)
         event->ignore();  // the window stays open
-    if (kind == Kind::Press && onPress_)
-        onPress_();
+    if (kind == Kind::Press && onOutside_)
+        onOutside_();
     return true;
 }

@@ -14,7 +14,7 @@ constexpr int kMovePictureRoom = 26;
 
 }  // namespace
 
-textinputDialog::textinputDialog() : QDialog(nullptr), outside_(this, [this] { endByPressOutside(); })
+textinputDialog::textinputDialog() : QDialog(nullptr), outside_(this, [this] { endOutside(); })
 {
     // No pop-up: a pop-up grabs the pointer, and a click on an input
     // method's candidate window would end the entry with the word unwritten.
@@ -80,7 +80,7 @@ bool textinputDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void textinputDialog::endByPressOutside()
+void textinputDialog::endOutside()
 {
     if (text().simplified().isEmpty())
         reject();

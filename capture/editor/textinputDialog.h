@@ -20,8 +20,11 @@ class QLineEdit;
 // A press on any other window of the program ends the entry as Enter does
 // (an entry holding nothing but blanks is rejected, so nothing is written),
 // so that a pupil who clicks elsewhere (下一步, another tool) is never held by
-// it; that press goes no further. While the entry is open the program's other
-// windows take no input, as under any modal dialog. The window is no pop-up
+// it; that press goes no further. Another window of the program made active
+// without a press (switched to by the keyboard) ends it the same way, so
+// that window takes its keys, shortcuts and all, as soon as it is active.
+// While the entry is open the program's other windows take no input, as
+// under any modal dialog. The window is no pop-up
 // and grabs neither keyboard nor mouse: an input method's candidate window
 // (another program) can be clicked while typing Chinese without ending the
 // entry, and presses on other programs do not end it.
@@ -55,8 +58,9 @@ protected:
 private:
     // Handles a key of the entry; true when it is used up here.
     bool entryKey(int key);
-    // A press elsewhere: Enter, or Esc for an entry of blanks.
-    void endByPressOutside();
+    // The user turned to another window of the program: Enter, or Esc for an
+    // entry of blanks.
+    void endOutside();
 
     bool red_ = false;
     QLineEdit* lineEdit_ = nullptr;

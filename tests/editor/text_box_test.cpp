@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -157,6 +158,53 @@ TEST(TextBox, PressesOnTheBoxAndItsMenuKeepItOpen)
     EXPECT_EQ(entry.lineEdit()->selectedText(), QStringLiteral("abc"));
     EXPECT_TRUE(entry.isVisible());
     EXPECT_EQ(entry.result(), -1);
+}
+
+// Nothing is grabbed while the box is open: no pop-up, no mouse or keyboard
+// grabber (an input method's candidate window, another program, stays
+// usable). Another window of the program made active without a press, as the
+// keyboard's window switching does, ends the box as a press there would, and
+// that window then takes its keys and its shortcut fires once.
+TEST(TextBox, AnotherWindowMadeActiveEndsTheBoxAndTakesItsKeys)
+{
+    const struct {
+        const char* typed;
+        int result;
+    } cases[] = {{"x = 4", QDialog::Accepted}, {"  ", QDialog::Rejected}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OtherWindow other;
+        int saves = 0;
+        QShortcut save(QKeySequence(Qt::CTRL + Qt::Key_S), &other);
+        QObject::connect(&save, &QShortcut::activated, [&] { ++saves; });
+        textinputDialog entry;
+        entry.move(100, 100);
+        bool grabbed = true;
+        bool stuck = false;
+        QTimer::singleShot(0, &entry, [&] {
+            if (!waitFor([&] { return QGuiApplication::focusObject() == entry.lineEdit(); }))
+                return;
+            QTest::keyClicks(entry.lineEdit(), QString::fromLatin1(c.typed));
+            grabbed = QApplication::activePopupWidget() || QWidget::mouseGrabber() || QWidget::keyboardGrabber();
+            other.activateWindow();
+        });
+        QTimer::singleShot(30000, &entry, [&] {
+            stuck = true;
+            entry.done(-1);
+        });
+        const int result = entry.exec();
+        ASSERT_FALSE(stuck) << "the box stayed open while another window of the program was active";
+        EXPECT_FALSE(grabbed);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(entry.text(), QString::fromLatin1(c.typed));
+
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+        QTest::keyClick(other.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(saves, 1);
+        QTest::keyClick(other.windowHandle(), Qt::Key_A);
+        QTest::keyClick(other.windowHandle(), Qt::Key_B);
+        EXPECT_EQ(other.line->text(), QStringLiteral("ab"));
+    }
 }
 
 // An input method hands its text to the application's focus object: the
