@@ -31,7 +31,9 @@ struct ImportChecks {
 
 // Copies `files`, in order, into `folder` (created when missing), showing the
 // progress dialog "导入图片" with its button "取消":
-//  - the running number is read from "import_index" (default 1) at the start;
+//  - the running number is read from "import_index" (default 1) at the start,
+//    and the part files a killed import left in `folder` are removed (see
+//    removeLeftoverParts);
 //  - each file takes the current number and its own suffix (case kept); when
 //    a page of that number is already in the folder (under any suffix) it
 //    takes the next free number instead, so an import never hides behind an
