@@ -1,7 +1,9 @@
 #include "capture/editor/OutsideInput.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QShortcut>
 #include <QWidget>
 #include <QWindow>
 
@@ -47,6 +49,19 @@ QWidget* widgetOf(QObject* target)
             return top;
     }
     return nullptr;
+}
+
+// The widget a shortcut belongs to (a QShortcut's widget, the first widget
+// that shows a QAction), or `target` itself when it is no shortcut.
+QObject* shortcutOwner(QObject* target)
+{
+    if (auto* shortcut = qobject_cast<QShortcut*>(target))
+        return shortcut->parentWidget();
+    if (auto* action = qobject_cast<QAction*>(target)) {
+        const QList<QWidget*> shown = action->associatedWidgets();
+        return shown.isEmpty() ? action->parentWidget() : shown.first();
+    }
+    return target;
 }
 
 }  // namespace
@@ -110,6 +125,10 @@ bool OutsideInput::isOwners(QObject* target) const
 
 bool OutsideInput::eventFilter(QObject* watched, QEvent* event)
 {
+    // The shortcut map matches keys before they are sent and hands the
+    // shortcut its event from the program itself.
+    if (event->type() == QEvent::Shortcut)
+        return !isOwners(shortcutOwner(watched));
     if (!event->spontaneous())
         return false;
     const Kind kind = kindOf(event->type());

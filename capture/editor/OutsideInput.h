@@ -16,8 +16,11 @@ class QWindow;
 // program that is not `owner`, one of its child windows (its menus) or a
 // tooltip is kept away, as an application-modal window keeps it away: mouse,
 // wheel, keys, touch, tablet and close requests. A mouse, touch or tablet
-// press among them calls `onOutside` as well. Input the program sends itself
-// passes. Presses on other programs' windows are not seen at all.
+// press among them calls `onOutside` as well. Their shortcuts are kept away
+// too, application-wide ones included, whatever window has the keys (Qt's
+// shortcut map matches the window system's keys before they are sent): they
+// do not fire. Other input the program sends itself passes. Presses on other
+// programs' windows are not seen at all.
 //
 // The window system may also make another window of the program the active
 // one without a press (the keyboard's window switching): its keys would be

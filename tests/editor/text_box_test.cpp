@@ -131,6 +131,34 @@ TEST(TextBox, WhileOpenTheOtherWindowsTakeNoKeys)
     EXPECT_EQ(other.line->text(), QStringLiteral("a"));
 }
 
+// The shortcuts of the program's other windows are held too, as a modal
+// dialog holds them: an application-wide one (as the editor's undo and redo
+// are) typed in the box or sent to another window does not fire while the
+// box is open. F5, as no entry takes it for itself.
+TEST(TextBox, WhileOpenTheOtherWindowsShortcutsDoNotFire)
+{
+    OtherWindow other;
+    int fired = 0;
+    QShortcut shortcut(QKeySequence(Qt::Key_F5), &other);
+    shortcut.setContext(Qt::ApplicationShortcut);
+    QObject::connect(&shortcut, &QShortcut::activated, [&] { ++fired; });
+    textinputDialog entry;
+    entry.move(100, 100);
+    entry.show();
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusObject() == entry.lineEdit(); }));
+    QTest::keyClick(entry.windowHandle(), Qt::Key_F5);
+    QTest::keyClick(other.windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(entry.isVisible());
+
+    QTest::keyClick(entry.lineEdit(), Qt::Key_Escape);
+    ASSERT_FALSE(entry.isVisible());
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+    QTest::keyClick(other.windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(fired, 1);
+}
+
 TEST(TextBox, PressesOnTheBoxAndItsMenuKeepItOpen)
 {
     OtherWindow other;
