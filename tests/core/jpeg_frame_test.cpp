@@ -166,8 +166,8 @@ TEST(JpegFrame, DecodeRefusesAFrameOtherThanItsWalks)
 // a walked 100 x 100 picture grown to 30000 x 4000 (480 MB of pixels), and a
 // walked one-scan picture whose scans became one per component (libjpeg
 // would hold the coefficients of the whole picture, which the walk did not
-// count). In a child of bounded address space, whose peak memory is
-// measured.
+// count). Each in a child of its own, of bounded address space, whose peak
+// memory is measured.
 TEST(JpegFrame, FileRewrittenAfterItsWalkIsRefusedBeforeItsDecodeAllocates)
 {
     if (childrun::sanitized())
@@ -175,34 +175,31 @@ TEST(JpegFrame, FileRewrittenAfterItsWalkIsRefusedBeforeItsDecodeAllocates)
     const char* const rows[] = {"larger", "scan-per-component"};
     if (childrun::inChild()) {
         ASSERT_TRUE(childrun::limitAddressSpace(1LL << 30));
-        const QString dir = childrun::value(QStringLiteral("REWRITTEN_DIR"));
-        for (const char* row : rows) {
-            SCOPED_TRACE(row);
-            const QString path = dir + QLatin1Char('/') + QString::fromLatin1(row) + QStringLiteral(".jpg");
-            QFile changedFile(dir + QLatin1Char('/') + QString::fromLatin1(row) + QStringLiteral("-changed.jpg"));
-            ASSERT_TRUE(changedFile.open(QIODevice::ReadOnly));
-            const QByteArray changed = changedFile.readAll();
+        const QString base = childrun::value(QStringLiteral("REWRITTEN_FILE"));
+        const QString path = base + QStringLiteral(".jpg");
+        QFile changedFile(base + QStringLiteral("-changed.jpg"));
+        ASSERT_TRUE(changedFile.open(QIODevice::ReadOnly));
+        const QByteArray changed = changedFile.readAll();
 
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-            platform::jpeg::Input input(&file);
-            const platform::jpeg::Layout layout = platform::jpeg::walk(input, Extent::Whole);
-            ASSERT_EQ(layout.structure, Structure::Whole);
-            {
-                QFile writer(path);
-                ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
-                ASSERT_EQ(writer.write(changed), changed.size());
-            }
-            const long long before = childrun::peakResidentBytes();
-            platform::jpeg::Decode decode;
-            decode.pixels = true;
-            QImage image;
-            EXPECT_FALSE(platform::jpeg::decode(input, layout, decode, &image));
-            EXPECT_TRUE(image.isNull());
-            const long long grown = childrun::peakResidentBytes() - before;
-            std::printf("%s: peak memory grew by %lld KiB\n", row, grown / 1024);
-            EXPECT_LT(grown, 32LL << 20);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        platform::jpeg::Input input(&file);
+        const platform::jpeg::Layout layout = platform::jpeg::walk(input, Extent::Whole);
+        ASSERT_EQ(layout.structure, Structure::Whole);
+        {
+            QFile writer(path);
+            ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+            ASSERT_EQ(writer.write(changed), changed.size());
         }
+        const long long before = childrun::peakResidentBytes();
+        platform::jpeg::Decode decode;
+        decode.pixels = true;
+        QImage image;
+        EXPECT_FALSE(platform::jpeg::decode(input, layout, decode, &image));
+        EXPECT_TRUE(image.isNull());
+        const long long grown = childrun::peakResidentBytes() - before;
+        std::printf("peak memory grew by %lld KiB\n", grown / 1024);
+        EXPECT_LT(grown, 32LL << 20);
         return;
     }
     const QString dir = testenv::appDataRoot() + QStringLiteral("/rewritten");
@@ -215,13 +212,14 @@ TEST(JpegFrame, FileRewrittenAfterItsWalkIsRefusedBeforeItsDecodeAllocates)
         {oneScan, perComponent},
     };
     for (size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(rows[r]);
         const QString base = dir + QLatin1Char('/') + QString::fromLatin1(rows[r]);
         ASSERT_TRUE(hostile::write(base + QStringLiteral(".jpg"), files[r][0]));
         ASSERT_TRUE(hostile::write(base + QStringLiteral("-changed.jpg"), files[r][1]));
+        childrun::setValue(QStringLiteral("REWRITTEN_FILE"), base);
+        QString output;
+        EXPECT_EQ(childrun::runThisTest(&output), 0) << output.toStdString();
     }
-    childrun::setValue(QStringLiteral("REWRITTEN_DIR"), dir);
-    QString output;
-    EXPECT_EQ(childrun::runThisTest(&output), 0) << output.toStdString();
 }
 
 }  // namespace
