@@ -8,6 +8,8 @@
 #include <QTransform>
 #include <QUrl>
 
+#include <cstdlib>
+
 #include "platform/DecodeBudget.h"
 #include "platform/JpegCheck.h"
 #include "platform/JpegWalk.h"
@@ -231,6 +233,13 @@ void examineOther(Source& source, const Wanted& wanted, Examined& result)
     QImageReader reader(source.rewound(), format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(wanted.autoTransform || wanted.bound.isValid());
+    // The decoder reads the header again and decodes by what it read then:
+    // a file changed since it was judged is not decoded.
+    const QSize declared = reader.size();
+    if (QSize(declared.width(), std::abs(declared.height())) != result.header.size) {
+        result.verdict = PictureVerdict::Damaged;
+        return;
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         result.verdict = PictureVerdict::Damaged;
