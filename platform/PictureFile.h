@@ -34,10 +34,10 @@ class QUrl;
 // is refused at once, and so is a frame whose components share an id. A JPEG
 // is then decoded in one libjpeg pass that judges it and makes the picture
 // (the one Qt's reader gives, as stored), refused should libjpeg find a frame
-// other than the walk's (a file changed in between). Decodes running at one time share a memory budget
-// (DecodeBudget.h) by their declared sizes, so checks of many pictures side
-// by side stay within it. Every function is safe on any thread (each call
-// has its own reader).
+// other than the walk's (a file changed in between). Decodes running at one
+// time share a memory budget (DecodeBudget.h) by their declared sizes, so
+// checks of many pictures side by side stay within it. Every function is safe
+// on any thread (each call has its own reader).
 namespace platform {
 
 // A picture may declare at most this many pixels, and no side longer than

@@ -64,9 +64,9 @@ QByteArray quartered(const QSize& size, const char* corners)
         const QColor got = image.pixelColor(xs[corner % 2], ys[corner / 2]);
         if (std::abs(got.red() - want.red()) > 40 || std::abs(got.green() - want.green()) > 40 ||
             std::abs(got.blue() - want.blue()) > 40)
-            return ::testing::AssertionFailure() << "corner " << corner << " is (" << got.red() << ", " << got.green()
-                                                 << ", " << got.blue() << "), upright it is "
-                                                 << kUprightCorners[corner];
+            return ::testing::AssertionFailure()
+                   << "corner " << corner << " is (" << got.red() << ", " << got.green() << ", " << got.blue()
+                   << "), upright it is " << kUprightCorners[corner];
     }
     return ::testing::AssertionSuccess();
 }
