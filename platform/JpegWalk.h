@@ -131,13 +131,6 @@ enum class Structure {
                    // of a component the frame does not have, ...
 };
 
-// The frame header's markers the decoder reads.
-enum Coding : uchar {
-    kBaseline = 0xC0,
-    kExtendedSequential = 0xC1,
-    kProgressive = 0xC2,
-};
-
 struct Layout {
     Structure structure = Structure::NoFrame;
     // The frame as its header declares it: the decode refuses a picture
@@ -147,7 +140,9 @@ struct Layout {
     int components = 0;
     std::array<uchar, 4> componentIds{};
     std::array<uchar, 4> sampling{};  // horizontal factor << 4 | vertical factor
-    uchar coding = 0;                 // a Coding once a frame header was read
+    // The frame header's marker: 0xC0 baseline, 0xC1 extended sequential,
+    // 0xC2 progressive (0 before a frame header was read).
+    uchar coding = 0;
     bool progressive = false;
     int scans = 0;
     // The decode holds the coefficients of the whole picture until its last
