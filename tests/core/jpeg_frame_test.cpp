@@ -111,6 +111,10 @@ TEST(JpegFrame, WalkJudgesTheFrame)
         SCOPED_TRACE(c.name);
         const platform::jpeg::Layout layout = walked(c.bytes);
         EXPECT_EQ(layout.structure, c.structure);
+        // A frame not read is refused by the header check already.
+        platform::jpeg::Input header(c.bytes);
+        EXPECT_EQ(platform::jpeg::walk(header, Extent::Frame).structure,
+                  c.structure == Structure::Unsupported ? Structure::Unsupported : Structure::Whole);
         if (c.structure != Structure::Whole)
             continue;
         EXPECT_EQ(layout.coefficientsHeld, c.coefficientsHeld);
@@ -118,8 +122,6 @@ TEST(JpegFrame, WalkJudgesTheFrame)
         // The share of the budget covers the coefficients when they are held.
         const qint64 coefficients = qint64(300) * 200 * layout.components * 2;
         EXPECT_EQ(platform::jpeg::decodeBytes(layout, platform::jpeg::Decode()) >= coefficients, c.coefficientsHeld);
-        platform::jpeg::Input header(c.bytes);
-        EXPECT_EQ(platform::jpeg::walk(header, Extent::Frame).structure, Structure::Whole);
     }
 }
 
