@@ -22,6 +22,12 @@ int DecodeBudget::waiting() const
     return waiting_;
 }
 
+qint64 DecodeBudget::looks() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return looks_;
+}
+
 void DecodeBudget::take(qint64 bytes)
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -29,7 +35,10 @@ void DecodeBudget::take(qint64 bytes)
     const auto fits = [this, bytes] { return inUse_ == 0 || inUse_ + bytes <= capacity_; };
     if (!fits()) {
         ++waiting_;
-        freed_.wait(lock, fits);
+        freed_.wait(lock, [this, &fits] {
+            ++looks_;
+            return fits();
+        });
         --waiting_;
     }
     inUse_ += bytes;

@@ -27,9 +27,13 @@ public:
     static constexpr qint64 kSharedCapacity = 1LL << 30;
 
     qint64 capacity() const { return capacity_; }
-    // The bytes held now, and the holds waiting for their share (for tests).
+    // The bytes held now, the holds waiting for their share, and how many
+    // times waiting holds have looked whether their share fits (once when
+    // they start to wait and again after each release): for tests, which
+    // wait for a look after a release before they find a hold still waiting.
     qint64 inUse() const;
     int waiting() const;
+    qint64 looks() const;
 
     class Hold {
     public:
@@ -52,6 +56,7 @@ private:
     std::condition_variable freed_;
     qint64 inUse_ = 0;
     int waiting_ = 0;
+    qint64 looks_ = 0;
 };
 
 }  // namespace platform

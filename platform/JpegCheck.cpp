@@ -116,7 +116,8 @@ void startWork(const jpeg_decompress_struct& info, Progress& progress)
 struct Errors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
-    int lost;  // warnings that tell of lost data
+    int lost;         // warnings that tell of lost data
+    int frameMarker;  // the marker of the frame header libjpeg read (its trace tells it)
 };
 
 void failed(j_common_ptr info)
@@ -133,9 +134,12 @@ void quiet(j_common_ptr) {}
 // that refines a band again (the scan limit bounds what that costs).
 void message(j_common_ptr info, int level)
 {
-    if (level >= 0)
-        return;
     auto* errors = reinterpret_cast<Errors*>(info->err);
+    if (level >= 0) {
+        if (errors->manager.msg_code == JTRC_SOF)
+            errors->frameMarker = errors->manager.msg_parm.i[0];
+        return;
+    }
     switch (errors->manager.msg_code) {
     case JWRN_HIT_MARKER:     // a scan cut short: "premature end of data segment"
     case JWRN_JPEG_EOF:       // the data ends before its end-of-image marker
@@ -167,14 +171,54 @@ J_COLOR_SPACE outputSpace(const jpeg_decompress_struct& info, bool pixels)
 #endif
 }
 
+// Whether the frame libjpeg read is the one the walk judged: size,
+// precision, components (ids and sampling factors) and coding. The size
+// limit and the walk's share of the decode budget hold for that frame only,
+// so a file rewritten since its walk is refused here, before anything of the
+// picture's size is allocated. libjpeg holds the coefficients of the whole
+// picture when its first scan is progressive or covers fewer components than
+// the frame; the walk must have counted them.
+bool sameFrame(const jpeg_decompress_struct& info, const Errors& errors, const Layout& layout)
+{
+    if (static_cast<qint64>(info.image_width) != layout.size.width() ||
+        static_cast<qint64>(info.image_height) != layout.size.height() || info.data_precision != layout.precision ||
+        info.num_components != layout.components || errors.frameMarker != layout.coding || info.arith_code ||
+        static_cast<bool>(info.progressive_mode) != layout.progressive)
+        return false;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const uchar sampling = layout.sampling[static_cast<size_t>(c)];
+        if (component.component_id != layout.componentIds[static_cast<size_t>(c)] ||
+            component.h_samp_factor != sampling >> 4 || component.v_samp_factor != (sampling & 0x0F))
+            return false;
+    }
+    const bool held = info.progressive_mode || info.comps_in_scan < info.num_components;
+    return !held || layout.coefficientsHeld;
+}
+
 // The functions that call setjmp hold only plain data, and nothing they
 // change between setjmp and a longjmp is read after it.
 
-bool prepare(jpeg_decompress_struct& info, Errors& errors, const Decode& decode)
+// Sets the decompressor up to read `input` with the jump already set: the
+// library allocates, and may fail, from its very first call.
+bool start(jpeg_decompress_struct& info, Errors& errors, const Input& input, qint64 end, Stream& stream)
 {
     if (setjmp(errors.jump))
         return false;
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+    jpeg_create_decompress(&info);
+    if (input.device())
+        streamFrom(info, stream, input.device(), end);
+    else
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(input.bytes().constData()),
+                     static_cast<unsigned long>(end));
+    return true;
+}
+
+bool prepare(jpeg_decompress_struct& info, Errors& errors, const Layout& layout, const Decode& decode)
+{
+    if (setjmp(errors.jump))
+        return false;
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !sameFrame(info, errors, layout))
         return false;
     info.out_color_space = outputSpace(info, decode.pixels);
     info.scale_num = 1;
@@ -279,7 +323,7 @@ qint64 decodeBytes(const Layout& layout, const Decode& decode)
 {
     const QSize out = scaledSize(layout.size, decode.pixels ? decode.scaleDenom : 8);
     const qint64 output = static_cast<qint64>(out.width()) * out.height() * (decode.pixels ? 4 : 1);
-    if (!layout.progressive && layout.scans <= 1)
+    if (!layout.coefficientsHeld)
         return output;
     return output + static_cast<qint64>(layout.size.width()) * layout.size.height() * layout.components * 2;
 }
@@ -292,26 +336,23 @@ bool decode(const Input& input, const Layout& layout, const Decode& decode, QIma
         return false;
     if (input.device() && !input.device()->seek(input.start()))
         return false;
-    Errors errors;
-    jpeg_decompress_struct info;
+    Errors errors{};
+    // Zeroed, so that destroying it is sound however far its set-up came.
+    jpeg_decompress_struct info{};
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = failed;
     errors.manager.emit_message = message;
     errors.manager.output_message = quiet;
-    errors.lost = 0;
-    jpeg_create_decompress(&info);
     auto stream = std::make_unique<Stream>();
-    if (input.device())
-        streamFrom(info, *stream, input.device(), layout.end);
-    else
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(input.bytes().constData()),
-                     static_cast<unsigned long>(layout.end));
     Progress progress{};
     progress.manager.progress_monitor = watchScans;
     progress.scans = layout.scans;
-    info.progress = &progress.manager;
 
-    bool whole = prepare(info, errors, decode);
+    bool whole = start(info, errors, input, layout.end, *stream);
+    if (whole) {
+        info.progress = &progress.manager;
+        whole = prepare(info, errors, layout, decode);
+    }
     if (whole)
         startWork(info, progress);
     QImage picture;

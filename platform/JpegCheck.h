@@ -25,9 +25,9 @@ struct Decode {
 // The size libjpeg decodes a picture of `size` to at 1 / `denom`.
 QSize scaledSize(const QSize& size, int denom);
 
-// The memory the decode of `layout` takes: the output and, for a JPEG of
-// several scans, the coefficients of the whole picture (two bytes each) held
-// until its last scan.
+// The memory the decode of `layout` takes: the output and, when the decode
+// holds them (Layout::coefficientsHeld), the coefficients of the whole
+// picture (two bytes each) until its last scan.
 qint64 decodeBytes(const Layout& layout, const Decode& decode);
 
 // Decodes the JPEG that the walk of `input` found whole: its first
@@ -35,9 +35,13 @@ qint64 decodeBytes(const Layout& layout, const Decode& decode);
 // taken from its bytes in memory. True when the picture is whole: no warning
 // of lost data (corrupt or premature end of data, bad Huffman code, lost
 // restart), and every coefficient of every component of a progressive JPEG
-// received its last bit. libjpeg stops at a scan beyond the walk's count or
-// beyond the bounds of the work (ScanWork): a file changed since the walk is
-// not decoded further than the walk would have allowed. With
+// received its last bit. A file changed since its walk is not decoded further
+// than the walk allowed: the picture is refused once libjpeg has read its
+// header when the frame differs from the walk's (size, precision, components
+// with their ids and sampling factors, coding) or libjpeg would hold
+// coefficients the walk did not count, and libjpeg stops at a scan beyond the
+// walk's count or beyond the bounds of the work (ScanWork). So the size limit
+// and the walk's share of the decode budget hold for what is decoded. With
 // decode.pixels, `image` (given) gets the picture as stored (not turned):
 // Format_RGB32 for colour and CMYK, Format_Grayscale8 for grey.
 bool decode(const Input& input, const Layout& layout, const Decode& decode, QImage* image);

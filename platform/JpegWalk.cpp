@@ -174,7 +174,9 @@ private:
             return finish(Structure::Damaged);
         framed_ = true;
         layout_.size = QSize(width, height);
+        layout_.precision = precision;
         layout_.components = components;
+        layout_.coding = marker;
         layout_.progressive = marker == kSof2;
         if (precision != 8 || (components != 1 && components != 3 && components != 4))
             return finish(Structure::Unsupported);
@@ -184,13 +186,19 @@ private:
         }
         int allBlocks = 0;
         for (int c = 0; c < components; ++c) {
-            ids_[c] = body[6 + 3 * c];
+            const uchar id = body[6 + 3 * c];
+            if (std::find(layout_.componentIds.begin(), layout_.componentIds.begin() + c, id) !=
+                layout_.componentIds.begin() + c)
+                return finish(Structure::Unsupported);  // one id for two components
+            layout_.componentIds[static_cast<size_t>(c)] = id;
             // A component's share of the picture's blocks: its horizontal
             // times its vertical sampling factor (0 is refused by libjpeg).
-            const int sampling = body[7 + 3 * c];
+            const uchar sampling = body[7 + 3 * c];
+            layout_.sampling[static_cast<size_t>(c)] = sampling;
             blocks_[c] = std::max(1, sampling >> 4) * std::max(1, sampling & 0x0F);
             allBlocks += blocks_[c];
         }
+        layout_.coefficientsHeld = layout_.progressive;
         work_.start(layout_.progressive, allBlocks);
         if (extent_ == Extent::Frame)
             return finish(Structure::Whole);
@@ -199,20 +207,25 @@ private:
 
     bool scan(const uchar* body, qint64 length)
     {
-        if (!framed_ || length < 1 || length != 4 + 2 * body[0])
+        // One to four components, as libjpeg reads a scan header.
+        if (!framed_ || length < 1 || body[0] < 1 || body[0] > 4 || length != 4 + 2 * body[0])
             return finish(Structure::Damaged);
         if (++layout_.scans > kMaxScans)
             return finish(Structure::TooManyScans);
         int blocks = 0;  // the scan's share of the picture's blocks
+        bool inScan[4] = {};
         for (int s = 0; s < body[0]; ++s) {
-            const uchar id = body[1 + 2 * s];
-            for (int c = 0; c < layout_.components; ++c) {
-                if (ids_[c] == id) {
-                    scanned_[c] = true;
-                    blocks += blocks_[c];
-                }
-            }
+            const int c = componentOf(body[1 + 2 * s]);
+            // libjpeg refuses a scan of a component the frame does not have,
+            // or of one component twice.
+            if (c < 0 || inScan[c])
+                return finish(Structure::Damaged);
+            inScan[c] = true;
+            scanned_[c] = true;
+            blocks += blocks_[c];
         }
+        if (layout_.scans > 1 || body[0] < layout_.components)
+            layout_.coefficientsHeld = true;
         const uchar* spectral = body + 1 + 2 * body[0];  // Ss, Se, Ah/Al
         if (!work_.add(blocks, spectral[0], spectral[1], spectral[2] >> 4))
             return finish(Structure::TooManyScans);
@@ -238,8 +251,19 @@ private:
         return finish(Structure::Whole);
     }
 
+    // The frame's component of `id`; -1 when it has none.
+    int componentOf(uchar id) const
+    {
+        for (int c = 0; c < layout_.components; ++c) {
+            if (layout_.componentIds[static_cast<size_t>(c)] == id)
+                return c;
+        }
+        return -1;
+    }
+
     // The blocks before the first scan that the picture's reader uses: the
-    // EXIF orientation and the ICC profile, as Qt's JPEG reader takes them.
+    // EXIF orientation of the first Exif block (an XMP block may come before
+    // it) and the ICC profile.
     void metadata(uchar marker, const uchar* body, qint64 length)
     {
         if (marker == kApp1 && !exifSeen_ && length >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0) {
@@ -272,7 +296,6 @@ private:
     bool framed_ = false;
     bool exifSeen_ = false;
     bool iccTooLarge_ = false;
-    uchar ids_[4] = {};
     bool scanned_[4] = {};
     // Sampling factors multiplied, per component.
     int blocks_[4] = {};

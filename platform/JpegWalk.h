@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <array>
 
 class QIODevice;
 
@@ -49,8 +50,8 @@ constexpr int kMaxRefinements = 3;
 
 // The work of a JPEG's scans so far, against kMaxBlockPasses and
 // kMaxRefinements. The walk adds each scan it finds; the decode that follows
-// adds each scan libjpeg starts, so that a file changed since its walk is
-// bounded all the same.
+// adds each scan libjpeg starts (of the frame the walk found, see decode()),
+// so that scans changed since the walk are bounded all the same.
 class ScanWork {
 public:
     // A frame whose components' sampling factors (horizontal times
@@ -121,22 +122,38 @@ private:
 enum class Structure {
     Whole,         // frame header, scans and end-of-image marker in order (as far as walked)
     NoFrame,       // no frame header with a size could be read
-    Unsupported,   // arithmetic-coded, lossless, hierarchical, not 8-bit, or not 1, 3 or 4 components
+    Unsupported,   // arithmetic-coded, lossless, hierarchical, not 8-bit, not 1, 3 or 4
+                   // components, or components that share an id (libjpeg takes an id for the
+                   // first component that has it, so such a frame has no sound meaning)
     TooManyScans,  // more scans or scan work than real encoders write: refused at once
     Damaged,       // broken off or out of order: no end-of-image marker, a segment past the
-                   // end of the bytes, a sequential JPEG with a component in no scan, ...
+                   // end of the bytes, a sequential JPEG with a component in no scan, a scan
+                   // of a component the frame does not have, ...
 };
 
 struct Layout {
     Structure structure = Structure::NoFrame;
-    QSize size;  // as the frame header declares
+    // The frame as its header declares it: the decode refuses a picture
+    // whose frame libjpeg finds otherwise (a file changed since its walk).
+    QSize size;
+    int precision = 0;  // bits a sample
     int components = 0;
+    std::array<uchar, 4> componentIds{};
+    std::array<uchar, 4> sampling{};  // horizontal factor << 4 | vertical factor
+    // The frame header's marker: 0xC0 baseline, 0xC1 extended sequential,
+    // 0xC2 progressive (0 before a frame header was read).
+    uchar coding = 0;
     bool progressive = false;
     int scans = 0;
+    // The decode holds the coefficients of the whole picture until its last
+    // scan: a progressive JPEG, or a sequential one of several scans or of a
+    // scan that covers fewer components than the frame.
+    bool coefficientsHeld = false;
     // The bytes up to and including the end-of-image marker (a whole walk).
     qint64 end = 0;
     // The EXIF orientation (1 to 8) of the first APP1 Exif block before the
-    // first scan; 1 when there is none or it cannot be read.
+    // first scan, wherever other APP1 blocks (XMP) stand; 1 when there is none
+    // or it cannot be read.
     int orientation = 1;
     // The ICC profile of the APP2 blocks before the first scan, joined.
     QByteArray iccProfile;
@@ -155,8 +172,10 @@ Layout walk(Input& input, Extent extent);
 
 // The EXIF orientation in an APP1 block's bytes after "Exif\0\0" (a TIFF
 // header and its directories): 1 to 8, or 0 when there is none or it cannot
-// be read. As Qt's JPEG reader reads it: the first orientation tag of the
-// first directories, a SHORT with one value.
+// be read. The first orientation tag of the first directories, a SHORT with
+// one value, as Qt's JPEG reader reads the tag when the Exif block is the
+// first APP1 block (when an XMP block comes first, Qt's reader reads no
+// orientation; the door still turns the picture).
 int exifOrientation(const uchar* tiff, qint64 length);
 
 }  // namespace platform::jpeg

@@ -8,6 +8,8 @@
 #include <QTransform>
 #include <QUrl>
 
+#include <cstdlib>
+
 #include "platform/DecodeBudget.h"
 #include "platform/JpegCheck.h"
 #include "platform/JpegWalk.h"
@@ -121,8 +123,8 @@ bool quarterTurn(int orientation)
     return orientation >= 5;
 }
 
-// The picture turned upright by its EXIF orientation, as Qt's reader does
-// with autoTransform.
+// The picture turned upright by its EXIF orientation (1 to 8, as the EXIF
+// standard defines them).
 QImage turned(const QImage& image, int orientation)
 {
     using T = QImageIOHandler::Transformation;
@@ -176,7 +178,9 @@ jpeg::Decode jpegDecodeFor(const jpeg::Layout& layout, const Wanted& wanted)
 
 // A JPEG in one decoding pass: its markers walked (scans counted, structure
 // checked) and then one libjpeg decode that judges its data and makes the
-// picture.
+// picture. The walk reads the file again after its header was judged, so the
+// size it finds is judged again (a file changed in between); the decode
+// refuses a frame other than the walk's (JpegCheck.h).
 void examineJpeg(Source& source, const Wanted& wanted, Examined& result)
 {
     jpeg::Input input = source.jpegInput();
@@ -186,6 +190,13 @@ void examineJpeg(Source& source, const Wanted& wanted, Examined& result)
                             layout.structure == jpeg::Structure::NoFrame;
         result.verdict = unread ? PictureVerdict::NotPicture : PictureVerdict::Damaged;
         return;
+    }
+    if (layout.size != result.header.size) {
+        result.header.size = layout.size;
+        if (!pictureSizeAllowed(layout.size)) {
+            result.verdict = PictureVerdict::TooLarge;
+            return;
+        }
     }
     const jpeg::Decode decode = jpegDecodeFor(layout, wanted);
     QImage image;
@@ -222,6 +233,13 @@ void examineOther(Source& source, const Wanted& wanted, Examined& result)
     QImageReader reader(source.rewound(), format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(wanted.autoTransform || wanted.bound.isValid());
+    // The decoder reads the header again and decodes by what it read then:
+    // a file changed since it was judged is not decoded.
+    const QSize declared = reader.size();
+    if (QSize(declared.width(), std::abs(declared.height())) != result.header.size) {
+        result.verdict = PictureVerdict::Damaged;
+        return;
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         result.verdict = PictureVerdict::Damaged;

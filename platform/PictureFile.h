@@ -31,12 +31,13 @@ class QUrl;
 // pixel data its header declares, a PNG that decodes. The work of a JPEG is
 // bounded before it is decoded: its markers are walked and one of more scans,
 // passes over its blocks or refinements than real encoders write (JpegWalk.h)
-// is refused at once. A JPEG is then
-// decoded in one libjpeg pass that judges it and makes the picture (the one
-// Qt's reader gives). Decodes running at one time share a memory budget
-// (DecodeBudget.h) by their declared sizes, so checks of many pictures side
-// by side stay within it. Every function is safe on any thread (each call
-// has its own reader).
+// is refused at once, and so is a frame whose components share an id. A JPEG
+// is then decoded in one libjpeg pass that judges it and makes the picture
+// (the one Qt's reader gives, as stored), refused should libjpeg find a frame
+// other than the walk's (a file changed in between). Decodes running at one
+// time share a memory budget (DecodeBudget.h) by their declared sizes, so
+// checks of many pictures side by side stay within it. Every function is safe
+// on any thread (each call has its own reader).
 namespace platform {
 
 // A picture may declare at most this many pixels, and no side longer than
@@ -72,7 +73,9 @@ PictureHeader inspectPictureData(const QByteArray& bytes);
 // The whole picture, null when it is refused or is not whole. With
 // `refusal` given, a picture refused for its declared size leaves there the
 // message for the user (naming `path`); any other failure leaves it empty.
-// `autoTransform` turns the picture upright by its EXIF orientation.
+// `autoTransform` turns the picture upright by its EXIF orientation: for a
+// JPEG, that of its first Exif block, even when an XMP block comes before it
+// (where Qt's reader leaves the picture as stored).
 QImage readPicture(const QString& path, QString* refusal = nullptr, bool autoTransform = false);
 QImage readPictureData(const QByteArray& bytes, const QString& name, QString* refusal = nullptr);
 

@@ -2,7 +2,8 @@
 // that does not fit waits until enough is released, and a share larger than
 // the whole budget waits for every other and then runs alone. Each hold is
 // taken on a thread of its own; a hold is seen waiting by the budget's count
-// of waiting holds, never by a pause.
+// of waiting holds, never by a pause, and after a release only once it has
+// looked again whether its share fits.
 
 #include <QScopeGuard>
 
@@ -116,11 +117,18 @@ TEST(DecodeBudget, SharesFitWaitOrRunAlone)
         // Should a check fail while `asked` waits, the others go first so
         // that its thread can end.
         const auto releaseHeldFirst = qScopeGuard([&] { held.clear(); });
-        for (size_t released = 0; released < c.releasesBefore; ++released) {
+        if (c.releasesBefore > 0) {
             ASSERT_TRUE(waitUntil([&] { return budget.waiting() == 1; })) << "the share did not wait";
+        }
+        for (size_t released = 0; released < c.releasesBefore; ++released) {
+            // The waiter has looked since the last release: one that found
+            // no room is still counted waiting (both change under one lock).
+            EXPECT_EQ(budget.waiting(), 1) << "the share was taken after " << released << " releases";
             EXPECT_FALSE(asked.taken());
             EXPECT_EQ(budget.inUse(), heldBytes(released));
+            const qint64 looked = budget.looks();
             held[released]->release();
+            ASSERT_TRUE(waitUntil([&] { return budget.looks() > looked; })) << "the waiter did not look again";
         }
         ASSERT_TRUE(asked.waitTaken());
         EXPECT_EQ(budget.waiting(), 0);

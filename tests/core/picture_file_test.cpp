@@ -71,6 +71,9 @@ TEST(PictureFile, HostileFilesTable)
     ASSERT_FALSE(webp.isEmpty());
     const QByteArray perComponent = hostile::jpegScanPerComponent(300, 200);
     const QByteArray arithmetic = hostile::jpegArithmetic(300, 200);
+    const QByteArray restarts = hostile::jpegRestarts(300, 200);
+    const QByteArray fullChromaPerComponent = hostile::jpegScanPerComponent(300, 200, true);
+    const QByteArray oneId = hostile::jpegWithComponentIds(fullChromaPerComponent, {1, 1, 1});
     const int kMaxScans = platform::jpeg::kMaxScans;
 
     struct Case {
@@ -99,6 +102,10 @@ TEST(PictureFile, HostileFilesTable)
         {"grey-progressive.jpg", hostile::jpegGrey(300, 200, true), Ok, Ok, {300, 200}},
         {"grey.jpg", hostile::jpegGrey(300, 200), Ok, Ok, {300, 200}},
         {"per-component.jpg", perComponent, Ok, Ok, {300, 200}},
+        // A restart marker every few blocks inside the scans, as cameras write.
+        {"restarts.jpg", restarts, Ok, Ok, {300, 200}},
+        {"restarts-progressive.jpg", hostile::jpegRestarts(300, 200, true), Ok, Ok, {300, 200}},
+        {"renumbered.jpg", hostile::jpegWithComponentIds(fullChromaPerComponent, {7, 8, 9}), Ok, Ok, {300, 200}},
         // Odd bytes in a header that libjpeg warns of and decodes exactly, and
         // a band sent again as many times as the scan limit allows.
         {"zero-spectral.jpg", hostile::jpegZeroSpectral(300, 200), Ok, Ok, {300, 200}},
@@ -125,6 +132,15 @@ TEST(PictureFile, HostileFilesTable)
         {"cut-progressive.jpg", hostile::jpegCutWithEnd(progressive, 70), Ok, Damaged, {}},
         {"first-scan-only.jpg", hostile::jpegFirstScanOnly(progressive), Ok, Damaged, {}},
         {"first-component-only.jpg", hostile::jpegFirstScanOnly(perComponent), Ok, Damaged, {}},
+        {"restarts-cut-with-end.jpg", hostile::jpegCutWithEnd(restarts, 60), Ok, Damaged, {}},
+        // Components that share an id have no sound meaning (libjpeg takes
+        // the id for the first of them): whole, or cut after the luma scan,
+        // where one scan would pass for all three.
+        {"one-id.jpg", oneId, NotPicture, NotPicture, {}},
+        {"one-id-luma-only.jpg", hostile::jpegFirstScanOnly(oneId), NotPicture, NotPicture, {}},
+        // Lossless and 12-bit frames are not read.
+        {"lossless.jpg", hostile::jpegReframed(wholeJpeg, 0xC3, -1), NotPicture, NotPicture, {}},
+        {"12-bit.jpg", hostile::jpegReframed(wholeJpeg, -1, 12), NotPicture, NotPicture, {}},
         // One scan more than the limit: refused before any decoding.
         {"scan-bomb.jpg", hostile::jpegScans(300, 200, kMaxScans + 1), Ok, Damaged, {}},
         // One pass over the blocks or one refinement of the luma more than the
@@ -256,6 +272,9 @@ TEST(PictureFile, JpegReadEqualsQtsReader)
         {"cmyk", hostile::jpegCmyk(300, 200), false},
         {"progressive", hostile::jpegProgressive(300, 200), false},
         {"zero-spectral", hostile::jpegZeroSpectral(300, 200), false},
+        {"restarts", hostile::jpegRestarts(301, 203), false},
+        {"restarts-progressive", hostile::jpegRestarts(301, 203, true), false},
+        {"4:4:4", hostile::jpegFullChroma(300, 200), false},
         {"turned", hostile::jpegWithOrientation(hostile::jpeg(200, 100), 6), true},
     };
     const QString dir = testenv::appDataRoot() + QStringLiteral("/picture-equal");

@@ -99,18 +99,7 @@ QByteArray pngDeclaring(int width, int height)
 
 QByteArray jpegDeclaring(int width, int height)
 {
-    QByteArray bytes = jpeg(16, 16);
-    // Frame headers SOF0..SOF2: FF C0..C2, length (2), precision (1), height
-    // (2), width (2).
-    for (int i = 0; i + 8 < bytes.size(); ++i) {
-        const auto marker = static_cast<unsigned char>(bytes.at(i + 1));
-        if (static_cast<unsigned char>(bytes.at(i)) == 0xFF && marker >= 0xC0 && marker <= 0xC2) {
-            qToBigEndian(static_cast<quint16>(height), bytes.data() + i + 5);
-            qToBigEndian(static_cast<quint16>(width), bytes.data() + i + 7);
-            break;
-        }
-    }
-    return bytes;
+    return jpegReframed(jpeg(16, 16), -1, -1, width, height);
 }
 
 QByteArray png(int width, int height)
@@ -288,13 +277,116 @@ QByteArray jpegArithmetic(int width, int height)
     return libjpegEncode(detailed(width, height), [](jpeg_compress_struct& info) { info.arith_code = TRUE; });
 }
 
-QByteArray jpegScanPerComponent(int width, int height)
+namespace {
+
+// Every component sampled 1 x 1 (after jpeg_set_defaults: 2 x 2 for luma).
+void sampleFully(jpeg_compress_struct& info)
+{
+    for (int c = 0; c < info.num_components; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+}
+
+// The offset of the first frame header SOF0..SOF2 (FF C0..C2, then length
+// (2), precision (1), height (2), width (2), count (1) and per component its
+// id, sampling and table); -1 when there is none.
+int frameHeaderAt(const QByteArray& bytes)
+{
+    for (int i = 0; i + 10 < bytes.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(bytes.at(i + 1));
+        if (static_cast<unsigned char>(bytes.at(i)) == 0xFF && marker >= 0xC0 && marker <= 0xC2)
+            return i;
+    }
+    return -1;
+}
+
+// `jpeg` with a segment of `marker` holding `body` after its start marker.
+QByteArray withSegment(const QByteArray& jpeg, char marker, const QByteArray& body)
+{
+    QByteArray segment("\xFF", 1);
+    segment.append(marker);
+    segment.append(static_cast<char>((body.size() + 2) >> 8));
+    segment.append(static_cast<char>((body.size() + 2) & 0xFF));
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+}  // namespace
+
+QByteArray jpegScanPerComponent(int width, int height, bool fullChroma)
 {
     static const jpeg_scan_info scans[3] = {scanOf(0, 0, 63), scanOf(1, 0, 63), scanOf(2, 0, 63)};
-    return libjpegEncode(detailed(width, height), [](jpeg_compress_struct& info) {
+    return libjpegEncode(detailed(width, height), [fullChroma](jpeg_compress_struct& info) {
         info.scan_info = scans;
         info.num_scans = 3;
+        if (fullChroma)
+            sampleFully(info);
     });
+}
+
+QByteArray jpegFullChroma(int width, int height)
+{
+    return libjpegEncode(detailed(width, height), sampleFully);
+}
+
+QByteArray jpegRestarts(int width, int height, bool progressive)
+{
+    return libjpegEncode(detailed(width, height), [progressive](jpeg_compress_struct& info) {
+        info.restart_interval = 4;
+        if (progressive)
+            jpeg_simple_progression(&info);
+    });
+}
+
+QByteArray jpegReframed(const QByteArray& jpeg, int marker, int precision, int width, int height)
+{
+    QByteArray bytes = jpeg;
+    const int at = frameHeaderAt(bytes);
+    if (at < 0)
+        return bytes;
+    if (marker >= 0)
+        bytes[at + 1] = static_cast<char>(marker);
+    if (precision >= 0)
+        bytes[at + 4] = static_cast<char>(precision);
+    if (height >= 0)
+        qToBigEndian(static_cast<quint16>(height), bytes.data() + at + 5);
+    if (width >= 0)
+        qToBigEndian(static_cast<quint16>(width), bytes.data() + at + 7);
+    return bytes;
+}
+
+QByteArray jpegWithComponentIds(const QByteArray& jpeg, const std::vector<int>& ids)
+{
+    QByteArray bytes = jpeg;
+    const int at = frameHeaderAt(bytes);
+    if (at < 0)
+        return bytes;
+    const int count = std::min<int>(static_cast<unsigned char>(bytes.at(at + 9)), static_cast<int>(ids.size()));
+    std::vector<char> old;
+    for (int c = 0; c < count; ++c) {
+        old.push_back(bytes.at(at + 10 + 3 * c));
+        bytes[at + 10 + 3 * c] = static_cast<char>(ids[static_cast<size_t>(c)]);
+    }
+    // Scan headers: FF DA, length (2), count (1), then per component its id
+    // and tables.
+    for (const int sos : jpegscans::starts(bytes)) {
+        const int inScan = static_cast<unsigned char>(bytes.at(sos + 4));
+        for (int s = 0; s < inScan; ++s) {
+            const auto found = std::find(old.begin(), old.end(), bytes.at(sos + 5 + 2 * s));
+            if (found != old.end())
+                bytes[sos + 5 + 2 * s] = static_cast<char>(ids[static_cast<size_t>(found - old.begin())]);
+        }
+    }
+    return bytes;
+}
+
+QByteArray jpegWithXmp(const QByteArray& jpeg)
+{
+    const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                           "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                           "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:CreatorTool='Editor'/></rdf:RDF></x:xmpmeta>";
+    return withSegment(jpeg, '\xE1', xmp);
 }
 
 QByteArray jpegScans(int width, int height, int scans)
@@ -334,10 +426,7 @@ QByteArray jpegWithOrientation(const QByteArray& jpeg, int orientation)
     exif.append(static_cast<char>(0));
     exif.append(static_cast<char>(orientation));
     exif.append(QByteArray(6, '\0'));  // the value's padding, then no next directory
-    QByteArray segment("\xFF\xE1", 2);
-    segment.append(static_cast<char>((exif.size() + 2) >> 8));
-    segment.append(static_cast<char>((exif.size() + 2) & 0xFF));
-    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+    return withSegment(jpeg, '\xE1', exif);
 }
 
 QByteArray randomTrailer(int length)

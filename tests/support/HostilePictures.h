@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // Picture files that attack their reader, made small on disk:
 //  - headers that declare far more pixels than the data holds (a decoder
 //    that trusts them allocates width x height x 4 bytes before it finds
@@ -36,7 +38,8 @@ QByteArray jpegFirstScanOnly(const QByteArray& jpeg);
 // Made with libjpeg:
 //  - a greyscale JPEG (with libjpeg's progressive script: 6 scans);
 //  - an arithmetic-coded JPEG (which browsers do not decode);
-//  - a sequential JPEG sent in one scan per component;
+//  - a sequential JPEG sent in one scan per component (with `fullChroma`,
+//    every component sampled 1 x 1: 4:4:4);
 //  - a progressive JPEG of exactly `scans` scans: its first AC scan, with
 //    the Huffman table before it, sent again and again (each time a header
 //    and a few bytes, and no libjpeg warning);
@@ -44,9 +47,26 @@ QByteArray jpegFirstScanOnly(const QByteArray& jpeg);
 //    to 0 instead of 0 to 63 (libjpeg warns and decodes it exactly).
 QByteArray jpegGrey(int width, int height, bool progressive = false);
 QByteArray jpegArithmetic(int width, int height);
-QByteArray jpegScanPerComponent(int width, int height);
+QByteArray jpegScanPerComponent(int width, int height, bool fullChroma = false);
 QByteArray jpegScans(int width, int height, int scans);
 QByteArray jpegZeroSpectral(int width, int height);
+// Made with libjpeg: a baseline JPEG of 4:4:4 (chroma not subsampled); a
+// JPEG with a restart interval (a restart marker every 4 MCUs inside its
+// scans, as cameras write), baseline or progressive.
+QByteArray jpegFullChroma(int width, int height);
+QByteArray jpegRestarts(int width, int height, bool progressive = false);
+// `jpeg` with its frame header rewritten (the coded data kept): its marker
+// (0xC0 baseline, 0xC1 extended sequential, 0xC2 progressive, 0xC3
+// lossless, ...), its precision in bits and its size; a value below 0 keeps
+// what was there.
+QByteArray jpegReframed(const QByteArray& jpeg, int marker, int precision, int width = -1, int height = -1);
+// `jpeg` with its components given the ids `ids` (in the frame's order), in
+// its frame header and in every scan header: {1, 1, 1} gives three
+// components one id.
+QByteArray jpegWithComponentIds(const QByteArray& jpeg, const std::vector<int>& ids);
+// `jpeg` with an APP1 XMP block (Adobe's metadata, as photo editors write it)
+// inserted after its start marker.
+QByteArray jpegWithXmp(const QByteArray& jpeg);
 // `jpeg` with an APP1 Exif block that declares the EXIF `orientation` (6:
 // stored turned a quarter to the left, shown turned to the right) inserted
 // after its start marker.
