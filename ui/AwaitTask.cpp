@@ -1,7 +1,9 @@
 #include "ui/AwaitTask.h"
 
 #include <QApplication>
+#include <QRunnable>
 #include <QThread>
+#include <QThreadPool>
 
 #include <chrono>
 #include <optional>
@@ -56,3 +58,24 @@ const char* unknownErrorText()
 }
 
 }  // namespace await_detail
+
+void startInBackground(std::function<void()> work, int priority)
+{
+    QThreadPool::globalInstance()->start(QRunnable::create(std::move(work)), priority);
+}
+
+void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Posted to the application object, which outlives every window; the
+    // guard is looked at only there, on the GUI thread.
+    QMetaObject::invokeMethod(
+        app,
+        [receiver, fn = std::move(fn)] {
+            if (receiver)
+                fn();
+        },
+        Qt::QueuedConnection);
+}

@@ -2,6 +2,8 @@
 
 #include "capture/common/ImageOps.h"
 
+#include <utility>
+
 void CutPipeline::setPage(const QImage& page)
 {
     page_ = page.isNull() ? QImage() : imageops::toRgb888(page);
@@ -11,6 +13,13 @@ void CutPipeline::setPage(const QImage& page)
     straightened_ = QImage();
     whitened_[0] = QImage();
     whitened_[1] = QImage();
+}
+
+void CutPipeline::adopt(CutPipeline&& worked)
+{
+    const std::uint64_t next = generation_ + 1;
+    *this = std::move(worked);
+    generation_ = next;
 }
 
 void CutPipeline::clear()

@@ -36,6 +36,9 @@ public:
     // computed for the previous one.
     void setPage(const QImage& page);
     void clear();
+    // Takes the page of `worked` and everything computed for it (a pipeline
+    // set up and run on a worker), as a new page: generation() changes.
+    void adopt(CutPipeline&& worked);
 
     const QImage& page() const { return page_; }
 
