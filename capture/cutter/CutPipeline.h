@@ -25,11 +25,12 @@ struct CutOptions {
 // turn leaves the page unturned, a failed whitening leaves it unwhitened) and
 // is tried again by the next run; nothing failed is kept.
 //
-// The slow steps run through the image-operation calls (a worker task behind
-// the busy dialog, events other than user input processed meanwhile). A page
-// replaced or cleared during such a wait does not receive anything computed
-// for the old page: run() then returns at once, and generation() tells the
-// caller to run again.
+// The slow steps, the skew measurement included, run as worker tasks behind
+// the busy dialog (events other than user input processed meanwhile; on a
+// thread other than the GUI thread they simply run there). A page replaced
+// or cleared during such a wait does not receive anything computed for the
+// old page: run() then returns at once, and generation() tells the caller to
+// run again.
 class CutPipeline {
 public:
     // Takes the page (converted to Format_RGB888) and forgets everything

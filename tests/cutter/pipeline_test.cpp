@@ -222,14 +222,14 @@ TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
     const QImage second = testpages::ruledPage(QSize(500, 800), -2.0);
     const QString secondPath = writePage(second, QStringLiteral("second.png"));
 
-    // The straightening of the first page waits in its pass until the second
-    // page has arrived; the second page's own load passes.
+    // The skew measurement of the first page waits in its pass until the
+    // second page has arrived; the second page's own load passes.
     std::mutex mutex;
     std::condition_variable changed;
     bool arrived = false;
-    std::atomic<int> turns{0};
+    std::atomic<int> measures{0};
     imageops::testing::setBeforeCall([&](const char* operation) {
-        if (std::string(operation) != "RotateAngle" || ++turns != 1)
+        if (std::string(operation) != "CalcDegree" || ++measures != 1)
             return;
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return arrived; });
