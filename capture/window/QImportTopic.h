@@ -35,7 +35,9 @@ class imageCut;
 //   题目列表       the questions saved while the window is open
 //
 // Every source copies its pages into the library under running numbers and
-// reloads the strip, which shows the first new page in the cutter; a screen
+// adds them to the strip (loadList), which shows the first new page in the
+// cutter; the thumbnails and the cutter's page are read on workers while the
+// window goes on. A screen
 // capture skips the library and becomes a question at once. Each cut becomes
 // a question folder item/<user>/<uuid>/ with "original.jpg" (createItem), the
 // wizard completes it, and edit_complete lists it and refreshes the setting
