@@ -68,7 +68,12 @@ QImportTopic::QImportTopic(QWidget* parent) : QDialogBase(parent)
     });
 }
 
-QImportTopic::~QImportTopic() = default;
+QImportTopic::~QImportTopic()
+{
+    // The strip's scroll bar may still move while the children go, after the
+    // thumbnail cache has gone.
+    disconnect(thumbnail_->listWidget()->verticalScrollBar(), nullptr, this, nullptr);
+}
 
 void QImportTopic::setupWindow()
 {
