@@ -132,8 +132,9 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 //
 //     runInBackground(this, [path] { return readPage(path); }, [this](Page page) { show(page); });
 //
-//  - `work` runs on a thread of the application's pool (which the
-//    application waits for as it ends), never on the caller's; it must touch
+//  - `work` runs on a thread of a pool of the application's (which it waits
+//    for as it ends; at least two threads, one per core), never on the
+//    caller's; it must touch
 //    no widget and nothing the GUI thread changes meanwhile: hand it copies.
 //    An exception it throws is caught there and gives `deliver` a
 //    default-constructed result.
@@ -142,6 +143,7 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 //    gets nothing, and the result is dropped.
 //  - Work of a higher `priority` starts before the pool's queued work of a
 //    lower one: a page the pupil asked for goes before thumbnails queued at 0.
+//    Once the application has gone, nothing starts.
 //
 // The two parts, for work that delivers more than once (a queue drained on
 // the pool):
@@ -153,6 +155,9 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 //    other threads.
 void startInBackground(std::function<void()> work, int priority = 0);
 void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn);
+// Blocks until every work started in the background has ended (what it
+// posted is then waiting in the event queue): for tests.
+void waitForBackgroundWork();
 
 template <typename Work, typename Deliver>
 void runInBackground(QObject* receiver, Work&& work, Deliver&& deliver, int priority = 1)

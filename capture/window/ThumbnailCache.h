@@ -15,8 +15,9 @@
 //    made (same size, same time of last change): an import that adds pages
 //    reads none of the others again;
 //  - request() queues the others; they are decoded at thumbnail size
-//    (QThumbnail::makeThumbnail) on the application's thread pool, on all
-//    cores but one (kept for the page the pupil opens), front of the queue
+//    (QThumbnail::makeThumbnail) on the pool of runInBackground (ui/
+//    AwaitTask.h), on all cores but one (kept for the page the pupil opens),
+//    front of the queue
 //    first, and each arrives by ready() on the GUI thread as soon as it is
 //    made. prioritize() moves the files the pupil can see to the front.
 //

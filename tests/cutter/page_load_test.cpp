@@ -2,7 +2,6 @@
 // page loads, and which page it shows when loads overlap.
 #include <QLabel>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -10,6 +9,7 @@
 #include "capture/cutter/imageCutBar.h"
 #include "capture/cutter/showRectWidget.h"
 #include "cutter/HeldReads.h"
+#include "ui/AwaitTask.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
     // Lets the workers end and the pages they made arrive (or be dropped).
     void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForBackgroundWork();
         QApplication::processEvents();
     }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -101,8 +100,6 @@ TEST_F(StripFill, ImportAddsItsPagesWithoutReadingTheOthers)
 // the cutter says it loads; the entries in view are read first.
 TEST_F(StripFill, OpeningListsEveryPageAtOnceAndFillsTheThumbnailsAsTheyCome)
 {
-    if (QThread::idealThreadCount() < 2)
-        GTEST_SKIP() << "the page and the thumbnails need a thread each";
     const int workers = ThumbnailCache::workerCount();
     const int pages = workers + 40;
     addPages(1, pages);
