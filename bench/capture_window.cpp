@@ -27,11 +27,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QListWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QListWidget>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -473,8 +473,7 @@ void benchPhoto(ModalRecorder& modals)
         settle([&] { return !window->cutter()->isLoading() && window->thumbnailCache().pending() == 0; });
         modals.setPaths({photo});
         const QString page = QStringLiteral("documents/2.jpg");
-        const PhotoOpen imported =
-            openPhoto(*window, page, [&] { window->sourceButton("tool_importImage")->click(); });
+        const PhotoOpen imported = openPhoto(*window, page, [&] { window->sourceButton("tool_importImage")->click(); });
         importShown.push_back(imported.shownMs);
         importPause.push_back(imported.pauseMs);
 
@@ -485,12 +484,13 @@ void benchPhoto(ModalRecorder& modals)
         clickPause.push_back(clicked.pauseMs);
     }
     std::printf("photo (3 rounds, medians, ms; largest of the rounds in brackets)\n");
-    std::printf("导入图片 until the cutter shows it:          %9.1f   longest pause to 2 s after %.1f (%.1f; target <= 500)\n",
-                bench::median(importShown), bench::median(importPause),
-                *std::max_element(importPause.begin(), importPause.end()));
-    std::printf("click on the strip until shown:             %9.1f   longest pause to 2 s after %.1f (%.1f; target <= 500)\n",
-                bench::median(clickShown), bench::median(clickPause),
-                *std::max_element(clickPause.begin(), clickPause.end()));
+    std::printf(
+        "导入图片 until the cutter shows it:          %9.1f   longest pause to 2 s after %.1f (%.1f; target <= 500)\n",
+        bench::median(importShown), bench::median(importPause),
+        *std::max_element(importPause.begin(), importPause.end()));
+    std::printf(
+        "click on the strip until shown:             %9.1f   longest pause to 2 s after %.1f (%.1f; target <= 500)\n",
+        bench::median(clickShown), bench::median(clickPause), *std::max_element(clickPause.begin(), clickPause.end()));
 }
 
 // ---- 3. paging in the viewer ------------------------------------------------

@@ -161,7 +161,8 @@ void BM_LoadImage(benchmark::State& state)
         }));
     }
     g_ratios["loadImage / QImageReader decode"] = bench::median(load) / bench::median(decode);
-    g_ratios["(decode + library operations alone) / decode"] = (bench::median(decode) + bench::median(library)) / bench::median(decode);
+    g_ratios["(decode + library operations alone) / decode"] = (bench::median(decode) + bench::median(library)) /
+                                                               bench::median(decode);
     state.counters["decode_ms"] = bench::median(decode) * 1e3;
     state.counters["library_ms"] = bench::median(library) * 1e3;
     state.counters["x_decode"] = bench::median(load) / bench::median(decode);

@@ -66,9 +66,9 @@ QImage decode(const Job& job)
 struct ThumbnailCache::Queue {
     std::mutex mutex;
     std::deque<Job> jobs;
-    int chains = 0;            // task chains draining the queue
-    std::vector<Job> taken;    // jobs taken off the queue, not yet delivered
-    QPointer<QObject> owner;    // looked at on the GUI thread only
+    int chains = 0;           // task chains draining the queue
+    std::vector<Job> taken;   // jobs taken off the queue, not yet delivered
+    QPointer<QObject> owner;  // looked at on the GUI thread only
 };
 
 int ThumbnailCache::workerCount()
@@ -132,8 +132,8 @@ void ThumbnailCache::prioritize(const QStringList& paths)
     std::deque<Job>& jobs = queue_->jobs;
     // From the last to the first, each to the front: they end up in order.
     for (int i = paths.size() - 1; i >= 0; --i) {
-        const auto found =
-            std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) { return job.path == paths.at(i); });
+        const auto found = std::find_if(jobs.begin(), jobs.end(),
+                                        [&](const Job& job) { return job.path == paths.at(i); });
         if (found == jobs.end())
             continue;
         Job job = *found;

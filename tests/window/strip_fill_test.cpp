@@ -17,8 +17,8 @@
 #include "capture/cutter/imageCut.h"
 #include "capture/window/QImportTopic.h"
 #include "capture/window/ThumbnailCache.h"
-#include "cutter/HeldReads.h"
 #include "core/Settings.h"
+#include "cutter/HeldReads.h"
 #include "support/WaitFor.h"
 #include "transfer/QThumbnail.h"
 
@@ -45,18 +45,19 @@ protected:
     {
         QThumbnail* strip = window->libraryStrip();
         const int side = strip->thumbnailSide();
-        return strip->listWidget()->item(row)->icon().pixmap(side, side).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return strip->listWidget()
+            ->item(row)
+            ->icon()
+            .pixmap(side, side)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
     QImage thumbnailOf(int row) const
     {
         QThumbnail* strip = window->libraryStrip();
         return QThumbnail::makeThumbnail(strip->getPath(row), strip->thumbnailSide());
     }
-    bool filled() const
-    {
-        return window->thumbnailCache().pending() == 0 && !window->cutter()->isLoading();
-    }
+    bool filled() const { return window->thumbnailCache().pending() == 0 && !window->cutter()->isLoading(); }
     QString label() const { return window->libraryLabel()->text(); }
 
     std::unique_ptr<QImportTopic> window;

@@ -3,9 +3,9 @@
 // files behind the entries.
 
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMap>
 #include <QSet>
-#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
