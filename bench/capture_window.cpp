@@ -22,7 +22,8 @@
 //     bare and through the door; 下一题 with bare decodes is 下一题 less the
 //     door's reads plus the bare ones, press by press.
 //
-// Prints medians and ratios.
+// Prints medians and ratios. `bench_capture_window [strip] [photo] [viewer]`
+// runs the parts named, all without arguments.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -196,6 +197,8 @@ public:
     void start()
     {
         longest_ = 0;
+        endedAt_ = 0;
+        clock_.start();
         since_.start();
         tick_.start();
     }
@@ -204,16 +207,24 @@ public:
         note();
         return longest_;
     }
+    // When the longest pause ended, since start().
+    double endedAt() const { return endedAt_; }
 
 private:
     void note()
     {
-        longest_ = std::max(longest_, since_.nsecsElapsed() / 1e6);
+        const double gap = since_.nsecsElapsed() / 1e6;
+        if (gap > longest_) {
+            longest_ = gap;
+            endedAt_ = clock_.nsecsElapsed() / 1e6;
+        }
         since_.restart();
     }
     QTimer tick_;
+    QElapsedTimer clock_;
     QElapsedTimer since_;
     double longest_ = 0;
+    double endedAt_ = 0;
 };
 
 // Runs the event loop until `done` holds (at most a minute): the time since
@@ -423,8 +434,9 @@ void benchStrip()
 // ---- 2. a 100 MP photo -------------------------------------------------------
 
 struct PhotoOpen {
-    double shownMs = 0;  // until the cutter shows the photo
-    double pauseMs = 0;  // the longest pause until 2 s after that
+    double shownMs = 0;   // until the cutter shows the photo
+    double pauseMs = 0;   // the longest pause until 2 s after that
+    double pauseEnd = 0;  // when it ended
 };
 
 // Runs `act` (a click) with the pause meter going, until the cutter shows
@@ -446,6 +458,7 @@ PhotoOpen openPhoto(QImportTopic& window, const QString& path, const std::functi
         clock);
     runFor(2000);
     open.pauseMs = pauses.longest();
+    open.pauseEnd = pauses.endedAt();
     return open;
 }
 
@@ -476,12 +489,16 @@ void benchPhoto(ModalRecorder& modals)
         const PhotoOpen imported = openPhoto(*window, page, [&] { window->sourceButton("tool_importImage")->click(); });
         importShown.push_back(imported.shownMs);
         importPause.push_back(imported.pauseMs);
+        std::printf("  import: shown at %.1f, longest pause %.1f ending at %.1f\n", imported.shownMs, imported.pauseMs,
+                    imported.pauseEnd);
 
         window->libraryStrip()->setCurrentItem(0);
         settle([&] { return !window->cutter()->isLoading(); });
         const PhotoOpen clicked = openPhoto(*window, page, [&] { window->libraryStrip()->setCurrentItem(1); });
         clickShown.push_back(clicked.shownMs);
         clickPause.push_back(clicked.pauseMs);
+        std::printf("  click: shown at %.1f, longest pause %.1f ending at %.1f\n", clicked.shownMs, clicked.pauseMs,
+                    clicked.pauseEnd);
     }
     std::printf("photo (3 rounds, medians, ms; largest of the rounds in brackets)\n");
     std::printf(
@@ -596,9 +613,15 @@ int main(int argc, char** argv)
     bench::loginBuiltInUser();
     ModalRecorder modals;  // nothing blocks; a box would show up as recorded
 
-    benchStrip();
-    benchPhoto(modals);
-    benchViewer();
+    // The parts named on the command line (strip, photo, viewer); all without.
+    const QStringList parts = app.arguments().mid(1);
+    const auto wanted = [&parts](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (wanted("strip"))
+        benchStrip();
+    if (wanted("photo"))
+        benchPhoto(modals);
+    if (wanted("viewer"))
+        benchViewer();
     if (modals.count() != 0) {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(modals.last().text));
         return 1;
