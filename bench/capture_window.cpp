@@ -1,28 +1,38 @@
-// Speed of the capture window's library strip and of paging in the question
-// viewer, each against the work it cannot avoid and against a bare decode
-// (QImageReader, no picture door), measured side by side in one run:
+// Speed of the capture window's library strip, of opening a 100 MP photo in
+// it, and of paging in the question viewer, each against the work it cannot
+// avoid, measured side by side in one run. A 10 ms timer measures the
+// longest time the window went without processing events (its pause).
 //
 //  1. strip: a library of 200 photographed pages of 4000 x 3000 pixels (JPEG)
-//     shown in the capture window's strip (loadList: the progress dialog, 200
-//     thumbnails read through the picture door), against decoding the same
-//     200 files at full size, and against the same strip filled the same way
-//     (the same window, progress dialog and worker threads) from bare scaled
-//     decodes. While a strip fills, a 10 ms timer measures the longest time
-//     the window went without processing events.
-//  2. viewer: 下一题 from the click until the window has painted the next
+//     shown in the capture window's strip (loadList: every entry at once, the
+//     thumbnails made on workers and filled in as they come): the time until
+//     the thumbnails in view are shown, until all are, and the longest pause
+//     meanwhile; against decoding the same 200 files at full size, and
+//     against the same 200 thumbnails made from bare scaled decodes
+//     (QImageReader) on as many worker threads, behind a progress dialog.
+//     Then one page added to the 200 as an import adds it: the time until
+//     its thumbnail shows, the pages read and the longest pause.
+//  2. photo: one photo of 10000 x 10000 pixels imported with 导入图片 into an
+//     empty library and opened in the cutter, then opened again by a click
+//     on the strip after another page: the time until the cutter shows it,
+//     and the longest pause from the click until 2 s after it shows.
+//  3. viewer: 下一题 from the click until the window has painted the next
 //     question (two 1024 x 1400 pictures read through the door, its answer and
 //     its attributes), against decoding the question's two JPEG files alone,
 //     bare and through the door; 下一题 with bare decodes is 下一题 less the
 //     door's reads plus the bare ones, press by press.
 //
-// Prints medians and ratios.
+// Prints medians and ratios. `bench_capture_window [strip] [photo] [viewer]`
+// runs the parts named, all without arguments.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QListWidget>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -31,6 +41,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,12 +56,14 @@
 #include "BenchSupport.h"
 #include "app/Startup.h"
 #include "capture/common/WorkAhead.h"
+#include "capture/cutter/imageCut.h"
 #include "capture/sources/FileProgress.h"
 #include "capture/viewer/QViewItem.h"
 #include "capture/window/QImportTopic.h"
 #include "capture/window/QuestionFolder.h"
 #include "capture/window/ThumbnailCache.h"
 #include "core/AppContext.h"
+#include "core/Settings.h"
 #include "core/Sqlite.h"
 #include "platform/PictureFile.h"
 #include "transfer/QThumbnail.h"
@@ -171,13 +185,151 @@ void checkStrip(QImportTopic& window, const QStringList& files)
     }
 }
 
-// The strip filled from the library; `longestGap` the longest time between
-// two passes of the event loop meanwhile.
-double fillStrip(QImportTopic& window, const QStringList& files, double& longestGap)
+// Counts the time between the ticks of a 10 ms timer: the longest time the
+// window's event loop went without running, from start() on.
+class PauseMeter {
+public:
+    PauseMeter()
+    {
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { note(); });
+    }
+    void start()
+    {
+        longest_ = 0;
+        endedAt_ = 0;
+        clock_.start();
+        since_.start();
+        tick_.start();
+    }
+    double longest()
+    {
+        note();
+        return longest_;
+    }
+    // When the longest pause ended, since start().
+    double endedAt() const { return endedAt_; }
+
+private:
+    void note()
+    {
+        const double gap = since_.nsecsElapsed() / 1e6;
+        if (gap > longest_) {
+            longest_ = gap;
+            endedAt_ = clock_.nsecsElapsed() / 1e6;
+        }
+        since_.restart();
+    }
+    QTimer tick_;
+    QElapsedTimer clock_;
+    QElapsedTimer since_;
+    double longest_ = 0;
+    double endedAt_ = 0;
+};
+
+// Runs the event loop until `done` holds (at most a minute): the time since
+// `clock` started.
+double runUntil(const std::function<bool()>& done, const QElapsedTimer& clock)
 {
-    // No entry is selected afterwards: the time is the strip's alone, not the
-    // cutter's load of the selected page.
-    const double ms = timeFill([&] { window.loadList(files, files.size()); }, longestGap);
+    while (!done() && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!done()) {
+        std::fprintf(stderr, "no end within a minute\n");
+        std::exit(1);
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void settle(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    runUntil(done, clock);
+}
+
+void runFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The thumbnails that arrived for the window's strip since the start.
+struct Arrivals {
+    explicit Arrivals(QImportTopic& window)
+    {
+        connection = QObject::connect(&window.thumbnailCache(), &ThumbnailCache::ready,
+                                      [this](const QString& path) { paths.insert(path); });
+    }
+    ~Arrivals() { QObject::disconnect(connection); }
+    bool cover(const QStringList& wanted) const
+    {
+        return std::all_of(wanted.begin(), wanted.end(), [this](const QString& p) { return paths.contains(p); });
+    }
+    QSet<QString> paths;
+    QMetaObject::Connection connection;
+};
+
+// The paths of the strip's entries in view.
+QStringList entriesInView(QImportTopic& window)
+{
+    QListWidget* list = window.libraryStrip()->listWidget();
+    QStringList visible;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->visualItemRect(list->item(row)).intersects(list->viewport()->rect()))
+            visible << window.libraryStrip()->getPath(row);
+    return visible;
+}
+
+struct StripFill {
+    double firstMs = 0;  // the thumbnails in view shown
+    double allMs = 0;    // every thumbnail shown
+    double pauseMs = 0;  // the longest pause meanwhile
+    int inView = 0;
+};
+
+// The strip filled from the library, nothing selected (the time is the
+// strip's alone, not the cutter's load of a page).
+StripFill fillStrip(QImportTopic& window, const QStringList& files)
+{
+    StripFill fill;
+    Arrivals arrived(window);
+    PauseMeter pauses;
+    pauses.start();
+    QElapsedTimer clock;
+    clock.start();
+    window.loadList(files, files.size());
+    const QStringList visible = entriesInView(window);
+    fill.inView = visible.size();
+    fill.firstMs = runUntil([&] { return arrived.cover(visible); }, clock);
+    fill.allMs = runUntil([&] { return window.thumbnailCache().pending() == 0; }, clock);
+    fill.pauseMs = pauses.longest();
+    checkStrip(window, files);
+    return fill;
+}
+
+// One page added after `files` as an import adds it (the strip's list with
+// the new page, made current): the time until its thumbnail shows, the
+// pages read and the longest pause meanwhile.
+double addOnePage(QImportTopic& window, QStringList& files, const QByteArray& bytes, int& reads, double& pause)
+{
+    const QString path = QStringLiteral("documents/%1.jpg").arg(files.size() + 1);
+    writeFile(path, bytes);
+    files << path;
+    std::atomic<int> counted{0};
+    ThumbnailCache::setBeforeRead([&counted](const QString&) { ++counted; });
+    Arrivals arrived(window);
+    PauseMeter pauses;
+    pauses.start();
+    QElapsedTimer clock;
+    clock.start();
+    window.loadList(files, files.size() - 1);
+    const double ms = runUntil([&] { return arrived.cover({path}); }, clock);
+    runUntil([&] { return window.thumbnailCache().pending() == 0 && !window.cutter()->isLoading(); }, clock);
+    pause = pauses.longest();
+    ThumbnailCache::setBeforeRead(nullptr);
+    reads = counted.load();
     checkStrip(window, files);
     return ms;
 }
@@ -239,39 +391,126 @@ std::unique_ptr<QImportTopic> openOnEmptyLibrary()
 
 void benchStrip()
 {
-    const QStringList files = makeLibrary();
-    std::vector<double> decode, strip, reload, gaps, bare, bareGaps;
+    QStringList files = makeLibrary();
+    const QByteArray extraPage = jpeg(pagePicture(4000, 3000, 7));
+    std::vector<double> decode, first, all, pauses, bare, bareGaps, add, addPauses;
+    int inView = 0, addReads = 0;
     for (int round = 0; round < kStripRounds; ++round) {
         decode.push_back(decodeAll(files));
-        // The door's strip and the bare one in turn first.
+        // The strip and the bare one in turn first.
         for (int pass = 0; pass < 2; ++pass) {
             std::unique_ptr<QImportTopic> window = openOnEmptyLibrary();
-            double gap = 0;
             if ((pass + round) % 2 == 0) {
-                strip.push_back(fillStrip(*window, files, gap));
-                gaps.push_back(gap);
-                // The reload after an import: every page is known already.
-                reload.push_back(fillStrip(*window, files, gap));
+                const StripFill fill = fillStrip(*window, files);
+                first.push_back(fill.firstMs);
+                all.push_back(fill.allMs);
+                pauses.push_back(fill.pauseMs);
+                inView = fill.inView;
+                double pause = 0;
+                add.push_back(addOnePage(*window, files, extraPage, addReads, pause));
+                addPauses.push_back(pause);
+                QFile::remove(files.takeLast());
             } else {
+                double gap = 0;
                 bare.push_back(fillStripBare(*window, files, gap));
                 bareGaps.push_back(gap);
             }
         }
     }
-    const double d = bench::median(decode), s = bench::median(strip), r = bench::median(reload);
-    const double b = bench::median(bare);
+    const double d = bench::median(decode), a = bench::median(all), b = bench::median(bare);
     std::printf("\nstrip (%d rounds, medians, ms; %d cores)\n", kStripRounds, QThread::idealThreadCount());
     std::printf("decode the 200 pages at full size:          %9.1f\n", d);
-    std::printf("fill the strip (200 thumbnails):            %9.1f   ratio %.3f (target <= 0.25)\n", s, s / d);
-    std::printf("the same strip from bare decodes:           %9.1f   door / bare %.2f\n", b, s / b);
-    std::printf("longest time without events while filling:  %9.1f   (largest of the rounds %.1f)\n",
-                bench::median(gaps), *std::max_element(gaps.begin(), gaps.end()));
-    std::printf("  the same from bare decodes:               %9.1f   (largest of the rounds %.1f)\n",
+    std::printf("open: the %d thumbnails in view shown:       %9.1f\n", inView, bench::median(first));
+    std::printf("open: all 200 thumbnails shown:             %9.1f   ratio %.3f (target <= 0.25)\n", a, a / d);
+    std::printf("  the same from bare decodes (blocking):    %9.1f   strip / bare %.2f\n", b, a / b);
+    std::printf("longest pause while filling:                %9.1f   (largest of the rounds %.1f)\n",
+                bench::median(pauses), *std::max_element(pauses.begin(), pauses.end()));
+    std::printf("  the same from bare decodes (blocking):    %9.1f   (largest of the rounds %.1f)\n",
                 bench::median(bareGaps), *std::max_element(bareGaps.begin(), bareGaps.end()));
-    std::printf("reload of the same 200 pages:               %9.1f   ratio %.3f\n", r, r / d);
+    std::printf("add one page to 200: its thumbnail shown:   %9.1f   pages read %d, longest pause %.1f\n",
+                bench::median(add), addReads, bench::median(addPauses));
 }
 
-// ---- 2. paging in the viewer ------------------------------------------------
+// ---- 2. a 100 MP photo -------------------------------------------------------
+
+struct PhotoOpen {
+    double shownMs = 0;   // until the cutter shows the photo
+    double pauseMs = 0;   // the longest pause until 2 s after that
+    double pauseEnd = 0;  // when it ended
+};
+
+// Runs `act` (a click) with the pause meter going, until the cutter shows
+// `path` and the strip has its thumbnails, then 2 s more.
+PhotoOpen openPhoto(QImportTopic& window, const QString& path, const std::function<void()>& act)
+{
+    PhotoOpen open;
+    PauseMeter pauses;
+    pauses.start();
+    QElapsedTimer clock;
+    clock.start();
+    act();
+    imageCut* cutter = window.cutter();
+    open.shownMs = runUntil(
+        [&] {
+            return cutter->filePath() == path && !cutter->isLoading() && !cutter->displayImage().isNull() &&
+                   window.thumbnailCache().pending() == 0;
+        },
+        clock);
+    runFor(2000);
+    open.pauseMs = pauses.longest();
+    open.pauseEnd = pauses.endedAt();
+    return open;
+}
+
+void benchPhoto(ModalRecorder& modals)
+{
+    const QString folder = QStringLiteral("picked");
+    QDir().mkpath(folder);
+    const QString photo = QFileInfo(folder + QStringLiteral("/photo.jpg")).absoluteFilePath();
+    const QString small = QFileInfo(folder + QStringLiteral("/small.jpg")).absoluteFilePath();
+    {
+        const QImage picture = pagePicture(10000, 10000, 99);
+        writeFile(photo, jpeg(picture));
+    }
+    writeFile(small, jpeg(pagePicture(1600, 1200, 98)));
+    std::printf("\nphoto: 10000 x 10000, %lld KB\n", static_cast<long long>(QFileInfo(photo).size() / 1024));
+
+    std::vector<double> importShown, importPause, clickShown, clickPause;
+    for (int round = 0; round < 3; ++round) {
+        QDir(QStringLiteral("documents")).removeRecursively();
+        QDir().mkpath(QStringLiteral("documents"));
+        setIniValue(QStringLiteral("import_index"), 1);
+        std::unique_ptr<QImportTopic> window = openOnEmptyLibrary();
+        modals.setPaths({small});
+        window->sourceButton("tool_importImage")->click();
+        settle([&] { return !window->cutter()->isLoading() && window->thumbnailCache().pending() == 0; });
+        modals.setPaths({photo});
+        const QString page = QStringLiteral("documents/2.jpg");
+        const PhotoOpen imported = openPhoto(*window, page, [&] { window->sourceButton("tool_importImage")->click(); });
+        importShown.push_back(imported.shownMs);
+        importPause.push_back(imported.pauseMs);
+        std::printf("  import: shown at %.1f, longest pause %.1f ending at %.1f\n", imported.shownMs, imported.pauseMs,
+                    imported.pauseEnd);
+
+        window->libraryStrip()->setCurrentItem(0);
+        settle([&] { return !window->cutter()->isLoading(); });
+        const PhotoOpen clicked = openPhoto(*window, page, [&] { window->libraryStrip()->setCurrentItem(1); });
+        clickShown.push_back(clicked.shownMs);
+        clickPause.push_back(clicked.pauseMs);
+        std::printf("  click: shown at %.1f, longest pause %.1f ending at %.1f\n", clicked.shownMs, clicked.pauseMs,
+                    clicked.pauseEnd);
+    }
+    std::printf("photo (3 rounds, medians, ms; largest of the rounds in brackets)\n");
+    std::printf(
+        "导入图片 until the cutter shows it:          %9.1f   longest pause to 2 s after %.1f (%.1f; target <= 500)\n",
+        bench::median(importShown), bench::median(importPause),
+        *std::max_element(importPause.begin(), importPause.end()));
+    std::printf(
+        "click on the strip until shown:             %9.1f   longest pause to 2 s after %.1f (%.1f; target <= 500)\n",
+        bench::median(clickShown), bench::median(clickPause), *std::max_element(clickPause.begin(), clickPause.end()));
+}
+
+// ---- 3. paging in the viewer ------------------------------------------------
 
 std::vector<_detail_t> storeQuestions()
 {
@@ -374,8 +613,15 @@ int main(int argc, char** argv)
     bench::loginBuiltInUser();
     ModalRecorder modals;  // nothing blocks; a box would show up as recorded
 
-    benchStrip();
-    benchViewer();
+    // The parts named on the command line (strip, photo, viewer); all without.
+    const QStringList parts = app.arguments().mid(1);
+    const auto wanted = [&parts](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (wanted("strip"))
+        benchStrip();
+    if (wanted("photo"))
+        benchPhoto(modals);
+    if (wanted("viewer"))
+        benchViewer();
     if (modals.count() != 0) {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(modals.last().text));
         return 1;

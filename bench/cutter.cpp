@@ -2,7 +2,7 @@
 // skewed by 2 degrees, each timing taken side by side with its yardstick in
 // the same loop (rounds alternate, medians compared):
 //  - loadImage with straightening and whitening on, until the display image
-//    is ready, against decoding the same JPEG with QImageReader;
+//    has arrived from its worker, against decoding the same JPEG with QImageReader;
 //  - the option clicks (whitening off, on, one quarter turn), which reuse
 //    what the page as loaded gave, against a full run of the pipeline; their
 //    results are checked to be identical;
@@ -39,6 +39,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Asks the cutter for the page and runs the event loop until it shows.
+void loadAndWait(imageCut& c, const QString& path)
+{
+    c.loadImage(path);
+    while (c.isLoading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 double seconds(const std::function<void()>& f)
 {
@@ -140,7 +148,7 @@ void BM_LoadImage(benchmark::State& state)
     std::vector<double> load, decode, library;
     for (auto _ : state) {
         decode.push_back(seconds([] { benchmark::DoNotOptimize(decodeOnly().constBits()); }));
-        const double t = seconds([&] { c.loadImage(setup().path); });
+        const double t = seconds([&] { loadAndWait(c, setup().path); });
         load.push_back(t);
         state.SetIterationTime(t);
         // The library's own share: skew, free-angle turn and whitening of
@@ -153,7 +161,8 @@ void BM_LoadImage(benchmark::State& state)
         }));
     }
     g_ratios["loadImage / QImageReader decode"] = bench::median(load) / bench::median(decode);
-    g_ratios["(decode + library operations alone) / decode"] = (bench::median(decode) + bench::median(library)) / bench::median(decode);
+    g_ratios["(decode + library operations alone) / decode"] = (bench::median(decode) + bench::median(library)) /
+                                                               bench::median(decode);
     state.counters["decode_ms"] = bench::median(decode) * 1e3;
     state.counters["library_ms"] = bench::median(library) * 1e3;
     state.counters["x_decode"] = bench::median(load) / bench::median(decode);
@@ -165,7 +174,7 @@ BENCHMARK(BM_LoadImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 void BM_OptionClicks(benchmark::State& state)
 {
     imageCut& c = cutter();
-    c.loadImage(setup().path);
+    loadAndWait(c, setup().path);
     std::vector<double> clicks, full;
     for (auto _ : state) {
         for (int button :
@@ -197,7 +206,7 @@ void sendMouse(QWidget& w, QEvent::Type type, const QPoint& at, Qt::MouseButtons
 void BM_DragMove(benchmark::State& state)
 {
     imageCut& c = cutter();
-    c.loadImage(setup().path);
+    loadAndWait(c, setup().path);
     QImage target(c.displayImage().size(), QImage::Format_RGB32);
     std::vector<double> moves, draws;
     sendMouse(c, QEvent::MouseMove, {100, 100}, Qt::NoButton);
@@ -233,7 +242,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     {
         imageCut& c = cutter();
-        c.loadImage(setup().path);
+        loadAndWait(c, setup().path);
         std::printf("photo: %dx%d JPEG, %lld KB; measured skew %.3f degrees; display image %dx%d\n",
                     c.loadedImage().width(), c.loadedImage().height(),
                     static_cast<long long>(QFileInfo(setup().path).size() / 1024),

@@ -1,9 +1,14 @@
 #include "ui/AwaitTask.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QRunnable>
 #include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 #include "ui/WaiteDialog.h"
@@ -56,3 +61,54 @@ const char* unknownErrorText()
 }
 
 }  // namespace await_detail
+
+namespace {
+
+// The threads of the work started here. Not Qt's global pool: Qt splits a
+// large image conversion over the global pool's threads, except when it is
+// made on one of them, where it runs on one thread (about four times as
+// long for a photo's page). A child of the application, which waits for it
+// as it ends; null once the application has gone.
+QThreadPool* backgroundPool()
+{
+    static QPointer<QThreadPool> pool;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        pool = new QThreadPool(app);
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    });
+    return pool.data();
+}
+
+}  // namespace
+
+void startInBackground(std::function<void()> work, int priority)
+{
+    if (QThreadPool* pool = backgroundPool())
+        pool->start(QRunnable::create(std::move(work)), priority);
+}
+
+void waitForBackgroundWork()
+{
+    if (QThreadPool* pool = backgroundPool())
+        pool->waitForDone();
+}
+
+void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Posted to the application object, which outlives every window; the
+    // guard is looked at only there, on the GUI thread.
+    QMetaObject::invokeMethod(
+        app,
+        [receiver, fn = std::move(fn)] {
+            if (receiver)
+                fn();
+        },
+        Qt::QueuedConnection);
+}

@@ -51,8 +51,12 @@
 // thread, it simply waits for the task, without the dialog and without
 // processing events.
 
+#include <QPointer>
+
 #include <exception>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -122,4 +126,54 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 {
     std::string ignored;
     return awaitTask(std::forward<Task>(task), ignored, busy);
+}
+
+// Work the window does not wait for.
+//
+//     runInBackground(this, [path] { return readPage(path); }, [this](Page page) { show(page); });
+//
+//  - `work` runs on a thread of a pool of the application's (which it waits
+//    for as it ends; at least two threads, one per core), never on the
+//    caller's; it must touch
+//    no widget and nothing the GUI thread changes meanwhile: hand it copies.
+//    An exception it throws is caught there and gives `deliver` a
+//    default-constructed result.
+//  - `deliver(result)` runs later on the GUI thread, from its event loop,
+//    and only while `receiver` exists: a window closed before the work ends
+//    gets nothing, and the result is dropped.
+//  - Work of a higher `priority` starts before the pool's queued work of a
+//    lower one: a page the pupil asked for goes before thumbnails queued at 0.
+//    Once the application has gone, nothing starts.
+//
+// The two parts, for work that delivers more than once (a queue drained on
+// the pool):
+//  - startInBackground(work, priority) runs `work` on the pool; `work` must
+//    not throw.
+//  - postWhileAlive(receiver, fn), from any thread, runs `fn` on the GUI
+//    thread from its event loop if `receiver` still exists then. The guard is
+//    made on the GUI thread, where the receiver lives, and only copied on
+//    other threads.
+void startInBackground(std::function<void()> work, int priority = 0);
+void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn);
+// Blocks until every work started in the background has ended (what it
+// posted is then waiting in the event queue): for tests.
+void waitForBackgroundWork();
+
+template <typename Work, typename Deliver>
+void runInBackground(QObject* receiver, Work&& work, Deliver&& deliver, int priority = 1)
+{
+    using Result = std::decay_t<std::invoke_result_t<std::decay_t<Work>&>>;
+    QPointer<QObject> guard(receiver);
+    startInBackground(
+        [guard, fn = std::decay_t<Work>(std::forward<Work>(work)),
+         done = std::decay_t<Deliver>(std::forward<Deliver>(deliver))]() mutable {
+            auto result = std::make_shared<Result>();
+            try {
+                *result = fn();
+            } catch (...) {
+                *result = Result();
+            }
+            postWhileAlive(guard, [result, done]() mutable { done(std::move(*result)); });
+        },
+        priority);
 }

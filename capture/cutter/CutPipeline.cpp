@@ -1,6 +1,9 @@
 #include "capture/cutter/CutPipeline.h"
 
 #include "capture/common/ImageOps.h"
+#include "ui/AwaitTask.h"
+
+#include <utility>
 
 void CutPipeline::setPage(const QImage& page)
 {
@@ -13,6 +16,13 @@ void CutPipeline::setPage(const QImage& page)
     whitened_[1] = QImage();
 }
 
+void CutPipeline::adopt(CutPipeline&& worked)
+{
+    const std::uint64_t next = generation_ + 1;
+    *this = std::move(worked);
+    generation_ = next;
+}
+
 void CutPipeline::clear()
 {
     setPage(QImage());
@@ -22,11 +32,17 @@ QImage CutPipeline::straightened(bool& turned)
 {
     turned = false;
     if (!skewKnown_) {
-        // Measured directly, on the page as loaded; a failed measurement
-        // counts as a level page and is tried again next time.
+        // Measured on the page as loaded, on a worker task (a photo of many
+        // megapixels takes a while); a failed measurement counts as a level
+        // page and is tried again next time.
+        const std::uint64_t generation = generation_;
+        const QImage source = page_;
         double angle = 0.0;
-        if (!imageops::calcDegree(page_, angle))
-            return page_;
+        bool measured = false;
+        awaitTask([&] { measured = imageops::calcDegree(source, angle); });
+        // A new page arrived during the wait: the angle is not its own.
+        if (generation != generation_ || !measured)
+            return source;
         skew_ = angle;
         skewKnown_ = true;
     }

@@ -25,17 +25,21 @@ struct CutOptions {
 // turn leaves the page unturned, a failed whitening leaves it unwhitened) and
 // is tried again by the next run; nothing failed is kept.
 //
-// The slow steps run through the image-operation calls (a worker task behind
-// the busy dialog, events other than user input processed meanwhile). A page
-// replaced or cleared during such a wait does not receive anything computed
-// for the old page: run() then returns at once, and generation() tells the
-// caller to run again.
+// The slow steps, the skew measurement included, run as worker tasks behind
+// the busy dialog (events other than user input processed meanwhile; on a
+// thread other than the GUI thread they simply run there). A page replaced
+// or cleared during such a wait does not receive anything computed for the
+// old page: run() then returns at once, and generation() tells the caller to
+// run again.
 class CutPipeline {
 public:
     // Takes the page (converted to Format_RGB888) and forgets everything
     // computed for the previous one.
     void setPage(const QImage& page);
     void clear();
+    // Takes the page of `worked` and everything computed for it (a pipeline
+    // set up and run on a worker), as a new page: generation() changes.
+    void adopt(CutPipeline&& worked);
 
     const QImage& page() const { return page_; }
 

@@ -3,27 +3,29 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
-namespace {
-
 // The page at `scale`, as the painter's smooth transformation draws it.
-QImage makeScaled(const QImage& page, double scale)
+QImage ScaledPage::scaled(const QImage& page, double scale)
 {
     const int width = std::max(1, static_cast<int>(std::ceil(page.width() * scale)));
     const int height = std::max(1, static_cast<int>(std::ceil(page.height() * scale)));
-    QImage scaled(width, height, QImage::Format_RGB32);
-    if (scaled.isNull())
-        return scaled;
-    scaled.fill(QColor(220, 220, 220));
-    QPainter painter(&scaled);
+    QImage out(width, height, QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(QColor(220, 220, 220));
+    QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(QTransform::fromScale(scale, scale));
     painter.drawImage(0, 0, page);
-    return scaled;
+    return out;
 }
 
-}  // namespace
+double ScaledPage::fitScale(int viewExtent, int pageExtent)
+{
+    return std::min(static_cast<double>(viewExtent) / pageExtent, 1.0);
+}
 
 void ScaledPage::draw(QPainter& painter, const QImage& page, const QTransform& view)
 {
@@ -38,7 +40,7 @@ void ScaledPage::draw(QPainter& painter, const QImage& page, const QTransform& v
         return;
     }
     if (scaled_.isNull() || pageKey_ != page.cacheKey() || scale_ != scale) {
-        scaled_ = makeScaled(page, scale);
+        scaled_ = scaled(page, scale);
         pageKey_ = page.cacheKey();
         scale_ = scale;
     }
@@ -49,6 +51,13 @@ void ScaledPage::draw(QPainter& painter, const QImage& page, const QTransform& v
     painter.resetTransform();
     painter.drawImage(QPoint(qRound(view.dx()), qRound(view.dy())), scaled_);
     painter.restore();
+}
+
+void ScaledPage::adopt(const QImage& page, double scale, const QImage& picture)
+{
+    scaled_ = picture;
+    pageKey_ = page.cacheKey();
+    scale_ = scale;
 }
 
 void ScaledPage::clear()

@@ -19,6 +19,15 @@ public:
 
     // Forgets the picture (a new page, or the page was cleared).
     void clear();
+    // Takes `picture`, made by scaled(page, scale) (on a worker, say), as
+    // the picture of `page` at `scale`.
+    void adopt(const QImage& page, double scale, const QImage& picture);
+
+    // The scale that fits `pageExtent` pixels into `viewExtent`, never above
+    // 1:1.
+    static double fitScale(int viewExtent, int pageExtent);
+    // `page` at `scale` as draw() shows it (safe on any thread).
+    static QImage scaled(const QImage& page, double scale);
 
     // The picture in use after the last draw(); null when the page was drawn
     // directly. For tests.

@@ -1,6 +1,7 @@
 #include "capture/cutter/imageCut.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QShortcut>
@@ -8,10 +9,11 @@
 #include <QVBoxLayout>
 
 #include "capture/common/SpaceBarSwitch.h"
+#include "capture/cutter/PageLoad.h"
 #include "capture/cutter/imageCutBar.h"
 #include "capture/cutter/showRectWidget.h"
 #include "core/Settings.h"
-#include "platform/PictureFile.h"
+#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 using namespace state_names;
@@ -28,24 +30,10 @@ QCursor makeCutCursor()
     return QCursor(picture.scaledToWidth(24, Qt::SmoothTransformation), 0, 0);
 }
 
-// A picture with transparent parts (a PNG screenshot, say) lies on white
-// paper: dropping its alpha channel would turn them black.
-QImage onWhite(const QImage& picture)
-{
-    if (picture.isNull() || !picture.hasAlphaChannel())
-        return picture;
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return QImage();
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, picture);
-    return flat;
-}
-
 }  // namespace
 
-imageCut::imageCut(QWidget* parent) : QWidget(parent), cutCursor_(makeCutCursor())
+imageCut::imageCut(QWidget* parent)
+    : QWidget(parent), cutCursor_(makeCutCursor()), loadTicket_(std::make_shared<std::atomic<std::uint64_t>>(0))
 {
     setupToolBar();
     setupMachines();
@@ -56,6 +44,7 @@ imageCut::imageCut(QWidget* parent) : QWidget(parent), cutCursor_(makeCutCursor(
     toolBar_->button(imageCutBar::kBackground)->click();
     setFocusPolicy(Qt::ClickFocus);
     setupShortcuts();
+    setupLoadingLabel();
 }
 
 imageCut::~imageCut() = default;
@@ -136,26 +125,76 @@ void imageCut::setupShortcuts()
     }
 }
 
-bool imageCut::loadImage(QString path)
+void imageCut::setupLoadingLabel()
+{
+    loadingLabel_ = new QLabel(QStringLiteral("正在加载…"), this);
+    loadingLabel_->setObjectName(QStringLiteral("cutterLoading"));
+    loadingLabel_->setAlignment(Qt::AlignCenter);
+    loadingLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    loadingLabel_->hide();
+}
+
+void imageCut::setLoading(bool loading)
+{
+    loading_ = loading;
+    if (loading) {
+        loadingLabel_->adjustSize();
+        loadingLabel_->move((width() - loadingLabel_->width()) / 2, (height() - loadingLabel_->height()) / 3);
+        loadingLabel_->raise();
+    }
+    loadingLabel_->setVisible(loading);
+}
+
+void imageCut::loadImage(QString path)
 {
     filePath_ = path;
-    // A phone photo is stored sideways with an orientation tag: show it
-    // upright, so that it reads normally and straightening measures its lines.
-    // A page that declares too many pixels is not decoded; the user is told.
-    QString refusal;
-    pipeline_.setPage(onWhite(platform::readPicture(path, &refusal, true)));
-    displayImage_ = pipeline_.page();
-    processImage();
+    const std::uint64_t ticket = ++*loadTicket_;
+    pipeline_.clear();
+    displayImage_ = QImage();
+    scaledPage_.clear();
+    dropSelection();
+    setLoading(true);
+    update();
+
+    const CutOptions wanted = options();
+    const int viewWidth = isVisible() ? width() : 0;
+    const std::shared_ptr<std::atomic<std::uint64_t>> latest = loadTicket_;
+    runInBackground(
+        this,
+        [path, wanted, viewWidth, latest, ticket] {
+            return pageload::load(path, wanted, viewWidth, [latest, ticket] { return latest->load() != ticket; });
+        },
+        [this, ticket](LoadedPage page) {
+            if (ticket == loadTicket_->load())
+                pageArrived(page);
+        });
+}
+
+void imageCut::pageArrived(LoadedPage& page)
+{
+    setLoading(false);
+    pipeline_.adopt(std::move(page.pipeline));
+    displayImage_ = page.display;
+    const CutOptions now = options();
+    if (now.straighten != page.options.straighten || now.removeBackground != page.options.removeBackground ||
+        now.quarterTurns != page.options.quarterTurns) {
+        // Changed while the page loaded: the steps it needs run now.
+        processImage();
+    } else if (!page.scaled.isNull()) {
+        scaledPage_.adopt(displayImage_, page.scale, page.scaled);
+    }
     fitImage(false);
     dropSelection();
-    repaint();
-    if (!refusal.isEmpty())
-        QMessageBoxBase::information(this, QStringLiteral("提示"), refusal);
-    return !displayImage_.isNull();
+    update();
+    if (!page.refusal.isEmpty())
+        QMessageBoxBase::information(this, QStringLiteral("提示"), page.refusal);
+    emit loaded(!displayImage_.isNull());
 }
 
 void imageCut::clear()
 {
+    ++*loadTicket_;
+    setLoading(false);
     pipeline_.clear();
     displayImage_ = QImage();
     upperHalf_ = QImage();

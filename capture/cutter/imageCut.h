@@ -11,7 +11,13 @@
 #include "capture/cutter/CutPipeline.h"
 #include "capture/cutter/ScaledPage.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
 class imageCutBar;
+struct LoadedPage;
 class showRectWidget;
 
 // The question cutter: shows one source page, processed by its pipeline
@@ -32,13 +38,18 @@ class showRectWidget;
 //     cutter->clear();           // when none is
 //
 // Contracts:
-//  - loadImage(path) reads the picture (upright by its EXIF orientation),
-//    keeps it as loaded, derives the display image from it with the options
-//    in force, fits it to the width and drops the selection. It returns false
-//    when the file cannot be read; the cutter is then empty (grey) and
-//    ignores the mouse. A page that declares more pixels than the program
-//    decodes (platform/PictureFile.h) is not decoded and a message box
-//    "提示" names it. A pending upper half survives a new page.
+//  - loadImage(path) empties the view at once, shows "正在加载…" over it
+//    (isLoading()) and returns; the window goes on meanwhile. On a worker the
+//    picture is read (upright by its EXIF orientation) and the display image
+//    derived from it with the options in force; back on the GUI thread the
+//    cutter keeps the page as loaded, shows the display image fitted to the
+//    width, drops the selection and emits loaded(). Options changed during
+//    the load are applied to the page when it arrives. A page asked for
+//    later, or clear(), replaces a load under way: only the last one is
+//    shown. A file that cannot be read leaves the cutter empty (grey),
+//    ignoring the mouse (loaded(false)). A page that declares more pixels
+//    than the program decodes (platform/PictureFile.h) is not decoded and a
+//    message box "提示" names it. A pending upper half survives a new page.
 //  - clear() empties the cutter: no page, no result, no pending upper half,
 //    no selection, the action bar hidden and reset; first_half_hide is
 //    emitted so the host hides the upper-half band.
@@ -48,9 +59,9 @@ class showRectWidget;
 //  - The cut is taken from the display image at full resolution, whatever
 //    the zoom, and only from the page: a selection that reaches past the
 //    page (the arrow keys move it freely) is cut where it covers the page.
-//  - The slow image operations wait behind the busy dialog; no user input
-//    arrives meanwhile. A page loaded or cleared from a queued signal during
-//    such a wait is processed once the running pass ends.
+//  - The slow image operations of option clicks wait behind the busy dialog;
+//    no user input arrives meanwhile. A page that arrives or is cleared
+//    during such a wait is processed once the running pass ends.
 //  - Holding Space switches to the mouse tool until it is released (one
 //    switch for the cutter and the image editor, SpaceBarSwitch).
 //  - The composition mode is the setting "import_mode", read once here: 0
@@ -64,9 +75,13 @@ public:
     explicit imageCut(QWidget* parent = nullptr);
     ~imageCut() override;
 
-    bool loadImage(QString path);
+    void loadImage(QString path);
     void clear();
     QImage* getImage();
+    // A page asked for by loadImage is still being read or processed.
+    bool isLoading() const { return loading_; }
+    // The text shown over the view while a page loads.
+    QLabel* loadingLabel() const { return loadingLabel_; }
 
     // What the cutter holds, for the host and for tests.
     const QString& filePath() const { return filePath_; }
@@ -94,6 +109,9 @@ signals:
     void next_page();
     void first_half_clicked(QImage* image);
     void first_half_hide();
+    // The page asked for last has arrived; `shown` false when the file gave
+    // no picture.
+    void loaded(bool shown);
 
 public slots:
     void buttonClicked(int id);
@@ -130,6 +148,11 @@ private:
     void setupConnections();
     void setupActionBar();
     void setupShortcuts();
+    void setupLoadingLabel();
+
+    // Shows the page a worker made for loadImage.
+    void pageArrived(LoadedPage& page);
+    void setLoading(bool loading);
 
     void processImage();
     void fitImage(bool byHeight);
@@ -173,4 +196,10 @@ private:
     QCursor cutCursor_;
     bool processing_ = false;
     bool rerun_ = false;
+    // The load asked for last; a worker's page for an older one is dropped.
+    // The worker sees the number too, to skip the work of a page no longer
+    // wanted.
+    std::shared_ptr<std::atomic<std::uint64_t>> loadTicket_;
+    bool loading_ = false;
+    QLabel* loadingLabel_ = nullptr;
 };

@@ -25,9 +25,8 @@ void imageCut::fitImage(bool byHeight)
 {
     if (!isVisible() || displayImage_.isNull())
         return;
-    double scale = byHeight ? static_cast<double>(height()) / displayImage_.height()
-                            : static_cast<double>(width()) / displayImage_.width();
-    scale = std::min(scale, 1.0);
+    const double scale = byHeight ? ScaledPage::fitScale(height(), displayImage_.height())
+                                  : ScaledPage::fitScale(width(), displayImage_.width());
     // Centred horizontally, the top edge at the top of the widget; never
     // larger than 1:1.
     viewMatrix_ = QTransform(scale, 0, 0, scale, width() / 2 - displayImage_.width() * scale * 0.5, 0);
@@ -138,6 +137,8 @@ void imageCut::paintSelection(QPainter& painter)
 
 void imageCut::resizeEvent(QResizeEvent* event)
 {
+    if (loading_)
+        setLoading(true);  // centred again
     fitImage(false);
     QWidget::resizeEvent(event);
 }

@@ -5,8 +5,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressDialog>
+#include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,7 +19,6 @@
 #include "capture/cutter/half_image.h"
 #include "capture/cutter/imageCut.h"
 #include "capture/question/QTopicEdit.h"
-#include "capture/sources/FileProgress.h"
 #include "capture/sources/LibraryImport.h"
 #include "capture/window/QTopicList.h"
 #include "capture/window/ThumbnailCache.h"
@@ -68,7 +68,12 @@ QImportTopic::QImportTopic(QWidget* parent) : QDialogBase(parent)
     });
 }
 
-QImportTopic::~QImportTopic() = default;
+QImportTopic::~QImportTopic()
+{
+    // The strip's scroll bar may still move while the children go, after the
+    // thumbnail cache has gone.
+    disconnect(thumbnail_->listWidget()->verticalScrollBar(), nullptr, this, nullptr);
+}
 
 void QImportTopic::setupWindow()
 {
@@ -131,6 +136,10 @@ QLayout* QImportTopic::createLibraryColumn()
     thumbnail_ = new QThumbnail(this);
     thumbnail_->setFixedWidth(kColumnWidth);
     connect(thumbnail_, &QThumbnail::rowChanged, this, &QImportTopic::listImage_clicked);
+    // The thumbnails come as they are made, those in view first.
+    connect(&thumbnails_, &ThumbnailCache::ready, this, &QImportTopic::thumbnailReady);
+    connect(thumbnail_->listWidget()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &QImportTopic::requestVisibleFirst);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -246,18 +255,54 @@ void QImportTopic::loadList(const QStringList& files, int select)
         return;
     }
     const int before = thumbnail_->count();
-    auto progress = makeFileProgress(QStringLiteral("加载列表"), files.size());
-    thumbnail_->clear();
-    setLibraryLabel(0, files.size());
-    // The pages are decoded on worker threads ahead of this loop; the event
-    // loop runs after every page added (the progress dialog is modal).
-    thumbnails_.load(files, thumbnail_->thumbnailSide(), [&](int i, const QImage& picture) {
-        thumbnail_->addItem(files.at(i), picture);
-        progress->setValue(i + 1);
-    });
-    progress.reset();
-    thumbnails_.retain(files);
+    const int side = thumbnail_->thumbnailSide();
+    // The pages the strip holds already keep their entries when the list only
+    // adds pages after them (an import): nothing of theirs is read again.
+    const bool appending = files.mid(0, before) == thumbnail_->paths();
+    if (!appending) {
+        thumbnails_.cancel();
+        thumbnail_->clear();
+    }
+    QStringList missing;
+    for (int i = thumbnail_->count(); i < files.size(); ++i) {
+        const QImage known = thumbnails_.known(files.at(i), side);
+        thumbnail_->addItem(files.at(i), known.isNull() ? placeholder(side) : known);
+        if (known.isNull())
+            missing << files.at(i);
+    }
     thumbnail_->setCurrentItem(select >= 0 ? select : before);
+    setLibraryLabel(thumbnail_->listWidget()->currentRow() + 1, files.size());
+    thumbnails_.request(missing, side);
+    requestVisibleFirst();
+    thumbnails_.retain(files);
+}
+
+QImage QImportTopic::placeholder(int side)
+{
+    QImage canvas(side, side, QImage::Format_RGB32);
+    canvas.fill(QColor(236, 236, 236));
+    return canvas;
+}
+
+void QImportTopic::requestVisibleFirst()
+{
+    QListWidget* list = thumbnail_->listWidget();
+    const QRect view = list->viewport()->rect();
+    QStringList visible;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->visualItemRect(list->item(row)).intersects(view))
+            visible << thumbnail_->getPath(row);
+    }
+    thumbnails_.prioritize(visible);
+}
+
+void QImportTopic::thumbnailReady(const QString& path, int side, const QImage& picture)
+{
+    if (side != thumbnail_->thumbnailSide())
+        return;
+    const int row = static_cast<int>(thumbnail_->paths().indexOf(path));
+    if (row >= 0)
+        thumbnail_->listWidget()->item(row)->setIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
 void QImportTopic::importFiles(const QStringList& files)

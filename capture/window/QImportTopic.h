@@ -35,7 +35,9 @@ class imageCut;
 //   题目列表       the questions saved while the window is open
 //
 // Every source copies its pages into the library under running numbers and
-// reloads the strip, which shows the first new page in the cutter; a screen
+// adds them to the strip (loadList), which shows the first new page in the
+// cutter; the thumbnails and the cutter's page are read on workers while the
+// window goes on. A screen
 // capture skips the library and becomes a question at once. Each cut becomes
 // a question folder item/<user>/<uuid>/ with "original.jpg" (createItem), the
 // wizard completes it, and edit_complete lists it and refreshes the setting
@@ -69,9 +71,13 @@ public:
     // starts with (no number counts as 0). False, `out` untouched, when the
     // folder does not exist.
     static bool listImages(const QString& folder, QStringList& out);
-    // Shows `files` in the library strip (progress dialog "加载列表") and
-    // makes entry `select` current, by default the first entry beyond what
-    // the strip held before. An empty list only resets the label.
+    // Shows `files` in the library strip and makes entry `select` current,
+    // by default the first entry beyond what the strip held before. Every
+    // entry is there at once; a thumbnail not known yet shows a grey square
+    // until it is made on a worker (those in view first) and fills in as the
+    // window goes on. When `files` only adds pages after those the strip
+    // holds (an import), the entries held stay and nothing of them is read
+    // again. An empty list only resets the label.
     void loadList(const QStringList& files, int select = -1);
 
     // The database the window and its parts store into (null: the program's
@@ -89,6 +95,7 @@ public:
     // The parts, for tests.
     QLabel* libraryLabel() const { return labelImage_; }
     QThumbnail* libraryStrip() const { return thumbnail_; }
+    const ThumbnailCache& thumbnailCache() const { return thumbnails_; }
     QToolButton* deleteButton() const { return btnDelete_; }
     QToolButton* clearButton() const { return btnClear_; }
     QToolButton* sourceButton(const char* objectName) const;
@@ -156,6 +163,11 @@ private:
     // files refused as no picture are named in one message.
     void importFiles(const QStringList& files);
     void setLibraryLabel(int position, int count);
+    // The strip's entry before its thumbnail is made.
+    static QImage placeholder(int side);
+    // Moves the thumbnails of the entries in view to the front of the queue.
+    void requestVisibleFirst();
+    void thumbnailReady(const QString& path, int side, const QImage& picture);
     void tell(const QString& text);
     IDatabase* database() const;
 
@@ -180,7 +192,8 @@ private:
     // row was inserted.
     QMap<QString, QString> createdFolders_;
     QSet<QString> storedPaths_;
-    // The library's thumbnails, kept for the reloads after each import.
+    // The library's thumbnails, made on workers and kept while the files are
+    // unchanged.
     ThumbnailCache thumbnails_;
     // The pupil agreed to drop the pending question in the close under way.
     bool closeAgreed_ = false;

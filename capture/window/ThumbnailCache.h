@@ -3,44 +3,75 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
-// Thumbnails of many files for the library strip, which is rebuilt whole
-// after every import:
-//  - a file unchanged since its thumbnail was made (same size, same time of
-//    last change) is not decoded again;
-//  - the others are decoded at thumbnail size (QThumbnail::makeThumbnail) by
-//    worker threads, one per core, that run ahead of the caller. A
-//    photographed page spends most of its decoding time reading the JPEG
-//    data, which no scaled decode avoids; spreading the files over the cores
-//    is what keeps a strip of hundreds of pages quick.
+// Thumbnails of the library strip's files, made off the GUI thread:
+//  - known() gives at once the thumbnail of a file unchanged since it was
+//    made (same size, same time of last change): an import that adds pages
+//    reads none of the others again;
+//  - request() queues the others; they are decoded at thumbnail size
+//    (QThumbnail::makeThumbnail) on the pool of runInBackground (ui/
+//    AwaitTask.h), on all cores but one (kept for the page the pupil opens),
+//    front of the queue
+//    first, and each arrives by ready() on the GUI thread as soon as it is
+//    made. prioritize() moves the files the pupil can see to the front.
 //
-//     cache.load(files, strip->thumbnailSide(), [&](int i, const QImage& picture) {
-//         strip->addItem(files.at(i), picture);
-//         progress->setValue(i + 1);             // the event loop runs here
-//     });
-//     cache.retain(files);
+//     connect(&cache, &ThumbnailCache::ready, this, &Window::showThumbnail);
+//     for (const QString& path : files) {
+//         const QImage known = cache.known(path, side);
+//         strip->addItem(path, known.isNull() ? placeholder : known);
+//         if (known.isNull())
+//             missing << path;
+//     }
+//     cache.request(missing, side);
 //
-// GUI thread only. The workers touch nothing but their own file and picture,
-// never throw (a file that fails for any reason gives a white square), and
-// have ended when load() returns, whatever `take` did.
-class ThumbnailCache {
+// A file that fails for any reason gives a white square. Jobs queued when
+// the cache goes away are dropped; the decodes running then end on their
+// own and their results are dropped too. GUI thread only (the workers touch
+// nothing but their own file and picture).
+class ThumbnailCache : public QObject {
+    Q_OBJECT
 public:
-    using Take = std::function<void(int index, const QImage& picture)>;
+    explicit ThumbnailCache(QObject* parent = nullptr);
+    ~ThumbnailCache() override;
 
-    // Hands QThumbnail::makeThumbnail(paths[i], side) to take(i, ...) for
-    // every i, in order, each as soon as it is ready. The caller's thread
-    // waits only when the next picture is not made yet.
-    void load(const QStringList& paths, int side, const Take& take);
+    // The thumbnail of `path` at `side` when one was made and the file has
+    // not changed since; null otherwise.
+    QImage known(const QString& path, int side) const;
+    // Queues the thumbnails of `paths` at `side`, in this order, behind the
+    // jobs queued already; a file queued or being read at `side` is not
+    // queued twice.
+    void request(const QStringList& paths, int side);
+    // Moves the queued jobs of `paths` to the front, in this order.
+    void prioritize(const QStringList& paths);
+    // Drops every queued job (the running ones still deliver).
+    void cancel();
+    // Jobs queued or running (running: until their thumbnail was delivered).
+    int pending() const;
+    // The files queued and not taken yet, in the order they will be taken.
+    QStringList queued() const;
+
     // Forgets the thumbnails of every file not in `paths`.
     void retain(const QStringList& paths);
     int size() const { return entries_.size(); }
 
-    // The number of worker threads: the number of cores.
+    // The number of thumbnails decoded side by side: the number of cores
+    // less one, at least one.
     static int workerCount();
+
+    // Runs on the worker before each file is read, with its path (empty: no
+    // hook). A test counts the reads with it, or holds a read until it lets
+    // it go.
+    static void setBeforeRead(std::function<void(const QString& path)> hook);
+
+signals:
+    // The thumbnail of `path`, made at `side`.
+    void ready(const QString& path, int side, const QImage& picture);
 
 private:
     struct Entry {
@@ -49,6 +80,16 @@ private:
         int side = 0;
         QImage picture;
     };
+    struct Queue;
+
+    // On the pool: takes one job and hands the thread back before the next,
+    // so that work of a higher priority started meanwhile (the page the
+    // pupil opened) goes before the rest of the thumbnails.
+    static void drainOne(const std::shared_ptr<Queue>& queue);
+    // On the GUI thread: a thumbnail made from the file as it was at
+    // (`bytes`, `modified`); `bytes` -1 when it was no file.
+    void deliver(const QString& path, int side, qint64 bytes, const QDateTime& modified, const QImage& picture);
 
     QHash<QString, Entry> entries_;
+    std::shared_ptr<Queue> queue_;
 };

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "capture/common/ImageOps.h"
+#include "capture/cutter/PageLoad.h"
 #include "capture/cutter/imageCut.h"
 #include "core/Settings.h"
 #include "support/TestEnv.h"
 #include "support/TestPages.h"
+#include "support/WaitFor.h"
 
 // A shown cutter of 800 x 600 in a data folder of its own, pages written as
 // files, and the mouse, wheel and keys sent to it directly.
@@ -29,7 +31,11 @@ protected:
         ASSERT_TRUE(dir_.isValid());
     }
 
-    void TearDown() override { imageops::testing::setBeforeCall(nullptr); }
+    void TearDown() override
+    {
+        imageops::testing::setBeforeCall(nullptr);
+        pageload::setBeforeRead(nullptr);
+    }
 
     // A new cutter (the setting "import_mode" is read now), shown.
     imageCut& makeCutter(int importMode = 0)
@@ -41,6 +47,15 @@ protected:
         QApplication::processEvents();
         recordSignals();
         return *cutter_;
+    }
+
+    // Asks the cutter for `path` and waits until the page has arrived;
+    // whether it shows a picture.
+    bool load(const QString& path)
+    {
+        cutter_->loadImage(path);
+        EXPECT_TRUE(waitFor([this] { return !cutter_->isLoading(); }));
+        return !cutter_->displayImage().isNull();
     }
 
     QString writePage(const QImage& page, const QString& name = QStringLiteral("page.png"))

@@ -26,7 +26,7 @@ protected:
     {
         imageCut& cutter = makeCutter(mode);
         cutter.toolBar()->button(imageCutBar::kBackground)->click();
-        EXPECT_TRUE(cutter.loadImage(writePage(testpages::coordinatePage(800, 600))));
+        EXPECT_TRUE(load(writePage(testpages::coordinatePage(800, 600))));
         EXPECT_EQ(cutter.viewMatrix(), QTransform());
         return cutter;
     }

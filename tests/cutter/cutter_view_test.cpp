@@ -20,7 +20,7 @@ protected:
         imageCut& cutter = makeCutter();
         cutter.toolBar()->button(imageCutBar::kBackground)->click();
         EXPECT_FALSE(cutter.options().removeBackground);
-        EXPECT_TRUE(cutter.loadImage(writePage(testpages::coordinatePage(width, height))));
+        EXPECT_TRUE(load(writePage(testpages::coordinatePage(width, height))));
         return cutter;
     }
 
@@ -305,7 +305,7 @@ TEST_F(CutterView, ArrowKeysMoveFreelyAndTheCutStaysOnThePage)
 TEST_F(CutterView, ClearEmptiesEverything)
 {
     imageCut& cutter = makeCutter(1);
-    ASSERT_TRUE(cutter.loadImage(writePage(testpages::coordinatePage(500, 400))));
+    ASSERT_TRUE(load(writePage(testpages::coordinatePage(500, 400))));
     drag({250, 100}, {350, 200});
     cutter.actionBar()->button(1)->click();  // an upper half is pending
     ASSERT_FALSE(cutter.upperHalf().isNull());
@@ -338,7 +338,7 @@ TEST_F(CutterView, UnreadableFileLeavesTheCutterEmpty)
     imageCut& cutter = makeCutter();
     const QString path = dir_.filePath(QStringLiteral("broken.jpg"));
     ASSERT_TRUE(testpages::writeFile(path, QByteArray("not a picture")));
-    EXPECT_FALSE(cutter.loadImage(path));
+    EXPECT_FALSE(load(path));
     EXPECT_TRUE(cutter.displayImage().isNull());
     EXPECT_EQ(cutter.filePath(), path);
     drag({250, 100}, {350, 200});
@@ -360,7 +360,7 @@ TEST_F(CutterView, PortraitPhoneShotLoadsUpright)
 
     imageCut& cutter = makeCutter();
     cutter.toolBar()->button(imageCutBar::kBackground)->click();
-    ASSERT_TRUE(cutter.loadImage(path));
+    ASSERT_TRUE(load(path));
     const QImage& page = cutter.loadedImage();
     ASSERT_EQ(page.size(), QSize(40, 80));
     EXPECT_EQ(page.format(), QImage::Format_RGB888);
@@ -380,7 +380,7 @@ TEST_F(CutterView, TransparentPartsLieOnWhite)
         shot.setPixelColor(x, 20, Qt::black);
     imageCut& cutter = makeCutter();
     cutter.toolBar()->button(imageCutBar::kBackground)->click();
-    ASSERT_TRUE(cutter.loadImage(writePage(shot)));
+    ASSERT_TRUE(load(writePage(shot)));
     EXPECT_EQ(cutter.displayImage().pixelColor(5, 5), QColor(Qt::white));
     EXPECT_EQ(cutter.displayImage().pixelColor(30, 20), QColor(Qt::black));
 }

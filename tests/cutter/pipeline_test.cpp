@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -58,7 +59,7 @@ TEST_F(Pipeline, StraightenThenWhitenThenTurn)
 {
     imageCut& cutter = makeCutter();
     click(imageCutBar::kStraighten);
-    ASSERT_TRUE(cutter.loadImage(path_));
+    ASSERT_TRUE(load(path_));
     click(imageCutBar::kTurnRight);
 
     double angle = 0.0;
@@ -78,7 +79,7 @@ TEST_F(Pipeline, WhiteningOffAndOnKeepsViewAndSelection)
     imageCut& cutter = makeCutter();
     ASSERT_TRUE(cutter.options().removeBackground) << "whitening starts switched on";
     ASSERT_TRUE(cutter.toolBar()->button(imageCutBar::kBackground)->isChecked());
-    ASSERT_TRUE(cutter.loadImage(path_));
+    ASSERT_TRUE(load(path_));
     const QImage white = whitened(page_);
     EXPECT_EQ(cutter.displayImage(), white);
 
@@ -100,7 +101,7 @@ TEST_F(Pipeline, TurnsFitTheWidthAndDropTheSelection)
 {
     imageCut& cutter = makeCutter();
     click(imageCutBar::kBackground);
-    ASSERT_TRUE(cutter.loadImage(writePage(testpages::coordinatePage(1000, 700))));
+    ASSERT_TRUE(load(writePage(testpages::coordinatePage(1000, 700))));
     const QImage level = cutter.displayImage();
 
     struct Step {
@@ -133,7 +134,7 @@ TEST_F(Pipeline, TurnsFitTheWidthAndDropTheSelection)
 TEST_F(Pipeline, FailedTurnsKeepThePage)
 {
     imageCut& cutter = makeCutter();
-    ASSERT_TRUE(cutter.loadImage(path_));
+    ASSERT_TRUE(load(path_));
     const QImage before = cutter.displayImage();
     {
         imageops::testing::setBeforeCall([](const char* operation) {
@@ -172,7 +173,7 @@ TEST_F(Pipeline, LevelPageIsNotTurned)
     imageCut& cutter = makeCutter();
     click(imageCutBar::kStraighten);
     click(imageCutBar::kBackground);
-    ASSERT_TRUE(cutter.loadImage(writePage(paper)));
+    ASSERT_TRUE(load(writePage(paper)));
     EXPECT_EQ(calls, std::vector<std::string>{"CalcDegree"});
     EXPECT_EQ(cutter.displayImage(), paper);
 }
@@ -180,7 +181,7 @@ TEST_F(Pipeline, LevelPageIsNotTurned)
 TEST_F(Pipeline, OptionClicksGiveWhatAFullRunGives)
 {
     imageCut& cutter = makeCutter();
-    ASSERT_TRUE(cutter.loadImage(path_));
+    ASSERT_TRUE(load(path_));
     const int clicks[] = {imageCutBar::kStraighten, imageCutBar::kBackground, imageCutBar::kBackground,
                           imageCutBar::kTurnRight,  imageCutBar::kStraighten, imageCutBar::kBackground,
                           imageCutBar::kTurnLeft,   imageCutBar::kTurnLeft,   imageCutBar::kStraighten,
@@ -200,9 +201,9 @@ TEST_F(Pipeline, OptionClicksReuseWhatThePageGave)
 {
     std::vector<std::string> calls;
     std::mutex mutex;
-    imageCut& cutter = makeCutter();
+    makeCutter();
     click(imageCutBar::kStraighten);
-    ASSERT_TRUE(cutter.loadImage(path_));
+    ASSERT_TRUE(load(path_));
     imageops::testing::setBeforeCall([&](const char* operation) {
         std::lock_guard<std::mutex> lock(mutex);
         calls.push_back(operation);
@@ -214,28 +215,37 @@ TEST_F(Pipeline, OptionClicksReuseWhatThePageGave)
     EXPECT_EQ(calls, (std::vector<std::string>{"GetRotateSize", "Rotate"}));
 }
 
-TEST_F(Pipeline, PageLoadedDuringAWaitIsTakenUpAfterIt)
+TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
 {
     imageCut& cutter = makeCutter();
+    ASSERT_TRUE(load(path_));
     const QImage second = testpages::ruledPage(QSize(500, 800), -2.0);
     const QString secondPath = writePage(second, QStringLiteral("second.png"));
 
-    std::atomic<int> running{0};
-    std::atomic<int> most{0};
+    // The skew measurement of the first page waits in its pass until the
+    // second page has arrived; the second page's own load passes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    std::atomic<int> measures{0};
     imageops::testing::setBeforeCall([&](const char* operation) {
-        if (std::string(operation) != "Threshold")
+        if (std::string(operation) != "CalcDegree" || ++measures != 1)
             return;
-        const int now = ++running;
-        most = std::max(most.load(), now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        --running;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return arrived; });
     });
-    // A queued request arrives while the first page is being whitened.
-    QTimer::singleShot(20, &cutter, [&] { cutter.loadImage(secondPath); });
-    ASSERT_TRUE(cutter.loadImage(path_));
-    EXPECT_EQ(most.load(), 1) << "a second pass ran inside the first one's wait";
+    QObject::connect(&cutter, &imageCut::loaded, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        arrived = true;
+        changed.notify_all();
+    });
+    QTimer::singleShot(0, &cutter, [&] { cutter.loadImage(secondPath); });
+    click(imageCutBar::kStraighten);
+
+    ASSERT_TRUE(arrived);
+    EXPECT_FALSE(cutter.isLoading());
     EXPECT_EQ(cutter.loadedImage(), second);
-    EXPECT_EQ(cutter.displayImage(), whitened(second));
-    EXPECT_DOUBLE_EQ(cutter.viewMatrix().m11(), 1.0);
-    EXPECT_DOUBLE_EQ(cutter.viewMatrix().dx(), 150.0);
+    EXPECT_EQ(cutter.displayImage(), whitened(straightenedBy(second, imageops::calcDegree(second))))
+        << "the first page's pass left something of its own in the second page";
+    EXPECT_DOUBLE_EQ(cutter.viewMatrix().m11(), std::min(1.0, 800.0 / cutter.displayImage().width()));
 }

@@ -328,7 +328,8 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
          [this] {
              capture = std::make_unique<QImportTopic>(nullptr);
              capture->show();
-             EXPECT_TRUE(QTest::qWaitFor([&] { return capture->libraryStrip()->count() == 1; }, 10000));
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] { return capture->libraryStrip()->count() == 1 && !capture->cutter()->isLoading(); }, 30000));
              // Too small at three quarters of these screens for the wizard.
              EXPECT_TRUE(capture->isMaximized());
              return capture.get();

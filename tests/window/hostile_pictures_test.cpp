@@ -24,11 +24,13 @@
 #include "capture/question/QTopicEdit.h"
 #include "capture/question/TextEdit.h"
 #include "capture/window/QImportTopic.h"
+#include "capture/window/ThumbnailCache.h"
 #include "core/Settings.h"
 #include "core/Utils.h"
 #include "support/FolderHash.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
+#include "support/WaitFor.h"
 #include "transfer/QThumbnail.h"
 
 namespace {
@@ -224,7 +226,13 @@ TEST_F(HostilePictures, ReadersRefuseOversizedDeclarations)
         bool tells;                                // names the file in a message box
     };
     const Reader readers[] = {
-        {"cutter", [](const QString& p) { return imageCut().loadImage(p); }, true},
+        {"cutter",
+         [](const QString& p) {
+             imageCut cutter;
+             cutter.loadImage(p);
+             return waitFor([&] { return !cutter.isLoading(); }) && !cutter.displayImage().isNull();
+         },
+         true},
         {"editor", [](const QString& p) { return !ImageViewer(nullptr, p, ImageViewer::kMouse).getImage().isNull(); },
          true},
         {"editor load",
@@ -290,6 +298,7 @@ TEST_F(HostilePictures, ReadersRefuseOversizedDeclarations)
     window->show();
     QApplication::processEvents();
     EXPECT_EQ(window->libraryStrip()->paths(), (QStringList{bombs.at(0), bombs.at(1), "documents/3.png"}));
+    ASSERT_TRUE(waitFor([&] { return !window->cutter()->isLoading() && window->thumbnailCache().pending() == 0; }));
     ASSERT_EQ(modals.count(), 1);
     EXPECT_TRUE(modals.last().text.contains(bombs.at(0)));
     EXPECT_LT(peakKilobytes() - peak, 200 * 1024);

@@ -25,6 +25,7 @@
 #include "capture/window/QTopicList.h"
 #include "core/Settings.h"
 #include "support/PdfFixture.h"
+#include "support/WaitFor.h"
 #include "transfer/QThumbnail.h"
 
 namespace {
@@ -224,6 +225,7 @@ TEST_F(ImportTopic, ACutBecomesAStoredQuestion)
     QApplication::processEvents();
     imageCut* cutter = window->cutter();
     ASSERT_EQ(cutter->filePath(), QStringLiteral("documents/1.png"));
+    ASSERT_TRUE(waitFor([cutter] { return !cutter->isLoading(); }));
     QSignalSpy fresh(window.get(), &QImportTopic::fresh);
 
     // Draw a selection over the page and take it as a new question.

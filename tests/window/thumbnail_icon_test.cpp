@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMap>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -13,6 +15,8 @@
 #include <memory>
 
 #include "capture/window/ThumbnailCache.h"
+#include "cutter/HeldReads.h"
+#include "support/WaitFor.h"
 #include "transfer/QThumbnail.h"
 #include "ui/ModalRecorder.h"
 
@@ -151,7 +155,7 @@ TEST_F(ThumbnailIcon, MenuOperationsActOnFilesPathsAndSignals)
     }
 }
 
-TEST(ThumbnailCacheTest, UnchangedFilesAreReusedAndChangedOnesMadeAnew)
+TEST(ThumbnailCacheTest, UnchangedFilesAreKnownAndChangedOnesReadAgain)
 {
     QTemporaryDir files;
     QStringList paths;
@@ -162,25 +166,79 @@ TEST(ThumbnailCacheTest, UnchangedFilesAreReusedAndChangedOnesMadeAnew)
     paths << files.filePath(QStringLiteral("missing.jpg"));
 
     ThumbnailCache cache;
-    std::vector<QImage> first;
-    cache.load(paths, 140, [&](int i, const QImage& picture) {
-        EXPECT_EQ(i, static_cast<int>(first.size())) << "in order";
-        first.push_back(picture);
+    QMap<QString, QImage> made;
+    QObject::connect(&cache, &ThumbnailCache::ready, [&](const QString& path, int side, const QImage& picture) {
+        EXPECT_EQ(side, 140);
+        made.insert(path, picture);
     });
-    ASSERT_EQ(first.size(), 13u);
-    EXPECT_EQ(first[12].pixel(70, 70), kWhite);
-    EXPECT_EQ(first[3].pixel(70, 70), qRgb(0, 0, 255));
-    EXPECT_EQ(cache.size(), 12);
+    cache.request(paths, 140);
+    ASSERT_TRUE(waitFor([&] { return made.size() == 13 && cache.pending() == 0; }));
+    EXPECT_EQ(made[paths[12]].pixel(70, 70), kWhite);
+    EXPECT_EQ(made[paths[3]].pixel(70, 70), qRgb(0, 0, 255));
+    EXPECT_EQ(cache.size(), 12) << "a missing file is not kept";
+    EXPECT_EQ(cache.known(paths[4], 140).cacheKey(), made[paths[4]].cacheKey());
+    EXPECT_TRUE(cache.known(paths[4], 100).isNull()) << "made at another size";
+    EXPECT_TRUE(cache.known(paths[12], 140).isNull());
 
     // Page 3 becomes a red one; the others stay as they were.
     QImage red(300, 200, QImage::Format_RGB32);
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(paths[3]));
-    std::vector<QImage> second;
-    cache.load(paths, 140, [&](int, const QImage& picture) { second.push_back(picture); });
-    EXPECT_EQ(second[3].pixel(70, 70), qRgb(255, 0, 0));
-    EXPECT_EQ(second[4].cacheKey(), first[4].cacheKey()) << "not decoded again";
+    EXPECT_TRUE(cache.known(paths[3], 140).isNull());
+    EXPECT_FALSE(cache.known(paths[5], 140).isNull());
+    made.clear();
+    cache.request({paths[3]}, 140);
+    ASSERT_TRUE(waitFor([&] { return made.size() == 1 && cache.pending() == 0; }));
+    EXPECT_EQ(made[paths[3]].pixel(70, 70), qRgb(255, 0, 0));
+    EXPECT_EQ(cache.known(paths[3], 140).pixel(70, 70), qRgb(255, 0, 0));
 
     cache.retain(paths.mid(0, 2));
     EXPECT_EQ(cache.size(), 2);
+}
+
+// Queued jobs wait in the order asked for, the prioritized ones first, none
+// twice; cancelled ones are never read.
+TEST(ThumbnailCacheTest, QueueOrderPrioritiesAndCancel)
+{
+    const int workers = ThumbnailCache::workerCount();
+    QTemporaryDir files;
+    QStringList paths;
+    for (int i = 0; i < workers + 10; ++i) {
+        paths << files.filePath(QStringLiteral("%1.png").arg(i));
+        ASSERT_TRUE(bluePicture({20, 20}, QImage::Format_RGB32).save(paths.last()));
+    }
+    const QStringList waiting = paths.mid(workers);
+    ThumbnailCache cache;
+    int delivered = 0;
+    QObject::connect(&cache, &ThumbnailCache::ready, [&] { ++delivered; });
+    {
+        HeldReads reads(&ThumbnailCache::setBeforeRead);
+        cache.request(paths.mid(0, workers + 5), 32);
+        cache.request(paths, 32);  // the first ones are queued or taken already
+        ASSERT_TRUE(reads.waitHeld(workers));
+        const QStringList taken = reads.paths();
+        EXPECT_EQ(QSet<QString>(taken.begin(), taken.end()), QSet<QString>(paths.begin(), paths.begin() + workers));
+        EXPECT_EQ(cache.queued().join(' '), waiting.join(' '));
+        EXPECT_EQ(cache.pending(), paths.size());
+
+        cache.prioritize({waiting[7], paths[0], waiting[3]});  // paths[0] is under way
+        QStringList reordered = waiting;
+        reordered.removeOne(waiting[7]);
+        reordered.removeOne(waiting[3]);
+        EXPECT_EQ(cache.queued().join(' '), (QStringList({waiting[7], waiting[3]}) + reordered).join(' '));
+        reads.release();
+        ASSERT_TRUE(waitFor([&] { return delivered == paths.size(); }));
+        EXPECT_EQ(reads.paths().size(), paths.size());
+    }
+    {
+        HeldReads reads(&ThumbnailCache::setBeforeRead);
+        cache.request(paths, 16);
+        ASSERT_TRUE(reads.waitHeld(workers));
+        cache.cancel();
+        EXPECT_TRUE(cache.queued().isEmpty());
+        EXPECT_EQ(cache.pending(), workers) << "the reads under way";
+        reads.release();
+        ASSERT_TRUE(waitFor([&] { return cache.pending() == 0; }));
+        EXPECT_EQ(reads.paths().size(), workers);
+    }
 }

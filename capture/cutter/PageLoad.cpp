@@ -1,0 +1,90 @@
+#include "capture/cutter/PageLoad.h"
+
+#include <QPainter>
+
+#include <mutex>
+#include <utility>
+
+#include "capture/cutter/ScaledPage.h"
+#include "platform/PictureFile.h"
+
+namespace pageload {
+
+namespace {
+
+std::mutex& hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const QString&)>& beforeRead()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void announce(const QString& path)
+{
+    std::function<void(const QString&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex());
+        hook = beforeRead();
+    }
+    if (hook)
+        hook(path);
+}
+
+// A picture with transparent parts (a PNG screenshot, say) lies on white
+// paper: dropping its alpha channel would turn them black.
+QImage onWhite(const QImage& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return QImage();
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    return flat;
+}
+
+}  // namespace
+
+LoadedPage load(const QString& path, const CutOptions& options, int viewWidth, const std::function<bool()>& stale)
+{
+    LoadedPage page;
+    page.path = path;
+    page.options = options;
+    try {
+        announce(path);
+        // A phone photo is stored sideways with an orientation tag: shown
+        // upright, it reads normally and straightening measures its lines.
+        page.pipeline.setPage(onWhite(platform::readPicture(path, &page.refusal, true)));
+        if (stale())
+            return page;
+        page.display = page.pipeline.run(options);
+        if (stale() || page.display.isNull() || viewWidth <= 0)
+            return page;
+        page.scale = ScaledPage::fitScale(viewWidth, page.display.width());
+        if (page.scale < 1.0)
+            page.scaled = ScaledPage::scaled(page.display, page.scale);
+    } catch (...) {
+        // No memory for one of the pictures: the page is not shown.
+        const QString refusal = page.refusal;
+        page = LoadedPage();
+        page.path = path;
+        page.options = options;
+        page.refusal = refusal;
+    }
+    return page;
+}
+
+void setBeforeRead(std::function<void(const QString&)> hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex());
+    beforeRead() = std::move(hook);
+}
+
+}  // namespace pageload
