@@ -44,7 +44,10 @@ Session::Session() = default;
 
 Session::~Session()
 {
+    std::lock_guard<std::mutex> lock(conversionMutex());
     stop();
+    // The series is over: its profile goes now rather than at the exit.
+    releasePrivateProfile();
 }
 
 qint64 Session::processId() const
