@@ -24,7 +24,18 @@ FileStamp stampOf(const char* path)
     return FileStamp{st.st_ino, st.st_ctim};
 }
 
-class Closing : public MainWindowTest {};
+class Closing : public MainWindowTest {
+protected:
+    // The keys set here go again: later tests of this process start from
+    // the program's defaults.
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        QSettings ini(QString::fromLatin1(settingsFileName()), QSettings::IniFormat);
+        ini.remove(QStringLiteral("first_run"));
+        ini.remove(QStringLiteral("mainWindow"));
+    }
+};
 
 TEST_F(Closing, WritesTheSettingsOnlyWhenTheMaximizedStateChanged)
 {
