@@ -16,7 +16,10 @@
 // waits for. The report also gives where the time went inside the process:
 // until the event loop returned, until the application object was gone, and
 // until the last exit handler ran (static objects destroyed); the rest is the
-// system taking the process down.
+// system taking the process down. Beside them: the memory resident at the
+// click and the page faults taken from the click to the last exit handler
+// (after a program was started, the first write to each page of the process
+// faults, and tearing the objects down writes to many).
 //
 //     bench_quit [rounds] [pages]
 //
@@ -72,6 +75,7 @@
 #include "export/QExportDialog.h"
 #include "export/office/Soffice.h"
 #include "library/DetailcListWidget.h"
+#include "transfer/QThumbnail.h"
 #include "ui/ModalRecorder.h"
 
 extern char** environ;
@@ -192,6 +196,8 @@ int visitCapture(QImportTopic& window, ModalRecorder& modals, const QStringList&
         window.sourceButton("tool_importImage")->click();
     }
     modals.setPaths({});
+    if (window.libraryStrip()->count() < pages.size())
+        fail("the pages were not imported");
     for (int i = 0; i < kQuestionsPerVisit; ++i) {
         QImage picture = cutPicture(++questionNumber);
         window.createItem(&picture);
@@ -235,21 +241,20 @@ void playLongSession(Lorvane& window, ModalRecorder& modals, const QStringList& 
 {
     DetailcListWidget* list = window.questionList();
     int questionNumber = 0;
-    QStringList left = photos;
+    QStringList pages;  // what the next visit of 题目收录 imports
+    modals.onDialog([&](QDialog& dialog) {
+        if (auto* capture = qobject_cast<QImportTopic*>(&dialog))
+            return visitCapture(*capture, modals, pages, questionNumber);
+        if (auto* viewer = qobject_cast<QViewItem*>(&dialog))
+            return pageTheViewer(*viewer);
+        if (auto* exporter = qobject_cast<QExportDialog*>(&dialog))
+            return runExport(*exporter);
+        return 0;
+    });
+    // Each visit imports its own share of the pages.
+    const int share = static_cast<int>(photos.size()) / kCaptureVisits;
     for (int visit = 0; visit < kCaptureVisits; ++visit) {
-        // Each visit imports its own share of the pages.
-        const int share = photos.size() / kCaptureVisits;
-        QStringList mine = left.mid(0, share);
-        left = left.mid(share);
-        modals.onDialog([&, mine](QDialog& dialog) {
-            if (auto* capture = qobject_cast<QImportTopic*>(&dialog))
-                return visitCapture(*capture, modals, mine, questionNumber);
-            if (auto* viewer = qobject_cast<QViewItem*>(&dialog))
-                return pageTheViewer(*viewer);
-            if (auto* exporter = qobject_cast<QExportDialog*>(&dialog))
-                return runExport(*exporter);
-            return 0;
-        });
+        pages = photos.mid(visit * share, share);
         list->btnImport_clicked();
     }
     if (list->table()->rowCount() == 0 || list->details().empty())
