@@ -65,6 +65,21 @@ TEST_F(OfficeProfile, EndingASessionRemovesTheProfileItsOfficeFilled)
     }
     EXPECT_FALSE(QFileInfo::exists(profile)) << "the profile was left for the exit: " << profile.toStdString();
 
+    // While another session lives, its office keeps the profile.
+    {
+        office::Session outer;
+        ASSERT_TRUE(outer.convert({text}, QStringLiteral("pdf"), dir.path(), err)) << err.toStdString();
+        profile = currentProfile();
+        {
+            office::Session inner;
+            ASSERT_TRUE(inner.convert({text}, QStringLiteral("pdf"), dir.path(), err)) << err.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(profile).isDir()) << "removed from under a running office";
+        ASSERT_TRUE(outer.convert({text}, QStringLiteral("pdf"), dir.path(), err)) << err.toStdString();
+        EXPECT_EQ(currentProfile(), profile);
+    }
+    EXPECT_FALSE(QFileInfo::exists(profile));
+
     // The next conversion, in a session or not, builds a profile of its own.
     QFile::remove(office::convertedPath(text, QStringLiteral("pdf"), dir.path()));
     ASSERT_TRUE(office::convert({text}, QStringLiteral("pdf"), dir.path(), err)) << err.toStdString();
