@@ -343,7 +343,13 @@ void Lorvane::menu_basicData_triggered()
 void Lorvane::closeEvent(QCloseEvent* event)
 {
     stopWorker();
-    setIniValue(ini::kMainWindow, isMaximized());
+    // Rewriting the settings file waits until it is on the disk, and after a
+    // session of imports and exports that wait can take seconds while the
+    // system writes out everything else: the file is written only when the
+    // window's state changed.
+    const bool maximized = isMaximized();
+    if (getIniValue(ini::kMainWindow) != maximized)
+        setIniValue(ini::kMainWindow, maximized);
     QWidget::closeEvent(event);
 }
 

@@ -21,9 +21,17 @@ void writeSettings(const QString& profile)
     const QString user = profile + QStringLiteral("/user");
     if (!QDir().mkpath(user))
         return;  // LibreOffice then makes a plain profile itself
+    // Asked once: every export run of the older style builds a new profile.
+    static const QString version = installedVersion(findSoffice());
     QFile file(user + QStringLiteral("/registrymodifications.xcu"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(profileSettings(installedVersion(findSoffice())));
+        file.write(profileSettings(version));
+}
+
+std::unique_ptr<QTemporaryDir>& profileFolder()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
 }
 
 }  // namespace
@@ -66,13 +74,18 @@ QByteArray profileSettings(const QString& version)
 
 QString privateProfile()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir>& dir = profileFolder();
     if (!dir || !dir->isValid()) {
         dir = std::make_unique<QTemporaryDir>(temporaryFolderPattern("lorvane-office"));
         if (dir->isValid())
             writeSettings(dir->path());
     }
     return dir->isValid() ? dir->path() : QString();
+}
+
+void releasePrivateProfile()
+{
+    profileFolder().reset();
 }
 
 std::mutex& conversionMutex()

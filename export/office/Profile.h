@@ -9,8 +9,10 @@
 // the lock that keeps conversions of this process one at a time.
 namespace office {
 
-// The process's private profile folder (in the temporary folder, removed at
-// exit), built on first use; empty when it cannot be made.
+// The process's private profile folder (in the temporary folder), built on
+// first use; empty when it cannot be made. It lasts until
+// releasePrivateProfile() (a Session that ends calls it) or, after
+// conversions outside a session, until the exit.
 //
 // It is prepared before LibreOffice first sees it: marked as already used by
 // the installed version (else every start of a profile that was never opened
@@ -19,6 +21,13 @@ namespace office {
 // limit (a conversion decodes each picture once; kept, 200 photographed
 // pages hold a gigabyte).
 QString privateProfile();
+
+// Removes the private profile now, the caller holding conversionMutex() and
+// no LibreOffice running on it any more; the next conversion builds a new
+// one. LibreOffice fills a profile with a hundred files and folders: removed
+// as the series of conversions that used it ends, that work is not left for
+// the program's exit.
+void releasePrivateProfile();
 
 // "7.4" for LibreOffice 7.4.7.2: the version `soffice --version` names;
 // empty when it cannot be told.

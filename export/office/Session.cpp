@@ -38,13 +38,29 @@ bool alive(qint64 pid)
     return end < 0 || end + 2 >= line.size() || line[end + 2] != 'Z';
 }
 
+// Sessions alive now, guarded by conversionMutex(): the profile goes with the
+// last one, never from under the office of another.
+int& liveSessions()
+{
+    static int count = 0;
+    return count;
+}
+
 }  // namespace
 
-Session::Session() = default;
+Session::Session()
+{
+    std::lock_guard<std::mutex> lock(conversionMutex());
+    ++liveSessions();
+}
 
 Session::~Session()
 {
+    std::lock_guard<std::mutex> lock(conversionMutex());
     stop();
+    // The series is over: its profile goes now rather than at the exit.
+    if (--liveSessions() == 0)
+        releasePrivateProfile();
 }
 
 qint64 Session::processId() const

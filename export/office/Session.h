@@ -11,7 +11,9 @@ namespace office {
 
 // One LibreOffice for a series of conversions (the documents of one export
 // run): started at the first conversion, kept running with an empty
-// document open, and stopped when the session ends. Each conversion is a
+// document open, and stopped when the session ends; the last session of
+// the process that ends also removes its private profile
+// (releasePrivateProfile). Each conversion is a
 // `soffice --convert-to` run on the same private profile, which hands its
 // files to the running office and waits until they are written, so every
 // conversion keeps its own result, error and time limit while LibreOffice

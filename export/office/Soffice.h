@@ -5,7 +5,7 @@
 
 // LibreOffice started as a converter: `soffice --headless --convert-to`.
 // Each process keeps a private LibreOffice profile folder of its own (in the
-// temporary folder, removed at exit), so it never meets a LibreOffice the
+// temporary folder, see privateProfile), so it never meets a LibreOffice the
 // user has open, nor another process converting at the same time.
 namespace office {
 
