@@ -1,0 +1,164 @@
+#include "platform/PictureDocument.h"
+
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QtMath>
+
+#include <algorithm>
+
+#include "platform/DocumentPicture.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kKeptBytesPerPixel = 4;
+
+qint64 bytesOf(const QSize& size)
+{
+    return static_cast<qint64>(size.width()) * size.height() * kKeptBytesPerPixel;
+}
+
+// One occurrence's width and height as given, the missing ones from the
+// declared size with its aspect kept.
+QSizeF occurrenceSize(const QSizeF& given, const QSize& declared)
+{
+    const qreal aspect = static_cast<qreal>(declared.width()) / declared.height();
+    if (given.width() < 0 && given.height() < 0)
+        return QSizeF(declared);
+    if (given.width() < 0)
+        return QSizeF(given.height() * aspect, given.height());
+    if (given.height() < 0)
+        return QSizeF(given.width(), given.width() / aspect);
+    return given;
+}
+
+}  // namespace
+
+PictureDocument::PictureDocument(QObject* parent, qint64 budgetBytes)
+    : QTextDocument(parent), budgetBytes_(budgetBytes)
+{
+    // Any edit may add, remove or resize pictures.
+    connect(this, &QTextDocument::contentsChange, this, [this] { occurrencesStale_ = true; });
+}
+
+PictureDocument::~PictureDocument() = default;
+
+void PictureDocument::setPixelRatio(qreal ratio)
+{
+    pixelRatio_ = ratio > 0 ? ratio : 1.0;
+}
+
+void PictureDocument::clear()
+{
+    kept_.clear();
+    keptBytes_ = 0;
+    occurrencesStale_ = true;
+    QTextDocument::clear();
+}
+
+QVariant PictureDocument::loadResource(int type, const QUrl& name)
+{
+    if (type == QTextDocument::ImageResource && !isProgramResource(name))
+        return picture(name);
+    const QVariant answer = documentResource(type, name);
+    return answer.isValid() ? answer : QTextDocument::loadResource(type, name);
+}
+
+QImage PictureDocument::picture(const QUrl& name)
+{
+    const auto found = kept_.constFind(name);
+    if (found != kept_.cend()) {
+        if (!found->declared.isValid())
+            return found->image;  // a mark
+        const QSize wanted = drawnSize(name, found->declared);
+        if (wanted.width() <= found->size.width() && wanted.height() <= found->size.height())
+            return found->image;
+        forget(name);  // now drawn larger: read again
+    }
+    Kept kept;
+    bool refused = false;
+    const QImage image = readDocumentPicture(name, [&](const QSize& declared) {
+        kept.declared = declared;
+        kept.size = keptSize(name, declared);
+        refused = kept.size.isEmpty();
+        return kept.size;
+    });
+    if (refused)
+        return image;  // not kept: once pictures leave the document it may fit
+    kept.image = image;
+    keptBytes_ += image.sizeInBytes();
+    kept_.insert(name, kept);
+    return image;
+}
+
+QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
+{
+    const QVector<QSizeF> found = occurrences().value(name);
+    if (found.isEmpty())
+        return declared;  // asked for by name only: as it declares itself
+    qreal width = 0;
+    qreal height = 0;
+    for (const QSizeF& given : found) {
+        const QSizeF shown = occurrenceSize(given, declared);
+        width = std::max(width, shown.width());
+        height = std::max(height, shown.height());
+    }
+    // Bounded before it becomes whole pixels: the HTML may give any number.
+    width = std::min<qreal>(width * pixelRatio_, declared.width());
+    height = std::min<qreal>(height * pixelRatio_, declared.height());
+    return QSize(qCeil(width), qCeil(height)).expandedTo(QSize(1, 1));
+}
+
+QSize PictureDocument::keptSize(const QUrl& name, const QSize& declared)
+{
+    const QSize size = drawnSize(name, declared);
+    if (keptBytes_ + bytesOf(size) > budgetBytes_)
+        dropUnnamed();
+    return keptBytes_ + bytesOf(size) > budgetBytes_ ? QSize() : size;
+}
+
+const PictureDocument::Occurrences& PictureDocument::occurrences()
+{
+    if (!occurrencesStale_)
+        return occurrences_;
+    occurrences_.clear();
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            // Resolved as QTextDocument::resource resolves the name it loads.
+            const QUrl name = baseUrl().resolved(QUrl(image.name()));
+            occurrences_[name].append(QSizeF(image.hasProperty(QTextFormat::ImageWidth) ? image.width() : -1,
+                                             image.hasProperty(QTextFormat::ImageHeight) ? image.height() : -1));
+        }
+    }
+    occurrencesStale_ = false;
+    return occurrences_;
+}
+
+void PictureDocument::dropUnnamed()
+{
+    const Occurrences& named = occurrences();
+    QVector<QUrl> gone;
+    for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
+        if (!named.contains(it.key()))
+            gone.append(it.key());
+    }
+    for (const QUrl& name : gone)
+        forget(name);
+}
+
+void PictureDocument::forget(const QUrl& name)
+{
+    const auto found = kept_.find(name);
+    if (found == kept_.end())
+        return;
+    keptBytes_ -= found->image.sizeInBytes();
+    kept_.erase(found);
+}
+
+}  // namespace platform
