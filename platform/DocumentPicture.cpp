@@ -89,8 +89,12 @@ public:
     const QImage& mark() const { return mark_; }
 
     PictureHeader inspect() const { return data_ ? inspectPictureData(bytes_) : inspectPicture(path_); }
-    // The whole picture through the door; null when the door refuses it.
-    QImage read() const { return data_ ? readPictureData(bytes_, QStringLiteral("data")) : readPicture(path_); }
+    // The picture through the door at most at `size` (see readPictureAt);
+    // null when the door refuses it.
+    QImage read(const QSize& size) const
+    {
+        return data_ ? readPictureDataAt(bytes_, size) : readPictureAt(path_, size);
+    }
 
 private:
     void openLocal(const QString& file)
@@ -131,16 +135,13 @@ private:
     std::unique_ptr<Descriptor> opened_;
 };
 
-// `picture` at most at `kept` (smoothly scaled down, never up), with at most
-// 32 bits a pixel.
-QImage keptAt(const QImage& picture, const QSize& kept)
+// `picture` with at most 32 bits a pixel (a 16-bit PNG decodes to 64).
+QImage atMost32Bits(const QImage& picture)
 {
-    QImage out = picture;
-    if (out.width() > kept.width() || out.height() > kept.height())
-        out = out.scaled(kept.boundedTo(out.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (out.depth() > 32)
-        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return out;
+    if (picture.depth() <= 32)
+        return picture;
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -185,8 +186,8 @@ QImage readDocumentPicture(const QUrl& name, const std::function<QSize(const QSi
     const QSize kept = keep(header.size);
     if (kept.isEmpty())
         return refusedPictureMark();
-    const QImage whole = named.read();
-    return whole.isNull() ? refusedPictureMark() : keptAt(whole, kept);
+    const QImage picture = named.read(kept);
+    return picture.isNull() ? refusedPictureMark() : atMost32Bits(picture);
 }
 
 QSize documentPictureSize(const QUrl& name)

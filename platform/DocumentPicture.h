@@ -47,10 +47,11 @@ bool isProgramResource(const QUrl& name);
 // Safe on any thread.
 QImage readDocumentPicture(const QUrl& name);
 
-// The same, kept at most at the size `keep` gives for the size the picture
-// declares (its header, read before any pixel is decoded): the picture is
-// decoded through the door (under the program's decode budget), scaled down
-// to that size and only the scaled one is kept, with at most 32 bits a pixel.
+// The same, at most at the size `keep` gives for the size the picture
+// declares (its header, read before any pixel is decoded): read through the
+// door at that size (readPictureAt: a JPEG at libjpeg's reduction, a PNG row
+// by row, under the program's decode budget), so the whole picture is never
+// kept, with at most 32 bits a pixel.
 // An empty size from `keep` refuses the picture: refusedPictureMark(), and
 // nothing decoded. `keep` is not called for a name that shows a mark.
 QImage readDocumentPicture(const QUrl& name, const std::function<QSize(const QSize&)>& keep);

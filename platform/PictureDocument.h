@@ -16,8 +16,8 @@
 //    occurrences in the document (width and height as the HTML gives them,
 //    a missing one from the declared size with the aspect kept, neither: the
 //    declared size), times the pixel ratio, never above the declared size.
-//    The picture is decoded through the door, scaled down at once, and only
-//    the scaled one is kept;
+//    The picture is read through the door at that size (a JPEG at
+//    libjpeg's reduction, a PNG row by row), so the whole one is never kept;
 //  - the kept pictures of one document take at most `budgetBytes` (256 MB by
 //    default) together: a picture that would go beyond it is not decoded and
 //    shows the refusal mark (a later load, once pictures left the document,
