@@ -39,8 +39,9 @@ QSizeF occurrenceSize(const QSizeF& given, const QSize& declared)
 PictureDocument::PictureDocument(QObject* parent, qint64 budgetBytes)
     : QTextDocument(parent), budgetBytes_(budgetBytes)
 {
-    // Any edit may add, remove or resize pictures.
-    connect(this, &QTextDocument::contentsChange, this, [this] { occurrencesStale_ = true; });
+    // Any edit may add, remove or resize pictures (contentsChanged comes
+    // with or without a layout, contentsChange only with one).
+    connect(this, &QTextDocument::contentsChanged, this, [this] { occurrencesStale_ = true; });
 }
 
 PictureDocument::~PictureDocument() = default;
