@@ -57,6 +57,7 @@ TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
     mime->setHtml(html);
     QApplication::clipboard()->setMimeData(mime);
     if (!childrun::sanitized()) {
+        childrun::startPoolThreads();
         ASSERT_TRUE(childrun::limitAddressSpace(640LL << 20));
     }
     edit.textEdit()->paste();
