@@ -51,23 +51,15 @@ int saveAndClose(MSword& word, const std::string& path, std::string& err)
 // The size a picture of the document is laid out at, in the document's
 // pixels: its width and height as given, the missing ones from the size the
 // picture declares (aspect kept; its header only, so nothing is decoded
-// before the size it is drawn at is known); empty when neither is given and
+// before the size it is drawn at is known); empty when a side is missing and
 // the picture cannot be read.
 QSizeF shownSize(const QTextImageFormat& format)
 {
-    const bool hasWidth = format.hasProperty(QTextFormat::ImageWidth);
-    const bool hasHeight = format.hasProperty(QTextFormat::ImageHeight);
-    if (hasWidth && hasHeight)
-        return QSizeF(format.width(), format.height());
+    const QSizeF given = platform::givenSize(format);
+    if (given.width() >= 0 && given.height() >= 0)
+        return given;
     const QSize declared = platform::documentPictureSize(QUrl(format.name()));
-    if (declared.isEmpty())
-        return QSizeF();
-    const QSizeF natural = declared;
-    if (hasWidth)
-        return QSizeF(format.width(), format.width() * natural.height() / natural.width());
-    if (hasHeight)
-        return QSizeF(format.height() * natural.width() / natural.height(), format.height());
-    return natural;
+    return declared.isEmpty() ? QSizeF() : platform::laidOutSize(given, declared);
 }
 
 // Pictures laid out wider than `width` are made that wide, their height

@@ -20,9 +20,15 @@ qint64 bytesOf(const QSize& size)
     return static_cast<qint64>(size.width()) * size.height() * kKeptBytesPerPixel;
 }
 
-// One occurrence's width and height as given, the missing ones from the
-// declared size with its aspect kept.
-QSizeF occurrenceSize(const QSizeF& given, const QSize& declared)
+}  // namespace
+
+QSizeF givenSize(const QTextImageFormat& format)
+{
+    return QSizeF(format.hasProperty(QTextFormat::ImageWidth) ? format.width() : -1,
+                  format.hasProperty(QTextFormat::ImageHeight) ? format.height() : -1);
+}
+
+QSizeF laidOutSize(const QSizeF& given, const QSize& declared)
 {
     const qreal aspect = static_cast<qreal>(declared.width()) / declared.height();
     if (given.width() < 0 && given.height() < 0)
@@ -33,8 +39,6 @@ QSizeF occurrenceSize(const QSizeF& given, const QSize& declared)
         return QSizeF(given.width(), given.width() / aspect);
     return given;
 }
-
-}  // namespace
 
 PictureDocument::PictureDocument(QObject* parent, qint64 budgetBytes)
     : QTextDocument(parent), budgetBytes_(budgetBytes)
@@ -102,7 +106,7 @@ QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
     qreal width = 0;
     qreal height = 0;
     for (const QSizeF& given : found) {
-        const QSizeF shown = occurrenceSize(given, declared);
+        const QSizeF shown = laidOutSize(given, declared);
         width = std::max(width, shown.width());
         height = std::max(height, shown.height());
     }
@@ -133,8 +137,7 @@ const PictureDocument::Occurrences& PictureDocument::occurrences()
             const QTextImageFormat image = format.toImageFormat();
             // Resolved as QTextDocument::resource resolves the name it loads.
             const QUrl name = baseUrl().resolved(QUrl(image.name()));
-            occurrences_[name].append(QSizeF(image.hasProperty(QTextFormat::ImageWidth) ? image.width() : -1,
-                                             image.hasProperty(QTextFormat::ImageHeight) ? image.height() : -1));
+            occurrences_[name].append(givenSize(image));
         }
     }
     occurrencesStale_ = false;

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QUrl>
 #include <QVector>
 
@@ -32,6 +33,13 @@
 //
 // Used on one thread at a time (the one that lays it out).
 namespace platform {
+
+// The width and height a picture's format gives, -1 for one not given.
+QSizeF givenSize(const QTextImageFormat& format);
+// The size a picture is laid out at: the sides `given` (-1 where not
+// given), a missing one from `declared` with its aspect kept, both missing:
+// `declared` (which must not be empty).
+QSizeF laidOutSize(const QSizeF& given, const QSize& declared);
 
 class PictureDocument : public QTextDocument {
     Q_OBJECT
