@@ -75,25 +75,26 @@ QImage PictureDocument::picture(const QUrl& name)
 {
     const auto found = kept_.constFind(name);
     if (found != kept_.cend()) {
-        if (!found->declared.isValid())
-            return found->image;  // a mark
-        const QSize wanted = drawnSize(name, found->declared);
-        if (wanted.width() <= found->size.width() && wanted.height() <= found->size.height())
-            return found->image;
-        forget(name);  // now drawn larger: read again
+        const Kept entry = *found;  // fits() may drop others from kept_
+        if (!entry.declared.isValid())
+            return entry.image;  // a mark
+        const QSize wanted = drawnSize(name, entry.declared);
+        const bool refused = entry.size.isEmpty();
+        if (refused ? !fits(wanted) : wanted.width() <= entry.size.width() && wanted.height() <= entry.size.height())
+            return entry.image;
+        forget(name);  // drawn larger now, or the budget has room: read again
     }
     Kept kept;
-    bool refused = false;
     const QImage image = readDocumentPicture(name, [&](const QSize& declared) {
         kept.declared = declared;
-        kept.size = keptSize(name, declared);
-        refused = kept.size.isEmpty();
+        const QSize size = drawnSize(name, declared);
+        kept.size = fits(size) ? size : QSize();
         return kept.size;
     });
-    if (refused)
-        return image;  // not kept: once pictures leave the document it may fit
     kept.image = image;
-    keptBytes_ += image.sizeInBytes();
+    // Neither a mark nor a refusal for the budget takes a share.
+    kept.bytes = kept.declared.isValid() && !kept.size.isEmpty() ? image.sizeInBytes() : 0;
+    keptBytes_ += kept.bytes;
     kept_.insert(name, kept);
     return image;
 }
@@ -116,12 +117,11 @@ QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
     return QSize(qCeil(width), qCeil(height)).expandedTo(QSize(1, 1));
 }
 
-QSize PictureDocument::keptSize(const QUrl& name, const QSize& declared)
+bool PictureDocument::fits(const QSize& size)
 {
-    const QSize size = drawnSize(name, declared);
     if (keptBytes_ + bytesOf(size) > budgetBytes_)
         dropUnnamed();
-    return keptBytes_ + bytesOf(size) > budgetBytes_ ? QSize() : size;
+    return keptBytes_ + bytesOf(size) <= budgetBytes_;
 }
 
 const PictureDocument::Occurrences& PictureDocument::occurrences()
@@ -161,7 +161,7 @@ void PictureDocument::forget(const QUrl& name)
     const auto found = kept_.find(name);
     if (found == kept_.end())
         return;
-    keptBytes_ -= found->image.sizeInBytes();
+    keptBytes_ -= found->bytes;
     kept_.erase(found);
 }
 

@@ -21,8 +21,8 @@
 //    libjpeg's reduction, a PNG row by row), so the whole one is never kept;
 //  - the kept pictures of one document take at most `budgetBytes` (256 MB by
 //    default) together: a picture that would go beyond it is not decoded and
-//    shows the refusal mark (a later load, once pictures left the document,
-//    may fit again).
+//    shows the refusal mark (it is read once pictures that left the
+//    document make room).
 // Pasted HTML can name any number of distinct pictures (data: URLs of
 // 100-megapixel PNGs), each within the door's limit; kept whole they would
 // take gigabytes and hold the window for minutes.
@@ -54,8 +54,7 @@ public:
     // default. Pictures loaded later are kept at the new ratio.
     void setPixelRatio(qreal ratio);
 
-    // The bytes of picture pixels the document keeps now (a mark counts its
-    // own 1 KB).
+    // The bytes of picture pixels the document keeps now (marks not counted).
     qint64 keptBytes() const { return keptBytes_; }
 
     // Also forgets every kept picture.
@@ -68,7 +67,8 @@ private:
     struct Kept {
         QImage image;
         QSize declared;  // invalid for a mark
-        QSize size;      // the size it was kept for
+        QSize size;      // the size it was kept for; empty: refused for the budget
+        qint64 bytes = 0;
     };
     // The document's pictures by name: each occurrence's width and height
     // as given (-1 where not given).
@@ -77,9 +77,9 @@ private:
     QImage picture(const QUrl& name);
     // The size `name` is drawn at, at most `declared`.
     QSize drawnSize(const QUrl& name, const QSize& declared);
-    // drawnSize when it fits the budget (after dropping what left the
-    // document), otherwise an empty size.
-    QSize keptSize(const QUrl& name, const QSize& declared);
+    // Whether a picture kept at `size` fits the budget (after dropping what
+    // left the document when it would not).
+    bool fits(const QSize& size);
     const Occurrences& occurrences();
     // Drops the kept pictures the document no longer names.
     void dropUnnamed();
