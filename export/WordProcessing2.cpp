@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QUrl>
 
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "export/MSword.h"
 #include "export/office/Session.h"
 #include "platform/DocumentPicture.h"
+#include "platform/PictureDocument.h"
 
 namespace {
 
@@ -46,39 +48,18 @@ int saveAndClose(MSword& word, const std::string& path, std::string& err)
     return 0;
 }
 
-// The answers' document: what the answers name is read through the
-// program's picture door (platform::documentResource), never by the document
-// itself, so a file that is no whole PNG, JPEG or BMP within the size limits
-// (an ICO named .png holding a picture of 20000 x 20000), or no regular file
-// at all (a FIFO, never opened), shows as a small grey square.
-class AnswerDocument : public QTextDocument {
-protected:
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        const QVariant answer = platform::documentResource(type, name);
-        return answer.isValid() ? answer : QTextDocument::loadResource(type, name);
-    }
-};
-
 // The size a picture of the document is laid out at, in the document's
-// pixels: its width and height as given, the missing ones from the picture
-// (aspect kept); empty when neither is given and the picture cannot be read.
-// Read as QImage: this runs on a worker thread.
-QSizeF shownSize(QTextDocument& document, const QTextImageFormat& format)
+// pixels: its width and height as given, the missing ones from the size the
+// picture declares (aspect kept; its header only, so nothing is decoded
+// before the size it is drawn at is known); empty when a side is missing and
+// the picture cannot be read.
+QSizeF shownSize(const QTextImageFormat& format)
 {
-    const bool hasWidth = format.hasProperty(QTextFormat::ImageWidth);
-    const bool hasHeight = format.hasProperty(QTextFormat::ImageHeight);
-    if (hasWidth && hasHeight)
-        return QSizeF(format.width(), format.height());
-    const QImage picture = document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
-    if (picture.isNull() || picture.width() == 0 || picture.height() == 0)
-        return QSizeF();
-    const QSizeF natural = picture.size();
-    if (hasWidth)
-        return QSizeF(format.width(), format.width() * natural.height() / natural.width());
-    if (hasHeight)
-        return QSizeF(format.height() * natural.width() / natural.height(), format.height());
-    return natural;
+    const QSizeF given = platform::givenSize(format);
+    if (given.width() >= 0 && given.height() >= 0)
+        return given;
+    const QSize declared = platform::documentPictureSize(QUrl(format.name()));
+    return declared.isEmpty() ? QSizeF() : platform::laidOutSize(given, declared);
 }
 
 // Pictures laid out wider than `width` are made that wide, their height
@@ -97,7 +78,7 @@ void fitPictures(QTextDocument& document, qreal width)
             if (!fragment.charFormat().isImageFormat())
                 continue;
             QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QSizeF size = shownSize(document, format);
+            const QSizeF size = shownSize(format);
             if (size.width() <= width)
                 continue;
             format.setWidth(width);
@@ -230,7 +211,10 @@ int WordProcessing2::exportAnswer(std::string& err)
     // The 2 mm that QTextDocument::print would set on a printer without
     // margins, set here so that the text width is known before it prints.
     printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
-    AnswerDocument document;
+    // The answers' document: every picture through the door, each kept at
+    // the size it is printed at, all of them within the document's budget.
+    platform::PictureDocument document;
+    document.setPixelRatio(printer.resolution() / 96.0);
     document.setHtml(answerPage());
     // A picture wider than the page would run off its edge.
     fitPictures(document, printableWidth(printer));

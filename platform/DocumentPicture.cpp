@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,40 +50,98 @@ QString localFile(const QUrl& name)
     return QString();
 }
 
-QImage readLocalPicture(const QString& file)
-{
-    const QByteArray native = QFile::encodeName(file);
-    struct stat named {};
-    if (::stat(native.constData(), &named) != 0)
-        return missing(errno) ? missingPictureMark() : refusedPictureMark();
-    if (!S_ISREG(named.st_mode))
-        return refusedPictureMark();  // never opened
-    // Without blocking: a name swapped for a FIFO since the look above
-    // neither hangs the open nor is read.
-    const Descriptor opened(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (opened.fd() < 0)
-        return missing(errno) ? missingPictureMark() : refusedPictureMark();
-    struct stat held {};
-    if (::fstat(opened.fd(), &held) != 0 || !S_ISREG(held.st_mode))
-        return refusedPictureMark();
-    // The door reads the very file opened here, by the name the system gives
-    // the descriptor (where /proc is missing, by the document's name).
-    const QString handle = QStringLiteral("/proc/self/fd/%1").arg(opened.fd());
-    const QImage picture = readPicture(QFileInfo::exists(handle) ? handle : file);
-    return picture.isNull() ? refusedPictureMark() : picture;
-}
-
-// The bytes of a data: URL ("data:image/png;base64,...").
+// The bytes of a data: URL ("data:image/png;base64,..." or
+// "data:image/png,%89PNG..."): the percent-encoding is undone on the URL's
+// encoded bytes, so every byte value comes back as it was written (a decode
+// through text would turn the bytes from 0x80 up into characters).
 QByteArray dataBytes(const QUrl& name)
 {
-    const QString body = name.path(QUrl::FullyDecoded);
-    const int comma = body.indexOf(QLatin1Char(','));
+    const QByteArray body = name.toEncoded(QUrl::RemoveScheme | QUrl::RemoveFragment);
+    const int comma = body.indexOf(',');
     if (comma < 0)
         return QByteArray();
-    const QByteArray payload = body.mid(comma + 1).toLatin1();
-    if (body.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+    const QByteArray payload = QByteArray::fromPercentEncoding(body.mid(comma + 1));
+    if (body.left(comma).toLower().endsWith(";base64"))
         return QByteArray::fromBase64(payload);
     return payload;
+}
+
+// What a document's name leads to, opened for the door: a local regular
+// file (held open while it is read), the bytes of a data: URL, or the mark
+// shown in place of anything else.
+class NamedPicture {
+public:
+    explicit NamedPicture(const QUrl& name)
+    {
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+            data_ = true;
+            bytes_ = dataBytes(name);
+            return;
+        }
+        const QString file = localFile(name);
+        if (file.isEmpty())
+            mark_ = name.isEmpty() ? missingPictureMark() : refusedPictureMark();
+        else
+            openLocal(file);
+    }
+
+    // Not null when there is nothing to read: what the document shows.
+    const QImage& mark() const { return mark_; }
+
+    PictureHeader inspect() const { return data_ ? inspectPictureData(bytes_) : inspectPicture(path_); }
+    // The picture through the door at most at `size` (see readPictureAt);
+    // null when the door refuses it.
+    QImage read(const QSize& size) const
+    {
+        return data_ ? readPictureDataAt(bytes_, size) : readPictureAt(path_, size);
+    }
+
+private:
+    void openLocal(const QString& file)
+    {
+        const QByteArray native = QFile::encodeName(file);
+        struct stat named {};
+        if (::stat(native.constData(), &named) != 0) {
+            mark_ = missing(errno) ? missingPictureMark() : refusedPictureMark();
+            return;
+        }
+        if (!S_ISREG(named.st_mode)) {
+            mark_ = refusedPictureMark();  // never opened
+            return;
+        }
+        // Without blocking: a name swapped for a FIFO since the look above
+        // neither hangs the open nor is read.
+        opened_ = std::make_unique<Descriptor>(
+            ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (opened_->fd() < 0) {
+            mark_ = missing(errno) ? missingPictureMark() : refusedPictureMark();
+            return;
+        }
+        struct stat held {};
+        if (::fstat(opened_->fd(), &held) != 0 || !S_ISREG(held.st_mode)) {
+            mark_ = refusedPictureMark();
+            return;
+        }
+        // The door reads the very file opened here, by the name the system
+        // gives the descriptor (where /proc is missing, by the document's name).
+        const QString handle = QStringLiteral("/proc/self/fd/%1").arg(opened_->fd());
+        path_ = QFileInfo::exists(handle) ? handle : file;
+    }
+
+    QImage mark_;
+    bool data_ = false;
+    QByteArray bytes_;
+    QString path_;
+    std::unique_ptr<Descriptor> opened_;
+};
+
+// `picture` with at most 32 bits a pixel (a 16-bit PNG decodes to 64).
+QImage atMost32Bits(const QImage& picture)
+{
+    if (picture.depth() <= 32)
+        return picture;
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -111,16 +170,35 @@ QImage missingPictureMark()
 
 QImage readDocumentPicture(const QUrl& name)
 {
+    return readDocumentPicture(name, [](const QSize& declared) { return declared; });
+}
+
+QImage readDocumentPicture(const QUrl& name, const std::function<QSize(const QSize&)>& keep)
+{
     if (isProgramResource(name))
         return QImage();
-    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-        const QImage picture = readPictureData(dataBytes(name), QStringLiteral("data"));
-        return picture.isNull() ? refusedPictureMark() : picture;
-    }
-    const QString file = localFile(name);
-    if (file.isEmpty())
-        return name.isEmpty() ? missingPictureMark() : refusedPictureMark();
-    return readLocalPicture(file);
+    const NamedPicture named(name);
+    if (!named.mark().isNull())
+        return named.mark();
+    const PictureHeader header = named.inspect();
+    if (header.verdict != PictureVerdict::Ok)
+        return refusedPictureMark();
+    const QSize kept = keep(header.size);
+    if (kept.isEmpty())
+        return refusedPictureMark();
+    const QImage picture = named.read(kept);
+    return picture.isNull() ? refusedPictureMark() : atMost32Bits(picture);
+}
+
+QSize documentPictureSize(const QUrl& name)
+{
+    if (isProgramResource(name))
+        return QSize();
+    const NamedPicture named(name);
+    if (!named.mark().isNull())
+        return QSize();
+    const PictureHeader header = named.inspect();
+    return header.verdict == PictureVerdict::Ok ? header.size : QSize();
 }
 
 QVariant documentResource(int type, const QUrl& name)

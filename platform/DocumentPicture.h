@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QVariant>
+
+#include <functional>
 
 class QUrl;
 
@@ -38,10 +41,24 @@ bool isProgramResource(const QUrl& name);
 //    without being opened for reading (the file is looked at first, then
 //    opened without blocking and looked at again, so a name swapped meanwhile
 //    is not read either); a missing file gives missingPictureMark();
-//  - a data: URL: its bytes through the door, or refusedPictureMark();
+//  - a data: URL: its bytes through the door, or refusedPictureMark(); its
+//    percent-encoding is undone byte for byte (";base64" is decoded after);
 //  - any other scheme (http:, ...): nothing is fetched, refusedPictureMark().
 // Safe on any thread.
 QImage readDocumentPicture(const QUrl& name);
+
+// The same, at most at the size `keep` gives for the size the picture
+// declares (its header, read before any pixel is decoded): read through the
+// door at that size (readPictureAt: a JPEG at libjpeg's reduction, a PNG row
+// by row, under the program's decode budget), so the whole picture is never
+// kept, with at most 32 bits a pixel.
+// An empty size from `keep` refuses the picture: refusedPictureMark(), and
+// nothing decoded. `keep` is not called for a name that shows a mark.
+QImage readDocumentPicture(const QUrl& name, const std::function<QSize(const QSize&)>& keep);
+
+// The size the picture `name` declares, from its header (nothing decoded);
+// invalid when the name shows a mark (or is one of the program's resources).
+QSize documentPictureSize(const QUrl& name);
 
 // What a document shows for a picture the door refused: a small grey square.
 QImage refusedPictureMark();

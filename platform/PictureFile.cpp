@@ -63,6 +63,7 @@ struct Wanted {
     bool pixels = false;  // the decoded picture
     bool autoTransform = false;
     QSize bound;  // valid: decoded to fit it (a thumbnail), turned upright
+    QSize size;   // valid: decoded at most at this size, each side on its own, not turned
 };
 
 struct Examined {
@@ -163,9 +164,10 @@ jpeg::Decode jpegDecodeFor(const jpeg::Layout& layout, const Wanted& wanted)
 {
     jpeg::Decode decode;
     decode.pixels = wanted.pixels;
-    if (!wanted.pixels || !wanted.bound.isValid())
+    if (!wanted.pixels || (!wanted.bound.isValid() && !wanted.size.isValid()))
         return decode;
-    const QSize target = storedThumbnailSize(layout, wanted.bound);
+    const QSize target =
+        wanted.bound.isValid() ? storedThumbnailSize(layout, wanted.bound) : wanted.size.boundedTo(layout.size);
     for (int denom = 8; denom > 1; denom /= 2) {
         const QSize reduced = jpeg::scaledSize(layout.size, denom);
         if (reduced.width() >= target.width() && reduced.height() >= target.height()) {
@@ -213,6 +215,10 @@ void examineJpeg(Source& source, const Wanted& wanted, Examined& result)
         const QSize target = storedThumbnailSize(layout, wanted.bound);
         if (image.size() != target)
             image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (wanted.size.isValid()) {
+        const QSize target = wanted.size.boundedTo(layout.size);
+        if (image.size() != target)
+            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (wanted.autoTransform || wanted.bound.isValid())
         image = turned(image, layout.orientation);
@@ -240,6 +246,9 @@ void examineOther(Source& source, const Wanted& wanted, Examined& result)
         result.verdict = PictureVerdict::Damaged;
         return;
     }
+    // A PNG is then read row by row into the smaller picture.
+    if (wanted.size.isValid())
+        reader.setScaledSize(wanted.size.boundedTo(result.header.size));
     QImage image = reader.read();
     if (image.isNull()) {
         result.verdict = PictureVerdict::Damaged;
@@ -344,6 +353,29 @@ QImage readPictureScaled(const QString& path, const QSize& bound)
     Wanted wanted;
     wanted.pixels = true;
     wanted.bound = bound;
+    return examine(source, wanted).image;
+}
+
+QImage readPictureAt(const QString& path, const QSize& size)
+{
+    Source source;
+    if (size.isEmpty() || !source.open(path))
+        return QImage();
+    Wanted wanted;
+    wanted.pixels = true;
+    wanted.size = size;
+    return examine(source, wanted).image;
+}
+
+QImage readPictureDataAt(const QByteArray& bytes, const QSize& size)
+{
+    Source source;
+    if (size.isEmpty())
+        return QImage();
+    source.open(bytes);
+    Wanted wanted;
+    wanted.pixels = true;
+    wanted.size = size;
     return examine(source, wanted).image;
 }
 

@@ -87,6 +87,15 @@ QImage readPictureData(const QByteArray& bytes, const QString& name, QString* re
 // the limits) and scaled.
 QImage readPictureScaled(const QString& path, const QSize& bound);
 
+// The picture as stored (not turned) at most at `size`, each side scaled on
+// its own and never up, for a document that draws it at that size: null when
+// it is refused or is not whole (judged as readPicture does). The whole
+// picture is never made where the format allows: a JPEG is decoded at
+// libjpeg's reduction (1/2, 1/4, 1/8) as far as it stays at least that size,
+// a PNG row by row into the smaller picture; then scaled smoothly.
+QImage readPictureAt(const QString& path, const QSize& size);
+QImage readPictureDataAt(const QByteArray& bytes, const QSize& size);
+
 // Checks that the picture is whole (see above) by decoding it: a JPEG at an
 // eighth of its size (every coded byte is still read), others whole. Ok only
 // when it is whole. `header` (optional) receives what the header declared;

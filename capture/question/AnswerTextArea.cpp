@@ -1,23 +1,25 @@
 #include "capture/question/AnswerTextArea.h"
 
 #include <QImage>
-#include <QUrl>
 
 #include "platform/DocumentPicture.h"
+#include "platform/PictureDocument.h"
 
-AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent) {}
+AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(new platform::PictureDocument(this))
+{
+    document_->setPixelRatio(devicePixelRatioF());
+    setDocument(document_);
+    // As the text edit sets up a document of its own: its font (later
+    // changes reach the document through the text edit), and no width until
+    // the text edit is first resized (setDocument lays it out at once at the
+    // width the viewport has before it is shown).
+    document_->setDefaultFont(font());
+    document_->setPageSize(QSizeF(0, 0));
+}
 
 AnswerTextArea::~AnswerTextArea() = default;
 
 QImage AnswerTextArea::placeholder()
 {
     return platform::refusedPictureMark();
-}
-
-QVariant AnswerTextArea::loadResource(int type, const QUrl& name)
-{
-    // Every local name goes through the picture door; only the program's own
-    // resources reach the document's loader.
-    const QVariant answer = platform::documentResource(type, name);
-    return answer.isValid() ? answer : QTextEdit::loadResource(type, name);
 }

@@ -10,6 +10,7 @@
 #include "capture/common/ImageOps.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
+#include "platform/PictureFile.h"
 
 // QXmlSimpleReader is the one parser behind QDomDocument that can keep text
 // nodes made only of white space; QTextEdit::toHtml writes the space between
@@ -74,7 +75,7 @@ void scaleAttributes(QDomElement& img, double factor)
 // Sizes the picture so that its typical text is `target` pixels tall.
 void fitTextHeight(QDomElement& img, int target)
 {
-    const QImage picture(img.attribute(QStringLiteral("src")));
+    const QImage picture = platform::readPicture(img.attribute(QStringLiteral("src")));
     if (picture.isNull())
         return;
     const int textHeight = imageops::textHeight(picture);  // on an RGB888 copy, behind the busy dialog

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 
 namespace childrun {
 
@@ -114,6 +117,27 @@ bool limitAddressSpace(long long moreBytes)
         return false;
     const rlimit bound{static_cast<rlim_t>(now + moreBytes), static_cast<rlim_t>(now + moreBytes)};
     return ::setrlimit(RLIMIT_AS, &bound) == 0;
+}
+
+void startPoolThreads()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    const int count = pool->maxThreadCount();
+    // Each task holds its thread until all have started, so every one runs
+    // on a thread of its own; the threads then wait for work, never expiring.
+    // The tasks share the semaphores: they may still be in them after this
+    // returns.
+    const auto started = std::make_shared<QSemaphore>();
+    const auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i) {
+        pool->start([started, release] {
+            started->release();
+            release->acquire();
+        });
+    }
+    started->acquire(count);
+    release->release(count);
 }
 
 long long peakResidentBytes()

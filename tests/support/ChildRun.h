@@ -54,6 +54,13 @@ bool sanitized();
 // `moreBytes`. False when it could not (or in a sanitized build).
 bool limitAddressSpace(long long moreBytes);
 
+// Starts every thread of Qt's global thread pool and keeps them for good.
+// Qt scales and converts large pictures on that pool, and a pool thread that
+// cannot be started under a lowered address-space limit leaves its part
+// undone and the caller waiting for ever. Call it before limitAddressSpace
+// in a test whose work scales or converts pictures.
+void startPoolThreads();
+
 // The peak resident memory of this process so far, in bytes.
 long long peakResidentBytes();
 

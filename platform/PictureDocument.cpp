@@ -1,0 +1,168 @@
+#include "platform/PictureDocument.h"
+
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QtMath>
+
+#include <algorithm>
+
+#include "platform/DocumentPicture.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kKeptBytesPerPixel = 4;
+
+qint64 bytesOf(const QSize& size)
+{
+    return static_cast<qint64>(size.width()) * size.height() * kKeptBytesPerPixel;
+}
+
+}  // namespace
+
+QSizeF givenSize(const QTextImageFormat& format)
+{
+    return QSizeF(format.hasProperty(QTextFormat::ImageWidth) ? format.width() : -1,
+                  format.hasProperty(QTextFormat::ImageHeight) ? format.height() : -1);
+}
+
+QSizeF laidOutSize(const QSizeF& given, const QSize& declared)
+{
+    const qreal aspect = static_cast<qreal>(declared.width()) / declared.height();
+    if (given.width() < 0 && given.height() < 0)
+        return QSizeF(declared);
+    if (given.width() < 0)
+        return QSizeF(given.height() * aspect, given.height());
+    if (given.height() < 0)
+        return QSizeF(given.width(), given.width() / aspect);
+    return given;
+}
+
+PictureDocument::PictureDocument(QObject* parent, qint64 budgetBytes)
+    : QTextDocument(parent), budgetBytes_(budgetBytes)
+{
+    // Any edit may add, remove or resize pictures (contentsChanged comes
+    // with or without a layout, contentsChange only with one).
+    connect(this, &QTextDocument::contentsChanged, this, [this] { occurrencesStale_ = true; });
+}
+
+PictureDocument::~PictureDocument() = default;
+
+void PictureDocument::setPixelRatio(qreal ratio)
+{
+    pixelRatio_ = ratio > 0 ? ratio : 1.0;
+}
+
+void PictureDocument::clear()
+{
+    kept_.clear();
+    keptBytes_ = 0;
+    occurrencesStale_ = true;
+    QTextDocument::clear();
+}
+
+QVariant PictureDocument::loadResource(int type, const QUrl& name)
+{
+    if (type == QTextDocument::ImageResource && !isProgramResource(name))
+        return picture(name);
+    const QVariant answer = documentResource(type, name);
+    return answer.isValid() ? answer : QTextDocument::loadResource(type, name);
+}
+
+QImage PictureDocument::picture(const QUrl& name)
+{
+    const auto found = kept_.constFind(name);
+    if (found != kept_.cend()) {
+        const Kept entry = *found;  // fits() may drop others from kept_
+        if (!entry.declared.isValid())
+            return entry.image;  // a mark
+        const QSize wanted = drawnSize(name, entry.declared);
+        const bool refused = entry.size.isEmpty();
+        if (refused ? !fits(wanted) : wanted.width() <= entry.size.width() && wanted.height() <= entry.size.height())
+            return entry.image;
+        forget(name);  // drawn larger now, or the budget has room: read again
+    }
+    Kept kept;
+    const QImage image = readDocumentPicture(name, [&](const QSize& declared) {
+        kept.declared = declared;
+        const QSize size = drawnSize(name, declared);
+        kept.size = fits(size) ? size : QSize();
+        return kept.size;
+    });
+    kept.image = image;
+    // Neither a mark nor a refusal for the budget takes a share.
+    kept.bytes = kept.declared.isValid() && !kept.size.isEmpty() ? image.sizeInBytes() : 0;
+    keptBytes_ += kept.bytes;
+    kept_.insert(name, kept);
+    return image;
+}
+
+QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
+{
+    const QVector<QSizeF> found = occurrences().value(name);
+    if (found.isEmpty())
+        return declared;  // asked for by name only: as it declares itself
+    qreal width = 0;
+    qreal height = 0;
+    for (const QSizeF& given : found) {
+        const QSizeF shown = laidOutSize(given, declared);
+        width = std::max(width, shown.width());
+        height = std::max(height, shown.height());
+    }
+    // Bounded before it becomes whole pixels: the HTML may give any number.
+    width = std::min<qreal>(width * pixelRatio_, declared.width());
+    height = std::min<qreal>(height * pixelRatio_, declared.height());
+    return QSize(qCeil(width), qCeil(height)).expandedTo(QSize(1, 1));
+}
+
+bool PictureDocument::fits(const QSize& size)
+{
+    if (keptBytes_ + bytesOf(size) > budgetBytes_)
+        dropUnnamed();
+    return keptBytes_ + bytesOf(size) <= budgetBytes_;
+}
+
+const PictureDocument::Occurrences& PictureDocument::occurrences()
+{
+    if (!occurrencesStale_)
+        return occurrences_;
+    occurrences_.clear();
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            // Resolved as QTextDocument::resource resolves the name it loads.
+            const QUrl name = baseUrl().resolved(QUrl(image.name()));
+            occurrences_[name].append(givenSize(image));
+        }
+    }
+    occurrencesStale_ = false;
+    return occurrences_;
+}
+
+void PictureDocument::dropUnnamed()
+{
+    const Occurrences& named = occurrences();
+    QVector<QUrl> gone;
+    for (auto it = kept_.cbegin(); it != kept_.cend(); ++it) {
+        if (!named.contains(it.key()))
+            gone.append(it.key());
+    }
+    for (const QUrl& name : gone)
+        forget(name);
+}
+
+void PictureDocument::forget(const QUrl& name)
+{
+    const auto found = kept_.find(name);
+    if (found == kept_.end())
+        return;
+    keptBytes_ -= found->bytes;
+    kept_.erase(found);
+}
+
+}  // namespace platform

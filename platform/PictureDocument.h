@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+#include <QVector>
+
+// A rich-text document whose pictures are bounded one by one and in sum:
+// the answer editor's document and the older-style answers PDF. Every
+// resource it names goes through platform::documentResource (the picture
+// door; only the program's own resources reach Qt's loader), and
+//  - a picture is kept at most at the size it is drawn: the largest of its
+//    occurrences in the document (width and height as the HTML gives them,
+//    a missing one from the declared size with the aspect kept, neither: the
+//    declared size), times the pixel ratio, never above the declared size.
+//    The picture is read through the door at that size (a JPEG at
+//    libjpeg's reduction, a PNG row by row), so the whole one is never kept;
+//  - the kept pictures of one document take at most `budgetBytes` (256 MB by
+//    default) together: a picture that would go beyond it is not decoded and
+//    shows the refusal mark (it is read once pictures that left the
+//    document make room).
+// Pasted HTML can name any number of distinct pictures (data: URLs of
+// 100-megapixel PNGs), each within the door's limit; kept whole they would
+// take gigabytes and hold the window for minutes.
+//
+//     auto* document = new platform::PictureDocument(textEdit);
+//     document->setPixelRatio(textEdit->devicePixelRatioF());
+//     textEdit->setDocument(document);
+//
+// Used on one thread at a time (the one that lays it out).
+namespace platform {
+
+// The width and height a picture's format gives, -1 for one not given.
+QSizeF givenSize(const QTextImageFormat& format);
+// The size a picture is laid out at: the sides `given` (-1 where not
+// given), a missing one from `declared` with its aspect kept, both missing:
+// `declared` (which must not be empty).
+QSizeF laidOutSize(const QSizeF& given, const QSize& declared);
+
+class PictureDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    static constexpr qint64 kBudgetBytes = 256LL << 20;
+
+    explicit PictureDocument(QObject* parent = nullptr, qint64 budgetBytes = kBudgetBytes);
+    ~PictureDocument() override;
+
+    // The device pixels a picture takes per pixel of the document where it
+    // is drawn (the screen's ratio; the printer's resolution over 96); 1 by
+    // default. Pictures loaded later are kept at the new ratio.
+    void setPixelRatio(qreal ratio);
+
+    // The bytes of picture pixels the document keeps now (marks not counted).
+    qint64 keptBytes() const { return keptBytes_; }
+
+    // Also forgets every kept picture.
+    void clear() override;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    struct Kept {
+        QImage image;
+        QSize declared;  // invalid for a mark
+        QSize size;      // the size it was kept for; empty: refused for the budget
+        qint64 bytes = 0;
+    };
+    // The document's pictures by name: each occurrence's width and height
+    // as given (-1 where not given).
+    using Occurrences = QHash<QUrl, QVector<QSizeF>>;
+
+    QImage picture(const QUrl& name);
+    // The size `name` is drawn at, at most `declared`.
+    QSize drawnSize(const QUrl& name, const QSize& declared);
+    // Whether a picture kept at `size` fits the budget (after dropping what
+    // left the document when it would not).
+    bool fits(const QSize& size);
+    const Occurrences& occurrences();
+    // Drops the kept pictures the document no longer names.
+    void dropUnnamed();
+    void forget(const QUrl& name);
+
+    const qint64 budgetBytes_;
+    qreal pixelRatio_ = 1.0;
+    QHash<QUrl, Kept> kept_;
+    qint64 keptBytes_ = 0;
+    Occurrences occurrences_;
+    bool occurrencesStale_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// HTML pasted into the answer editor may bring any number of distinct data:
+// pictures, each a 100-megapixel PNG of a few hundred bytes that a web page
+// shows 1x1. The editor keeps each at the size it is drawn, so the whole
+// paste fits in an address space where two whole pictures would not. Run in
+// a child under a lowered address-space limit.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "capture/question/AnswerTextArea.h"
+#include "capture/question/TextEdit.h"
+#include "platform/PictureDocument.h"
+#include "support/ChildRun.h"
+#include "support/HostilePictures.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+constexpr int kPictures = 12;
+constexpr int kSide = 10000;  // 400 MB a picture decoded whole
+
+// The same PNG under a name of its own for each picture, as a web page's
+// HTML brings them.
+QStringList dataNames(const QByteArray& png)
+{
+    const QString base64 = QString::fromLatin1(png.toBase64());
+    QStringList names;
+    for (int i = 0; i < kPictures; ++i)
+        names << QStringLiteral("data:image/png;name=p%1;base64,%2").arg(i).arg(base64);
+    return names;
+}
+
+}  // namespace
+
+TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
+{
+    if (childrun::ranInChild(240000))
+        return;
+    testenv::prepareDataFolder();
+    const QStringList names = dataNames(hostile::plainPng(kSide, kSide));
+    QString html = QStringLiteral("<p>答案");
+    for (const QString& name : names)
+        html += QStringLiteral("<img src=\"%1\" width=\"1\" height=\"1\"/>").arg(name);
+    html += QStringLiteral("</p><p><img src=\"%1\" width=\"120\"/></p>").arg(names.first());
+
+    TextEdit edit(nullptr);
+    edit.resize(600, 400);
+    edit.show();
+    auto* mime = new QMimeData;
+    mime->setHtml(html);
+    QApplication::clipboard()->setMimeData(mime);
+    if (!childrun::sanitized()) {
+        childrun::startPoolThreads();
+        ASSERT_TRUE(childrun::limitAddressSpace(640LL << 20));
+    }
+    edit.textEdit()->paste();
+    edit.textEdit()->grab();  // lays out and paints every picture
+
+    QTextDocument* document = edit.textEdit()->document();
+    EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("答案")));
+    const auto shown = [document](const QString& name) {
+        return qvariant_cast<QImage>(document->resource(QTextDocument::ImageResource, QUrl(name)));
+    };
+    // The first name is also drawn 120 wide: it is kept at the larger size.
+    EXPECT_EQ(shown(names.first()).size(), QSize(120, 120));
+    for (int i = 1; i < kPictures; ++i) {
+        const QImage picture = shown(names[i]);
+        EXPECT_EQ(picture.size(), QSize(1, 1)) << i;
+        EXPECT_EQ(picture.pixelColor(0, 0), QColor(0xC0, 0xC0, 0xC0)) << i;
+    }
+    const auto* area = qobject_cast<AnswerTextArea*>(edit.textEdit());
+    ASSERT_NE(area, nullptr);
+    EXPECT_LT(area->pictureDocument()->keptBytes(), 1 << 20);
+}
