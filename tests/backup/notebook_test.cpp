@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -40,8 +39,9 @@ void expectStartedOnTheDataFolder(const QString& start, const QString& root)
     EXPECT_EQ(QFileInfo(fields[2]).canonicalFilePath(), QFileInfo(root).canonicalFilePath()) << start.toStdString();
 }
 
-// In this process, through the modal seam: the file dialog and the result box
-// carry Qt's Chinese button texts, and every ending starts the notebook.
+// In this process, through the modal seam: the file dialog carries Qt's
+// Chinese button texts, the result is the program's information box, and
+// every ending starts the notebook.
 TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
 {
     writeFile(data + "/inside.zip", "an archive where none may be");
@@ -81,16 +81,17 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
                 chooser->selectFile(c.chosen);
                 return int(QDialog::Accepted);
             }
-            if (auto* box = qobject_cast<QMessageBox*>(&shown)) {
-                boxes << box->text();
-                EXPECT_EQ(box->buttons().size(), 1);
-                EXPECT_EQ(plain(box->button(QMessageBox::Ok)).toStdString(), "确定");
-            }
             return int(QDialog::Accepted);
         });
 
         const int code = backuptool::run({QStringLiteral("backup"), QString::fromLatin1(c.mode), data},
                                          programs.path());
+        // The result is the program's own information box (确定 only).
+        for (const modal::Request& box : modals.boxes()) {
+            EXPECT_EQ(box.messageKind, 0);
+            EXPECT_EQ(box.title, QStringLiteral("提示"));
+            boxes << box.text;
+        }
         EXPECT_EQ(code, c.exitCode);
         EXPECT_TRUE(dialogButtons.contains(QString::fromUtf8(c.accept))) << dialogButtons.join(' ').toStdString();
         EXPECT_TRUE(dialogButtons.contains(QStringLiteral("取消"))) << dialogButtons.join(' ').toStdString();
