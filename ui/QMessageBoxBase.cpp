@@ -11,6 +11,14 @@
 
 #include <vector>
 
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kMinimumWidth = 300;
+constexpr int kMinimumHeight = 150;
+
+}  // namespace
+
 QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& text, int kind) : QDialogBase(nullptr)
 {
     setButtons(QTitleBar::kCloseBit);
@@ -47,6 +55,11 @@ QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& 
     row->addWidget(secondButton_);
     layout->addLayout(body);
     layout->addLayout(row);
+    // The text keeps clear of the window's edges, and a short text still
+    // gets a box of a size that reads as a window of its own.
+    layout->setContentsMargins(kMargin, kMargin, kMargin + kMargin / 2, kMargin);
+    body->setSpacing(kMargin);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     addLayout(layout);
 
     QApplication::beep();

@@ -4,7 +4,13 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -12,6 +18,7 @@
 #include "BackupFixture.h"
 #include "tools/backup/BackupTool.h"
 #include "ui/ModalRecorder.h"
+#include "ui/QMessageBoxBase.h"
 
 namespace {
 
@@ -102,6 +109,44 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
         expectStartedOnTheDataFolder(started.last(), root);
     }
     EXPECT_GT(QFileInfo(backups + "/saved.zip").size(), 0);
+}
+
+// The result box is the program's own box, of a size that reads as a window:
+// title bar with its close button, the whole text clear of the edges, whole
+// on the screen. Shown for real here and answered with 确定.
+TEST_F(BackupProgram, TheResultBoxIsReadable)
+{
+    qputenv("LORVANE_BACKUP_ARCHIVE", QFile::encodeName(backups + "/shown.zip"));
+    const auto unset = qScopeGuard([] { qunsetenv("LORVANE_BACKUP_ARCHIVE"); });
+    QString text;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBoxBase*>(QApplication::activeModalWidget());
+        if (!box || !text.isEmpty())
+            return;
+        EXPECT_GE(box->width(), 300);
+        EXPECT_GE(box->height(), 150);
+        EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+        const auto* close = box->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        EXPECT_TRUE(close && close->isVisible());
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || qobject_cast<QTitleBar*>(label->parentWidget()))
+                continue;
+            text = label->text();
+            const QRect shown(label->mapTo(box, QPoint(0, 0)), label->size());
+            EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+            EXPECT_GE(box->width() - shown.right(), 12) << "the text touches the edge";
+        }
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("确定"))
+                button->click();
+        }
+    });
+    probe.start();
+    EXPECT_EQ(backuptool::run({QStringLiteral("backup"), QStringLiteral("0"), data}, programs.path()),
+              backuptool::Success);
+    EXPECT_EQ(text, QStringLiteral("备份成功"));
 }
 
 // The real program, run from beside the stand-in notebook: done or failed,
