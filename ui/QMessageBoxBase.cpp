@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -14,8 +15,7 @@
 namespace {
 
 constexpr int kMargin = 12;
-constexpr int kMinimumWidth = 300;
-constexpr int kMinimumHeight = 150;
+constexpr int kMinimumContentWidth = 272;
 
 }  // namespace
 
@@ -56,10 +56,11 @@ QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& 
     layout->addLayout(body);
     layout->addLayout(row);
     // The text keeps clear of the window's edges, and a short text still
-    // gets a box of a size that reads as a window of its own.
+    // gets a box of a size that reads as a window of its own (the layout
+    // still widens the box for a longer text).
     layout->setContentsMargins(kMargin, kMargin, kMargin + kMargin / 2, kMargin);
     body->setSpacing(kMargin);
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    layout->addItem(new QSpacerItem(kMinimumContentWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     addLayout(layout);
 
     QApplication::beep();

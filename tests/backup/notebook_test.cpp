@@ -97,7 +97,7 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
         for (const modal::Request& box : modals.boxes()) {
             EXPECT_EQ(box.messageKind, 0);
             EXPECT_EQ(box.title, QStringLiteral("提示"));
-            boxes << box.text;
+            boxes << QString(box.text).remove(QLatin1Char('\n'));  // long texts come in lines
         }
         EXPECT_EQ(code, c.exitCode);
         EXPECT_TRUE(dialogButtons.contains(QString::fromUtf8(c.accept))) << dialogButtons.join(' ').toStdString();
@@ -116,37 +116,52 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
 // on the screen. Shown for real here and answered with 确定.
 TEST_F(BackupProgram, TheResultBoxIsReadable)
 {
-    qputenv("LORVANE_BACKUP_ARCHIVE", QFile::encodeName(backups + "/shown.zip"));
+    struct Case {
+        const char* mode;
+        QString archive;
+        int exitCode;
+        QString text;
+    };
+    const QString missing = backups + QStringLiteral("/一个不存在的备份文件-20261211-204512.zip");
+    const Case cases[] = {
+        {"0", backups + "/shown.zip", backuptool::Success, QStringLiteral("备份成功")},
+        {"1", missing, backuptool::Failure, QStringLiteral("还原失败：找不到备份文件 ") + missing},
+    };
     const auto unset = qScopeGuard([] { qunsetenv("LORVANE_BACKUP_ARCHIVE"); });
-    QString text;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBoxBase*>(QApplication::activeModalWidget());
-        if (!box || !text.isEmpty())
-            return;
-        EXPECT_GE(box->width(), 300);
-        EXPECT_GE(box->height(), 150);
-        EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
-        const auto* close = box->findChild<QPushButton*>(QStringLiteral("closeButton"));
-        EXPECT_TRUE(close && close->isVisible());
-        for (const QLabel* label : box->findChildren<QLabel*>()) {
-            if (label->text().isEmpty() || qobject_cast<QTitleBar*>(label->parentWidget()))
-                continue;
-            text = label->text();
-            const QRect shown(label->mapTo(box, QPoint(0, 0)), label->size());
-            EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
-            EXPECT_GE(box->width() - shown.right(), 12) << "the text touches the edge";
-        }
-        for (QPushButton* button : box->findChildren<QPushButton*>()) {
-            if (button->text() == QStringLiteral("确定"))
-                button->click();
-        }
-    });
-    probe.start();
-    EXPECT_EQ(backuptool::run({QStringLiteral("backup"), QStringLiteral("0"), data}, programs.path()),
-              backuptool::Success);
-    EXPECT_EQ(text, QStringLiteral("备份成功"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        qputenv("LORVANE_BACKUP_ARCHIVE", QFile::encodeName(c.archive));
+        QString text;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBoxBase*>(QApplication::activeModalWidget());
+            if (!box || !text.isEmpty())
+                return;
+            EXPECT_GE(box->width(), 300);
+            EXPECT_GE(box->height(), 150);
+            EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+            const auto* close = box->findChild<QPushButton*>(QStringLiteral("closeButton"));
+            EXPECT_TRUE(close && close->isVisible());
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || qobject_cast<QTitleBar*>(label->parentWidget()))
+                    continue;
+                text = label->text();
+                const QRect shown(label->mapTo(box, QPoint(0, 0)), label->size());
+                EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+                EXPECT_GE(shown.left(), 12);
+                EXPECT_GE(box->width() - shown.right(), 12) << "the text touches the edge";
+            }
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("确定"))
+                    button->click();
+            }
+        });
+        probe.start();
+        EXPECT_EQ(backuptool::run({QStringLiteral("backup"), QString::fromLatin1(c.mode), data}, programs.path()),
+                  c.exitCode);
+        EXPECT_EQ(text.remove(QLatin1Char('\n')), c.text);
+    }
 }
 
 // The real program, run from beside the stand-in notebook: done or failed,

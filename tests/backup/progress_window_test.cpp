@@ -98,7 +98,7 @@ protected:
         results.clear();
         for (const modal::Request& box : modals.boxes()) {
             if (box.messageKind == 0)
-                results << box.text;
+                results << QString(box.text).remove(QLatin1Char('\n'));
         }
         EXPECT_FALSE(progressWindow()) << "the progress window stays after the run";
         return code;

@@ -75,7 +75,7 @@ protected:
             if (box.messageKind == 1)
                 run.questions.push_back(box);
             else
-                run.results << box.text;
+                run.results << QString(box.text).remove(QLatin1Char('\n'));  // long texts come in lines
         }
         return run;
     }
