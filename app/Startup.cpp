@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -126,11 +127,46 @@ void scheduleStartupReport()
 
 namespace {
 
+// Test hook: the box shown without waiting for an answer; its picture goes
+// to <file> (PNG) and the places in it of its close button and of its text,
+// "x y width height" a line each, then the size the text needs ("0 0 width
+// height"), to <file>.txt.
+void grabStartupMessage(const QString& text, const QString& file)
+{
+    QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, QMessageBoxBase::Information);
+    box.show();
+    QCoreApplication::processEvents();
+    box.grab().save(file, "PNG");
+    QByteArray places;
+    const auto place = [&](const QWidget* widget) {
+        const QRect r(widget ? widget->mapTo(&box, QPoint(0, 0)) : QPoint(), widget ? widget->size() : QSize());
+        places += QStringLiteral("%1 %2 %3 %4\n").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toUtf8();
+    };
+    place(box.findChild<QPushButton*>(QStringLiteral("closeButton")));
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() != text)
+            continue;
+        place(label);
+        places += QStringLiteral("0 0 %1 %2\n").arg(label->sizeHint().width()).arg(label->sizeHint().height()).toUtf8();
+    }
+    QSaveFile out(file + QStringLiteral(".txt"));
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(places);
+        out.commit();
+    }
+}
+
 // With LORVANE_MESSAGE_LOG=<file> set (tests), the box is not shown: its
 // title and text are appended to that file as "title\ttext\n" (done by
-// QMessageBoxBase for every box of the program).
+// QMessageBoxBase for every box of the program). With
+// LORVANE_STARTUP_BOX_GRAB=<file> set instead, see grabStartupMessage.
 void showStartupMessage(const QString& text)
 {
+    const QString grab = qEnvironmentVariable("LORVANE_STARTUP_BOX_GRAB");
+    if (!grab.isEmpty()) {
+        grabStartupMessage(text, grab);
+        return;
+    }
     QMessageBoxBase::information(nullptr, QStringLiteral("提示"), text);
 }
 
@@ -148,6 +184,10 @@ int runLorvane(int argc, char** argv)
     const settingsfile::Verdict settingsVerdict = settingsfile::checkInChild(settingsPath);
     QApplication app(argc, argv);
 
+    // Before any box: without the style sheet a title bar's buttons have no
+    // pictures (the close button of the box below would be a blank square).
+    applyStyleAndTranslation();
+
     // Held for the life of the process; the system releases it however the
     // process ends.
     static platform::InstanceLock instanceLock("Lorvane");
@@ -162,7 +202,6 @@ int runLorvane(int argc, char** argv)
         return 0;
     }
 
-    applyStyleAndTranslation();
     createDataFolders();
 
     // The data folder takes writes, an unreadable settings file is set aside,

@@ -51,8 +51,10 @@ void waitWithBusyDialog(std::future<int>& future, BusyDialog busy)
     std::optional<BusyScope> scope;
     if (busy == BusyDialog::Shown)
         scope.emplace();
+    const QEventLoop::ProcessEventsFlags flags =
+        busy == BusyDialog::OwnWindow ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
     while (future.wait_for(std::chrono::milliseconds(30)) == std::future_status::timeout)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(flags);
 }
 
 const char* unknownErrorText()

@@ -41,7 +41,8 @@
 //
 // Without the busy dialog: awaitTask(task, err, BusyDialog::Hidden) (or
 // awaitTask(task, BusyDialog::Hidden)) waits the same way but leaves the busy
-// dialog alone, for a caller that shows progress of its own.
+// dialog alone, for a caller that shows progress of its own;
+// BusyDialog::OwnWindow also lets user input through during the wait.
 //
 // Nesting: a slot that runs during the wait (for instance a queued signal
 // from a worker thread) may itself call awaitTask(). The busy dialog stays up
@@ -61,8 +62,11 @@
 #include <type_traits>
 #include <utility>
 
-// Whether the wait shows the busy dialog WaiteDialog.
-enum class BusyDialog { Shown, Hidden };
+// Whether the wait shows the busy dialog WaiteDialog. OwnWindow: not shown,
+// and user input is processed too, for a caller whose own window shows the
+// progress and lets the pupil cancel (it must keep everything else the pupil
+// could reach meanwhile out of the way).
+enum class BusyDialog { Shown, Hidden, OwnWindow };
 
 namespace await_detail {
 

@@ -7,9 +7,17 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <vector>
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kMinimumContentWidth = 272;
+
+}  // namespace
 
 QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& text, int kind) : QDialogBase(nullptr)
 {
@@ -47,6 +55,12 @@ QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& 
     row->addWidget(secondButton_);
     layout->addLayout(body);
     layout->addLayout(row);
+    // The text keeps clear of the window's edges, and a short text still
+    // gets a box of a size that reads as a window of its own (the layout
+    // still widens the box for a longer text).
+    layout->setContentsMargins(kMargin, kMargin, kMargin + kMargin / 2, kMargin);
+    body->setSpacing(kMargin);
+    layout->addItem(new QSpacerItem(kMinimumContentWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     addLayout(layout);
 
     QApplication::beep();

@@ -10,7 +10,8 @@ class QPushButton;
 // The program's message box, on the dialog frame: an icon, the text and one
 // ("确定") or two ("是" / "否") buttons; the title bar has only its close
 // button. The box is always a top-level window of its own, whatever parent
-// is given.
+// is given. Its text keeps a margin of 12 px or more from the edges, and the
+// box is at least about 310 x 150 px, however short the text.
 //
 //     QMessageBoxBase::information(this, "提示", QString::fromUtf8(err.c_str()));
 //     if (QMessageBoxBase::question(this, "删除", "是否要从列表中删除?") == 1) ...

@@ -193,4 +193,45 @@ inline QByteArray databaseBytes(int version, const QString& scratch)
     return file.readAll();
 }
 
+// The program's database (as databaseBytes) changed by the statements sql.
+inline QByteArray databaseWith(const QString& scratch, const char* sql)
+{
+    makeDatabase(scratch, 4, "archived");
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(scratch).constData(), &db);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    QFile file(scratch);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Databases of the program's tables that the notebook could not start from,
+// each with the reason the restore gives.
+struct UnusableDatabase {
+    const char* name;
+    const char* sql;
+    const char* reason;
+};
+inline const std::vector<UnusableDatabase>& unusableDatabases()
+{
+    static const std::vector<UnusableDatabase> all = {
+        // Any count over it runs for good.
+        {"detail a view over an endless recursive query",
+         "ALTER TABLE detail RENAME TO detail_kept;"
+         "CREATE VIEW detail AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+         " SELECT n AS id, 10000 AS user_id FROM r;",
+         "detail 不是数据表"},
+        {"no local account", "DELETE FROM user;", "没有本机账户 lorvane"},
+        {"the local account's password changed", "UPDATE user SET password = '111111';",
+         "本机账户 lorvane 无法登录"},
+        {"a trigger on a table the notebook writes",
+         "CREATE TRIGGER stamp AFTER INSERT ON Detail BEGIN SELECT 1; END;", "数据表 detail 带有触发器 stamp"},
+    };
+    return all;
+}
+
 }  // namespace backuptest

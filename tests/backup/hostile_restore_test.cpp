@@ -129,6 +129,22 @@ TEST_F(HostileRestore, ArchivesTheProgramCouldNotUseAreRefusedBeforeAnythingIsSw
     expectRefused(cases);
 }
 
+// Archives with the notebook's tables that the notebook could not start from
+// (a view in a table's place, no local account, ...) are refused as no backup
+// of this notebook, by the real program, which ends.
+TEST_F(HostileRestore, ArchivesTheNotebookCouldNotStartFromAreRefused)
+{
+    std::vector<Case> cases;
+    int n = 0;
+    for (const UnusableDatabase& unusable : unusableDatabases()) {
+        const QString scratch = root + QStringLiteral("/unusable%1.db").arg(n++);
+        cases.push_back({unusable.name,
+                         {{"database/Lorvane.db", databaseWith(scratch, unusable.sql)}},
+                         {QStringLiteral("备份文件不是本错题本的备份"), QString::fromUtf8(unusable.reason)}});
+    }
+    expectRefused(cases);
+}
+
 // A real small file system where the machine lets this test mount one (in a
 // mount namespace of its own, so nothing outside the test process sees it).
 TEST_F(HostileRestore, AFullFileSystemIsReportedAsSuch)

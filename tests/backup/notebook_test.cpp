@@ -4,8 +4,13 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include "BackupFixture.h"
 #include "tools/backup/BackupTool.h"
 #include "ui/ModalRecorder.h"
+#include "ui/QMessageBoxBase.h"
 
 namespace {
 
@@ -40,8 +46,9 @@ void expectStartedOnTheDataFolder(const QString& start, const QString& root)
     EXPECT_EQ(QFileInfo(fields[2]).canonicalFilePath(), QFileInfo(root).canonicalFilePath()) << start.toStdString();
 }
 
-// In this process, through the modal seam: the file dialog and the result box
-// carry Qt's Chinese button texts, and every ending starts the notebook.
+// In this process, through the modal seam: the file dialog carries Qt's
+// Chinese button texts, the result is the program's information box, and
+// every ending starts the notebook.
 TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
 {
     writeFile(data + "/inside.zip", "an archive where none may be");
@@ -81,16 +88,17 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
                 chooser->selectFile(c.chosen);
                 return int(QDialog::Accepted);
             }
-            if (auto* box = qobject_cast<QMessageBox*>(&shown)) {
-                boxes << box->text();
-                EXPECT_EQ(box->buttons().size(), 1);
-                EXPECT_EQ(plain(box->button(QMessageBox::Ok)).toStdString(), "确定");
-            }
             return int(QDialog::Accepted);
         });
 
         const int code = backuptool::run({QStringLiteral("backup"), QString::fromLatin1(c.mode), data},
                                          programs.path());
+        // The result is the program's own information box (确定 only).
+        for (const modal::Request& box : modals.boxes()) {
+            EXPECT_EQ(box.messageKind, 0);
+            EXPECT_EQ(box.title, QStringLiteral("提示"));
+            boxes << QString(box.text).remove(QLatin1Char('\n'));  // long texts come in lines
+        }
         EXPECT_EQ(code, c.exitCode);
         EXPECT_TRUE(dialogButtons.contains(QString::fromUtf8(c.accept))) << dialogButtons.join(' ').toStdString();
         EXPECT_TRUE(dialogButtons.contains(QStringLiteral("取消"))) << dialogButtons.join(' ').toStdString();
@@ -101,6 +109,59 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
         expectStartedOnTheDataFolder(started.last(), root);
     }
     EXPECT_GT(QFileInfo(backups + "/saved.zip").size(), 0);
+}
+
+// The result box is the program's own box, of a size that reads as a window:
+// title bar with its close button, the whole text clear of the edges, whole
+// on the screen. Shown for real here and answered with 确定.
+TEST_F(BackupProgram, TheResultBoxIsReadable)
+{
+    struct Case {
+        const char* mode;
+        QString archive;
+        int exitCode;
+        QString text;
+    };
+    const QString missing = backups + QStringLiteral("/一个不存在的备份文件-20261211-204512.zip");
+    const Case cases[] = {
+        {"0", backups + "/shown.zip", backuptool::Success, QStringLiteral("备份成功")},
+        {"1", missing, backuptool::Failure, QStringLiteral("还原失败：找不到备份文件 ") + missing},
+    };
+    const auto unset = qScopeGuard([] { qunsetenv("LORVANE_BACKUP_ARCHIVE"); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        qputenv("LORVANE_BACKUP_ARCHIVE", QFile::encodeName(c.archive));
+        QString text;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBoxBase*>(QApplication::activeModalWidget());
+            if (!box || !text.isEmpty())
+                return;
+            EXPECT_GE(box->width(), 300);
+            EXPECT_GE(box->height(), 150);
+            EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+            const auto* close = box->findChild<QPushButton*>(QStringLiteral("closeButton"));
+            EXPECT_TRUE(close && close->isVisible());
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || qobject_cast<QTitleBar*>(label->parentWidget()))
+                    continue;
+                text = label->text();
+                const QRect shown(label->mapTo(box, QPoint(0, 0)), label->size());
+                EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+                EXPECT_GE(shown.left(), 12);
+                EXPECT_GE(box->width() - shown.right(), 12) << "the text touches the edge";
+            }
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("确定"))
+                    button->click();
+            }
+        });
+        probe.start();
+        EXPECT_EQ(backuptool::run({QStringLiteral("backup"), QString::fromLatin1(c.mode), data}, programs.path()),
+                  c.exitCode);
+        EXPECT_EQ(text.remove(QLatin1Char('\n')), c.text);
+    }
 }
 
 // The real program, run from beside the stand-in notebook: done or failed,

@@ -3,13 +3,13 @@
 // question reaches the modal seam and the test answers it.
 
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "BackupFixture.h"
+#include "support/FolderHash.h"
 #include "tools/backup/BackupTool.h"
 #include "ui/ModalRecorder.h"
 
@@ -18,9 +18,8 @@ namespace {
 using namespace backuptest;
 
 // A database of the program holding `count` questions of the local account
-// and two of another account, which the question does not count. With
-// `withAccount` false, the local account's row is gone.
-void writeDatabase(const QString& path, int count, bool withAccount = true)
+// and two of another account, which the question does not count.
+void writeDatabase(const QString& path, int count)
 {
     makeDatabase(path, 4, "q1");  // one question of the local account
     sqlite3* db = nullptr;
@@ -32,15 +31,13 @@ void writeDatabase(const QString& path, int count, bool withAccount = true)
         sql += "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
                " modify_date) VALUES(" +
                std::to_string(i + 1) + ", 12, 13, 15, 0, 24, 28, 32, DATETIME());";
-    if (!withAccount)
-        sql += "DELETE FROM user;";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
 
-QByteArray questionsDatabase(int count, const QString& scratch, bool withAccount = true)
+QByteArray questionsDatabase(int count, const QString& scratch)
 {
-    writeDatabase(scratch, count, withAccount);
+    writeDatabase(scratch, count);
     QFile file(scratch);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
@@ -71,12 +68,15 @@ protected:
                 chooser->selectFile(archivePath);
                 return int(QDialog::Accepted);
             }
-            if (auto* box = qobject_cast<QMessageBox*>(&shown))
-                run.results << box->text();
             return int(QDialog::Accepted);
         });
         run.exitCode = backuptool::run({QStringLiteral("backup"), QStringLiteral("1"), data}, programs.path());
-        run.questions = modals.boxes();
+        for (const modal::Request& box : modals.boxes()) {
+            if (box.messageKind == 1)
+                run.questions.push_back(box);
+            else
+                run.results << QString(box.text).remove(QLatin1Char('\n'));  // long texts come in lines
+        }
         return run;
     }
 
@@ -152,10 +152,8 @@ TEST_F(RestoreQuestion, CountsThatCannotBeReadAreLeftOut)
          QStringLiteral("还原将用备份 case0.zip 替换当前的全部错题（5 道题），是否继续？")},
         {"the archive has no database", QByteArray(), true,
          QStringLiteral("还原将用备份 case1.zip 替换当前的全部错题（5 道题），是否继续？")},
-        {"the archive's database has no local account", questionsDatabase(7, root + "/nouser.db", false), true,
-         QStringLiteral("还原将用备份 case2.zip 替换当前的全部错题（5 道题），是否继续？")},
         {"the data folder has no database", questionsDatabase(7, root + "/seven.db"), false,
-         QStringLiteral("还原将用备份 case3.zip（7 道题）替换当前的全部错题，是否继续？")},
+         QStringLiteral("还原将用备份 case2.zip（7 道题）替换当前的全部错题，是否继续？")},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -165,7 +163,8 @@ TEST_F(RestoreQuestion, CountsThatCannotBeReadAreLeftOut)
             ASSERT_TRUE(QFile::remove(data + "/database/Lorvane.db"));
         }
         const QString archivePath = backups + QStringLiteral("/case%1.zip").arg(n++);
-        std::vector<std::pair<QByteArray, QByteArray>> entries = {{"item/10000/x/original.jpg", "picture"}};
+        std::vector<std::pair<QByteArray, QByteArray>> entries;
+        entries.emplace_back("item/10000/x/original.jpg", "picture");
         if (!c.archived.isEmpty())
             entries.emplace_back("database/Lorvane.db", c.archived);
         makeZip(archivePath, entries);
@@ -176,6 +175,32 @@ TEST_F(RestoreQuestion, CountsThatCannotBeReadAreLeftOut)
         ASSERT_EQ(run.questions.size(), 1u);
         EXPECT_EQ(run.questions[0].text, c.text);
         EXPECT_TRUE(snapshot(data) == before) << "the data folder changed";
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+        expectNotebookStarted(n);
+    }
+}
+
+// An archive the notebook could not start from is refused before the pupil
+// is asked: no question, the reason in the result box, the data folder byte
+// for byte as it was, and the notebook back.
+TEST_F(RestoreQuestion, ArchivesTheNotebookCouldNotStartFromAreRefusedBeforeTheQuestion)
+{
+    writeDatabase(data + "/database/Lorvane.db", 5);
+    const testenv::FolderHashes before = testenv::folderHashes(data);
+    int n = 0;
+    for (const UnusableDatabase& unusable : unusableDatabases()) {
+        SCOPED_TRACE(unusable.name);
+        const QString archivePath = backups + QStringLiteral("/unusable%1.zip").arg(n++);
+        makeZip(archivePath, {{"database/Lorvane.db", databaseWith(root + "/unusable.db", unusable.sql)},
+                              {"item/10000/x/original.jpg", "picture"}});
+
+        const Run run = restore(archivePath, false, 1);
+        EXPECT_EQ(run.exitCode, backuptool::Failure);
+        EXPECT_TRUE(run.questions.empty()) << run.questions.front().text.toStdString();
+        EXPECT_EQ(run.results, QStringList{QStringLiteral("还原失败：备份文件不是本错题本的备份（%1）")
+                                               .arg(QString::fromUtf8(unusable.reason))});
+        const QString changed = testenv::hashDifference(before, testenv::folderHashes(data));
+        EXPECT_TRUE(changed.isEmpty()) << "the data folder changed:\n" << changed.toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
         expectNotebookStarted(n);
     }

@@ -47,6 +47,24 @@ QByteArray local(const QString& path)
 
 constexpr quint64 kBlock = 4096;
 
+QString cancelledText()
+{
+    return QStringLiteral("已取消");
+}
+
+// libzip's report while it writes the archive: the share of the entries done.
+constexpr double kPackingSteps = 1000000.0;
+
+void onPacking(zip_t*, double fraction, void* state)
+{
+    static_cast<Progress*>(state)->advance(static_cast<quint64>(fraction * kPackingSteps));
+}
+
+int onPackingCancel(zip_t*, void* state)
+{
+    return static_cast<Progress*>(state)->cancelled.load() ? 1 : 0;
+}
+
 quint64 roundUp(quint64 bytes)
 {
     return (bytes + kBlock - 1) / kBlock * kBlock;
@@ -64,7 +82,8 @@ QString writeFailure(const QString& name, const QString& path, const QString& de
 
 // Writes the data of the open entry to path; checks the size and, through
 // libzip, the CRC.
-bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QString& path, QString& error)
+bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QString& path, QString& error,
+                  Progress* progress = nullptr, quint64 doneBefore = 0)
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -114,6 +133,14 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
             break;
         }
         total += static_cast<zip_uint64_t>(n);
+        if (progress) {
+            progress->advance(doneBefore + total);
+            if (progress->cancelled.load()) {
+                error = cancelledText();
+                ok = false;
+                break;
+            }
+        }
     }
     if (zip_fclose(zf) != 0 && ok) {
         error = QStringLiteral("无法读取 %1").arg(name);
@@ -138,9 +165,24 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     return ok;
 }
 
+// The size the archive gives for entry index, or for all entries (index -1).
+quint64 entryBytes(zip_t* za, zip_int64_t index = -1)
+{
+    const zip_int64_t first = index < 0 ? 0 : index;
+    const zip_int64_t end = index < 0 ? zip_get_num_entries(za, 0) : index + 1;
+    quint64 bytes = 0;
+    for (zip_int64_t i = first; i < end; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            bytes += st.size;
+    }
+    return bytes;
+}
+
 }  // namespace
 
-bool writeArchive(const QString& folder, const QString& archivePath, QString& error)
+bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress)
 {
     QDir root(folder);
     if (!root.exists()) {
@@ -195,9 +237,19 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
             return false;
         }
     }
+    if (progress) {
+        progress->total.store(static_cast<quint64>(kPackingSteps));
+        zip_register_progress_callback_with_state(za, 0.001, onPacking, nullptr, progress);
+        zip_register_cancel_callback_with_state(za, onPackingCancel, nullptr, progress);
+    }
     // The files are read and the archive written here, into a temporary file
     // that replaces archivePath only when it is complete.
     if (zip_close(za) != 0) {
+        if (progress && progress->cancelled.load()) {
+            error = cancelledText();
+            zip_discard(za);
+            return false;
+        }
         const int system = zip_error_code_system(zip_get_error(za));
         if (system == ENOSPC || system == EDQUOT)
             error = diskFullText(QFileInfo(archivePath).absolutePath());
@@ -225,7 +277,7 @@ bool isSafeEntryName(const QString& name)
     return true;
 }
 
-bool extractArchive(const QString& archivePath, const QString& target, QString& error)
+bool extractArchive(const QString& archivePath, const QString& target, QString& error, Progress* progress)
 {
     int code = 0;
     zip_t* za = zip_open(local(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -259,6 +311,9 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
         return false;
     }
 
+    if (progress)
+        progress->total.store(entryBytes(za));
+    quint64 done = 0;
     QDir dest(target);
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString& name = names.at(static_cast<int>(i));
@@ -276,10 +331,11 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
             zip_discard(za);
             return false;
         }
-        if (!extractEntry(za, static_cast<zip_uint64_t>(i), name, path, error)) {
+        if (!extractEntry(za, static_cast<zip_uint64_t>(i), name, path, error, progress, done)) {
             zip_discard(za);
             return false;
         }
+        done += entryBytes(za, i);
     }
     zip_discard(za);
     return true;

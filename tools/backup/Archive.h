@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "tools/backup/Progress.h"
+
 // The archive work of the backup program: one zip file holding the whole data
 // folder, its check before a restore, the extraction and the folder swap.
 // Every operation returns true on success, else false with a reason in error.
@@ -17,7 +19,10 @@ inline const char* databaseEntry()
 // Writes every file and folder under folder into the zip file archivePath.
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
-bool writeArchive(const QString& folder, const QString& archivePath, QString& error);
+// With progress, libzip's share of the entries written is reported there (in
+// millionths), and a cancel stops the writing: false, nothing at archivePath.
+bool writeArchive(const QString& folder, const QString& archivePath, QString& error,
+                  Progress* progress = nullptr);
 
 // An entry name is safe when it is relative and stays inside the folder it is
 // extracted into: not empty, not absolute, no drive letter, no backslash and
@@ -27,8 +32,12 @@ bool isSafeEntryName(const QString& name);
 // Checks every entry name and that the archive holds databaseEntry(), then
 // extracts everything into target, an existing empty folder. Nothing outside
 // target is written, and no entry is written beyond the size the archive
-// gives for it. A file system that runs full is reported as such.
-bool extractArchive(const QString& archivePath, const QString& target, QString& error);
+// gives for it. A file system that runs full is reported as such. With
+// progress, the bytes written of the entries' sizes are reported there, and a
+// cancel stops the extraction after its current piece (false; what was
+// written stays in target, for the caller to remove).
+bool extractArchive(const QString& archivePath, const QString& target, QString& error,
+                    Progress* progress = nullptr);
 
 // Extracts the archive's database entry (databaseEntry()) alone to path, a
 // file that must not exist yet, with the checks of extractArchive for that

@@ -7,15 +7,17 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QFontMetrics>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -27,7 +29,11 @@
 #include "tools/backup/Archive.h"
 #include "tools/backup/Leftovers.h"
 #include "tools/backup/Notebook.h"
+#include "tools/backup/NotebookCheck.h"
+#include "tools/backup/Progress.h"
+#include "tools/backup/ProgressWindow.h"
 #include "tools/backup/QuestionCount.h"
+#include "ui/AwaitTask.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -136,6 +142,30 @@ QString chooseArchive(bool forSaving)
                       filter + QStringLiteral(";;所有文件 (*)"));
 }
 
+// The program's box does not wrap its text, and a result can name long
+// paths: lines wider than this are broken, after "：", "/" or a space where
+// the line has one, so that the box stays whole on a small screen.
+constexpr int kLineWidth = 420;
+
+QString inLines(const QString& text)
+{
+    const QFontMetrics metrics(QApplication::font());
+    QString result;
+    QString line;
+    for (const QChar c : text) {
+        line += c;
+        if (metrics.horizontalAdvance(line) <= kLineWidth)
+            continue;
+        int cut = -1;
+        for (const QChar mark : {QChar(0xFF1A), QChar('/'), QChar(' ')})
+            cut = std::max(cut, line.lastIndexOf(mark, -2));
+        cut = cut > 0 ? cut + 1 : line.size() - 1;
+        result += line.left(cut) + QLatin1Char('\n');
+        line = line.mid(cut);
+    }
+    return result + line;
+}
+
 // Prints the text and, unless quiet, shows it in a box through the modal seam.
 void tell(const QString& text)
 {
@@ -143,18 +173,35 @@ void tell(const QString& text)
     std::fflush(stdout);
     if (quiet())
         return;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok);
-    modal::exec(box);
+    QMessageBoxBase::information(nullptr, QStringLiteral("提示"), inLines(text));
+}
+
+StageHook g_stageHook;
+
+void reached(Stage stage)
+{
+    if (g_stageHook)
+        g_stageHook(stage);
+}
+
+// Runs work on a worker thread while the window that shows its progress
+// paints and takes the pupil's 取消. An exception of the work becomes its
+// failure with the exception's text.
+bool awaitWork(const std::function<bool()>& work, QString& error)
+{
+    std::string thrown;
+    const int rc = awaitTask([&] { return work() ? 0 : 1; }, thrown, BusyDialog::OwnWindow);
+    if (rc == -1 && error.isEmpty())
+        error = QString::fromUtf8(thrown.c_str());
+    return rc == 0;
 }
 
 // Asks before the data folder is replaced (是/否; Esc and the title bar's
 // close button are 否), naming the archive and how many questions each side
 // holds. A quiet run prints the question to standard error and takes 是: who
 // set LORVANE_BACKUP_ARCHIVE and LORVANE_BACKUP_QUIET has chosen already.
-bool confirmRestore(const QString& archivePath, const QString& dataFolder)
+bool confirmRestore(const QString& archivePath, int archived, int current)
 {
-    const int archived = questioncount::inArchive(archivePath, leftovers::restoreFolderTemplate(dataFolder));
-    const int current = questioncount::inDatabase(QDir(dataFolder).filePath(QLatin1String(archive::databaseEntry())));
     const QString text = questioncount::restoreQuestion(QFileInfo(archivePath).fileName(), archived, current);
     if (quiet()) {
         std::fprintf(stderr, "%s 是\n", text.toUtf8().constData());
@@ -167,6 +214,11 @@ bool confirmRestore(const QString& archivePath, const QString& dataFolder)
 Result failure(const QString& text)
 {
     return Result{Failure, text};
+}
+
+QString notNotebookText(const QString& reason)
+{
+    return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
 }
 
 // The folder a data folder given as a symbolic link names: backup and
@@ -188,7 +240,7 @@ QString realFolder(const QString& dataFolder, QString& error)
 // Writes the archive inside a folder of its own beside path (noted in the
 // journal, so a killed run's remains go with the next run) and moves it into
 // place when it is complete.
-bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString& error)
+bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString& error, Progress& progress)
 {
     QTemporaryDir partial(leftovers::partialFolderTemplate(path));
     if (!partial.isValid()) {
@@ -200,7 +252,7 @@ bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString
         return false;
     }
     const QString inside = QDir(partial.path()).filePath(QFileInfo(path).fileName());
-    bool ok = archive::writeArchive(dataFolder, inside, error);
+    bool ok = archive::writeArchive(dataFolder, inside, error, &progress);
     if (ok)
         stopIfAsked("LORVANE_BACKUP_STOP_BEFORE_RENAME");
     if (ok && std::rename(QFile::encodeName(inside).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -212,13 +264,20 @@ bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString
     return ok;
 }
 
-// The restored folder's database and settings are what the program can use.
+// The restored folder's database and settings are what the program can use,
+// and the notebook can start from the database.
 bool checkRestoredFolder(const QString& folder, QString& error)
 {
     std::string err;
     const QString db = QDir(folder).filePath(QLatin1String(archive::databaseEntry()));
     if (dbcheck::checkRestored(QFile::encodeName(db).toStdString(), err) != 0) {
         error = QString::fromUtf8(err.c_str());
+        return false;
+    }
+    // What the notebook needs at start beyond the tables' columns.
+    QString reason;
+    if (notebookcheck::check(db, reason) != notebookcheck::Finding::Fits) {
+        error = notNotebookText(reason.isEmpty() ? QStringLiteral("无法读取数据库") : reason);
         return false;
     }
     const QString ini = QDir(folder).filePath(QStringLiteral("Lorvane.ini"));
@@ -248,7 +307,16 @@ Result backup(const QString& givenFolder)
         return Result{Cancelled, QString()};
     if (isInside(path, dataFolder))
         return failure(QStringLiteral("备份失败：备份文件不能保存在数据文件夹中"));
-    if (!writeArchiveInPlace(dataFolder, path, error))
+    Progress progress;
+    progress.onFirstStep = [] { reached(Stage::Packing); };
+    ProgressWindow window(QStringLiteral("备份"), QStringLiteral("正在备份…"), QFileInfo(path).fileName(), progress);
+    window.show();
+    const bool ok = awaitWork([&] { return writeArchiveInPlace(dataFolder, path, error, progress); }, error);
+    window.finish();
+    // A 取消 that came after the archive was complete changes nothing.
+    if (!ok && progress.cancelled.load())
+        return Result{Cancelled, QString()};
+    if (!ok)
         return failure(QStringLiteral("备份失败：%1").arg(error));
     return Result{Success, QStringLiteral("备份成功")};
 }
@@ -278,16 +346,43 @@ Result restore(const QString& givenFolder)
     if (needed > free)
         return failure(QStringLiteral("还原失败：%1").arg(archive::diskFullText(parent, needed, free)));
 
+    // The archive's database is judged as the notebook's before the pupil
+    // is asked, on a worker: every query of it is bounded, and one the
+    // notebook could not start from is refused here.
+    questioncount::ArchiveLook look;
+    int current = -1;
+    awaitTask([&] {
+        look = questioncount::inArchive(path, leftovers::restoreFolderTemplate(dataFolder));
+        current = questioncount::inDatabase(QDir(dataFolder).filePath(QLatin1String(archive::databaseEntry())));
+    });
+    if (look.finding == notebookcheck::Finding::NotNotebook)
+        return failure(QStringLiteral("还原失败：%1").arg(notNotebookText(look.reason)));
+
     // 否 ends the run as a cancelled file dialog does.
-    if (!confirmRestore(path, dataFolder))
+    if (!confirmRestore(path, look.count, current))
         return Result{Cancelled, QString()};
 
     QTemporaryDir fresh(leftovers::restoreFolderTemplate(dataFolder));
     if (!fresh.isValid())
         return failure(QStringLiteral("还原失败：无法创建文件夹 %1").arg(fresh.errorString()));
 
-    if (!archive::extractArchive(path, fresh.path(), error) || !checkRestoredFolder(fresh.path(), error))
+    Progress progress;
+    progress.onFirstStep = [] { reached(Stage::Unpacking); };
+    ProgressWindow window(QStringLiteral("还原"), QStringLiteral("正在还原…"), QFileInfo(path).fileName(), progress);
+    window.show();
+    const bool ok = awaitWork(
+        [&] { return archive::extractArchive(path, fresh.path(), error, &progress) && checkRestoredFolder(fresh.path(), error); },
+        error);
+    // Until here 取消 loses nothing; from the swap on it is no longer offered.
+    window.setCancellable(false);
+    if (progress.cancelled.load()) {
+        window.finish();
+        return Result{Cancelled, QString()};
+    }
+    if (!ok) {
+        window.finish();
         return failure(QStringLiteral("还原失败：%1").arg(error));
+    }
 
     stopIfAsked("LORVANE_BACKUP_STOP_BEFORE_SWAP");
 
@@ -296,13 +391,29 @@ Result restore(const QString& givenFolder)
         QFile::setPermissions(fresh.path(), QFileInfo(dataFolder).permissions());
 
     QString oldFolder;
-    if (!archive::swapFolders(fresh.path(), dataFolder, oldFolder, error))
+    if (!archive::swapFolders(fresh.path(), dataFolder, oldFolder, error)) {
+        window.finish();
         return failure(QStringLiteral("还原失败：%1").arg(error));
+    }
     fresh.setAutoRemove(false);
     stopIfAsked("LORVANE_BACKUP_STOP_AFTER_SWAP");
-    if (!oldFolder.isEmpty())
-        platform::removeTree(QFile::encodeName(oldFolder).toStdString());
+    if (!oldFolder.isEmpty()) {
+        QString ignored;
+        awaitWork(
+            [&] {
+                reached(Stage::RemovingFormer);
+                platform::removeTree(QFile::encodeName(oldFolder).toStdString());
+                return true;
+            },
+            ignored);
+    }
+    window.finish();
     return Result{Success, QStringLiteral("还原成功")};
+}
+
+void setStageHook(StageHook hook)
+{
+    g_stageHook = std::move(hook);
 }
 
 int run(const QStringList& arguments, const QString& programFolder)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The backup program: backup 0|1 <data folder>. With "--check-settings
 // <file>" instead it only lets Qt read that settings file (see
 // core/SettingsFileCheck.h) and ends with the verdict as its exit code.
@@ -9,7 +11,16 @@
 // It first takes the main program's single-instance lock (so it waits until
 // the program has exited, and the program cannot start again while it works),
 // then backs the data folder up into one zip file, or restores it from one,
-// and finally starts the notebook again. Before a restore replaces anything
+// and finally starts the notebook again. While it packs or unpacks, a window
+// of its own (tools/backup/ProgressWindow.h) shows what it does, the
+// archive's name and how far it has come, with 取消: a backup cancelled stops
+// and removes its partial archive; a restore can be cancelled until the data
+// folder is swapped, and from then on no more.
+//
+// Before a restore asks anything, the archive's database is checked as the
+// notebook's (tools/backup/NotebookCheck.h), every query of it under a time
+// bound; an archive the notebook could not start from is refused, as "备份文件
+// 不是本错题本的备份（…）", before anything is replaced. Before a restore replaces anything
 // it asks whether the chosen archive shall replace the current notebook,
 // however the archive was chosen; 否 changes nothing.
 //
@@ -52,5 +63,15 @@ Result restore(const QString& dataFolder);
 // again on the same data folder (see tools/backup/Notebook.h). Returns the
 // process exit code.
 int run(const QStringList& arguments, const QString& programFolder);
+
+// Test hook: the points a run's worker reaches, reported on the worker
+// thread (a test may hold the worker there while it looks at the window).
+enum class Stage {
+    Packing,         // the first step of writing the archive
+    Unpacking,       // the first bytes extracted from the archive
+    RemovingFormer,  // after the swap, the former content about to go
+};
+using StageHook = std::function<void(Stage)>;
+void setStageHook(StageHook hook);
 
 }  // namespace backuptool
