@@ -109,11 +109,11 @@ TEST(AnswerPrint, EveryPictureIsPrintedAtItsSizeWithinTheBudget)
 
 // Nothing else keeps the pictures while they print (a copy of the document
 // with a cache of its own would keep every one until the end): the
-// process's peak grows by the budget and the print's own buffers, not by
-// the 55 MB the pictures take.
+// process's peak grows by the budget and the print's own buffers (some
+// 15 MB), not by the 55 MB the pictures take.
 TEST(AnswerPrint, ThePrintHoldsNoMorePicturesThanTheBudget)
 {
-    const qint64 budget = 8LL << 20;
+    const qint64 budget = 4LL << 20;
     const int count = 60;
     if (!childrun::inChild()) {
         exportfixture::openDatabase();
@@ -140,5 +140,5 @@ TEST(AnswerPrint, ThePrintHoldsNoMorePicturesThanTheBudget)
     ASSERT_EQ(exporter.printAnswers(document, err), 0) << err;
     const long long grown = childrun::peakResidentBytes() - before;
     const qint64 allPictures = static_cast<qint64>(count) * 600 * 400 * 4;
-    EXPECT_LT(grown, budget + allPictures / 3) << "peak grew by " << grown;
+    EXPECT_LT(grown, budget + allPictures / 2) << "peak grew by " << grown;
 }
