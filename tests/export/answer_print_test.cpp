@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "ExportFixture.h"
 #include "PdfPictures.h"
 #include "export/WordProcessing2.h"
+#include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
 #include "support/ChildRun.h"
 
@@ -141,4 +143,39 @@ TEST(AnswerPrint, ThePrintHoldsNoMorePicturesThanTheBudget)
     const long long grown = childrun::peakResidentBytes() - before;
     const qint64 allPictures = static_cast<qint64>(count) * 600 * 400 * 4;
     EXPECT_LT(grown, budget + allPictures / 2) << "peak grew by " << grown;
+}
+
+// A document drawn in order makes room for each next picture by dropping
+// the one asked for longest ago; a picture larger than the whole budget is
+// refused without dropping anything for it.
+TEST(AnswerPrint, PicturesDrawnInOrderMakeRoomByDroppingTheOldest)
+{
+    exportfixture::openDatabase();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QStringList pictures = writePictures(out.path(), 4, 100, 100);
+    ASSERT_EQ(pictures.size(), 4);
+    const QString large = QDir(out.path()).filePath(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(exportfixture::writePicture(large, 200, 200, Qt::darkGreen, QStringLiteral("大")));
+    const qint64 onePicture = QImage(100, 100, QImage::Format_RGB32).sizeInBytes();
+    platform::PictureDocument document(nullptr, 3 * onePicture);
+    document.setDrawnInOrder(true);
+    QString html;
+    for (const QString& picture : pictures + QStringList{large})
+        html += QStringLiteral("<p><img src=\"%1\"/></p>").arg(picture);
+    document.setHtml(html);
+    const auto shown = [&](const QString& name) {
+        return qvariant_cast<QImage>(document.resource(QTextDocument::ImageResource, QUrl(name)));
+    };
+
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(shown(pictures[i]).size(), QSize(100, 100)) << i;
+        EXPECT_EQ(document.keptBytes(), std::min(i + 1, 3) * onePicture) << i;
+    }
+    EXPECT_EQ(shown(large), platform::refusedPictureMark());
+    EXPECT_EQ(document.keptBytes(), 3 * onePicture);
+    // The first was dropped for the fourth; read again, it takes the room of
+    // the second.
+    EXPECT_EQ(shown(pictures[0]).size(), QSize(100, 100));
+    EXPECT_EQ(document.keptBytes(), 3 * onePicture);
 }
