@@ -174,8 +174,7 @@ bool PictureDocument::dropLongestKept()
     }
     if (oldest == kept_.end())
         return false;
-    keptBytes_ -= oldest->bytes;
-    kept_.erase(oldest);
+    forget(QUrl(oldest.key()));
     return true;
 }
 
