@@ -3,12 +3,16 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QUrl>
 
 #include <utility>
@@ -94,14 +98,75 @@ void fitPictures(QTextDocument& document, qreal width)
     }
 }
 
+// The margin QTextDocument::print gives each side of a document that is not
+// paginated: 2 cm, in the document's pixels. The printer works at the
+// screen's resolution, which is the document's.
+int printMargin(QPrinter& printer)
+{
+    return static_cast<int>((2 / 2.54) * printer.resolution());
+}
+
 // The width the text of a printed page takes, in the document's pixels:
-// the printer's paint area less the 2 cm margins that QTextDocument::print
-// gives each side of a document that is not paginated. The printer works at
-// the screen's resolution, which is the document's.
+// the printer's paint area less the margins.
 qreal printableWidth(QPrinter& printer)
 {
-    const int margin = static_cast<int>((2 / 2.54) * printer.resolution());
-    return printer.width() - 2 * margin - 1;
+    return printer.width() - 2 * printMargin(printer) - 1;
+}
+
+// Draws page `index` (from 0) of `document`, laid out in pages of `body`'s
+// size, and its number at `numberAt` (from the page's top left).
+void printPage(QPainter& painter, QTextDocument& document, int index, const QRectF& body, const QPointF& numberAt)
+{
+    painter.save();
+    painter.translate(body.left(), body.top() - index * body.height());
+    const QRectF view(0, index * body.height(), body.width(), body.height());
+    painter.setClipRect(view);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    // Black on paper whatever the system palette's text colour.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+
+    painter.setClipping(false);
+    painter.setFont(document.defaultFont());
+    const QString number = QString::number(index + 1);
+    painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                     qRound(numberAt.y() + view.top()), number);
+    painter.restore();
+}
+
+// Prints `document` (not paginated) as QTextDocument::print prints such a
+// document -- 2 cm margins, pages of the printer's paint area, each page's
+// number at its foot on the right -- but from the document itself, page
+// after page: print() would lay out and draw a copy whose resource cache
+// keeps every picture drawn until the print ends, beyond the document's
+// budget. Leaves `document` laid out for the printer.
+bool printPages(QTextDocument& document, QPrinter& printer)
+{
+    QPainter painter(&printer);
+    if (!painter.isActive())
+        return false;
+    document.documentLayout()->setPaintDevice(&printer);
+    const int margin = printMargin(printer);
+    QTextFrameFormat frame = document.rootFrame()->frameFormat();
+    frame.setLeftMargin(margin);
+    frame.setRightMargin(margin);
+    frame.setTopMargin(margin);
+    frame.setBottomMargin(margin);
+    document.rootFrame()->setFrameFormat(frame);
+
+    const QRectF body(0, 0, printer.width(), printer.height());
+    const QPointF numberAt(body.width() - margin, body.height() - margin +
+                                                      QFontMetrics(document.defaultFont(), &printer).ascent() +
+                                                      5 * printer.logicalDpiY() / 72.0);
+    document.setPageSize(body.size());
+    const int pages = document.pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0 && !printer.newPage())
+            return false;
+        printPage(painter, document, index, body, numberAt);
+    }
+    return true;
 }
 
 }  // namespace
@@ -198,11 +263,20 @@ QString WordProcessing2::answerPage() const
 
 int WordProcessing2::exportAnswer(std::string& err)
 {
+    // The answers' document: every picture through the door, each kept at
+    // the size it is printed at, all of them within the document's budget.
+    platform::PictureDocument document;
+    return printAnswers(document, err);
+}
+
+int WordProcessing2::printAnswers(platform::PictureDocument& document, std::string& err)
+{
     const QString path = QString::fromLocal8Bit(answerPath.c_str());
     const QFileInfo target(path);
+    const std::string unwritable = QStringLiteral("无法写入文件 %1").arg(path).toUtf8().toStdString();
     // An old file would hide a print that wrote nothing.
     if (target.exists() && !QFile::remove(path)) {
-        err = QStringLiteral("无法写入文件 %1").arg(path).toUtf8().toStdString();
+        err = unwritable;
         return -1;
     }
     QPrinter printer(QPrinter::ScreenResolution);
@@ -211,16 +285,16 @@ int WordProcessing2::exportAnswer(std::string& err)
     // The 2 mm that QTextDocument::print would set on a printer without
     // margins, set here so that the text width is known before it prints.
     printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
-    // The answers' document: every picture through the door, each kept at
-    // the size it is printed at, all of them within the document's budget.
-    platform::PictureDocument document;
     document.setPixelRatio(printer.resolution() / 96.0);
+    // Drawn once, page after page: pictures of earlier pages make room for
+    // later ones.
+    document.setDrawnInOrder(true);
     document.setHtml(answerPage());
     // A picture wider than the page would run off its edge.
     fitPictures(document, printableWidth(printer));
-    document.print(&printer);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
-        err = QStringLiteral("无法写入文件 %1").arg(path).toUtf8().toStdString();
+    const bool printed = printPages(document, printer);
+    if (!printed || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+        err = unwritable;
         return -1;
     }
     return 0;

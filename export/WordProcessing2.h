@@ -7,6 +7,10 @@
 
 #include "export/IWordExport.h"
 
+namespace platform {
+class PictureDocument;
+}  // namespace platform
+
 namespace office {
 class Session;
 }  // namespace office
@@ -25,6 +29,10 @@ public:
     int exportTopic(std::string& err) override;
     int exportAnswer(std::string& err) override;
     int exportReappear(std::string& err) override;
+
+    // exportAnswer through `document` (empty, owned by the caller), whose
+    // budget bounds the pictures the print keeps.
+    int printAnswers(platform::PictureDocument& document, std::string& err);
 
     // The message when no word processor is there.
     static const char* noWordText();

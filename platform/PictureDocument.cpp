@@ -73,8 +73,10 @@ QVariant PictureDocument::loadResource(int type, const QUrl& name)
 
 QImage PictureDocument::picture(const QUrl& name)
 {
-    const auto found = kept_.constFind(name);
-    if (found != kept_.cend()) {
+    ++uses_;
+    const auto found = kept_.find(name);
+    if (found != kept_.end()) {
+        found->lastDrawn = uses_;
         const Kept entry = *found;  // fits() may drop others from kept_
         if (!entry.declared.isValid())
             return entry.image;  // a mark
@@ -85,6 +87,7 @@ QImage PictureDocument::picture(const QUrl& name)
         forget(name);  // drawn larger now, or the budget has room: read again
     }
     Kept kept;
+    kept.lastDrawn = uses_;
     const QImage image = readDocumentPicture(name, [&](const QSize& declared) {
         kept.declared = declared;
         const QSize size = drawnSize(name, declared);
@@ -119,9 +122,15 @@ QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
 
 bool PictureDocument::fits(const QSize& size)
 {
-    if (keptBytes_ + bytesOf(size) > budgetBytes_)
+    const qint64 bytes = bytesOf(size);
+    if (keptBytes_ + bytes > budgetBytes_)
         dropUnnamed();
-    return keptBytes_ + bytesOf(size) <= budgetBytes_;
+    // Dropping cannot make room for a picture larger than the budget.
+    if (drawnInOrder_ && bytes <= budgetBytes_) {
+        while (keptBytes_ + bytes > budgetBytes_ && dropLongestKept()) {
+        }
+    }
+    return keptBytes_ + bytes <= budgetBytes_;
 }
 
 const PictureDocument::Occurrences& PictureDocument::occurrences()
@@ -154,6 +163,19 @@ void PictureDocument::dropUnnamed()
     }
     for (const QUrl& name : gone)
         forget(name);
+}
+
+bool PictureDocument::dropLongestKept()
+{
+    auto oldest = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->bytes > 0 && (oldest == kept_.end() || it->lastDrawn < oldest->lastDrawn))
+            oldest = it;
+    }
+    if (oldest == kept_.end())
+        return false;
+    forget(QUrl(oldest.key()));
+    return true;
 }
 
 void PictureDocument::forget(const QUrl& name)

@@ -22,7 +22,10 @@
 //  - the kept pictures of one document take at most `budgetBytes` (256 MB by
 //    default) together: a picture that would go beyond it is not decoded and
 //    shows the refusal mark (it is read once pictures that left the
-//    document make room).
+//    document make room). A document drawn once from start to end (a
+//    print, setDrawnInOrder) instead makes room by dropping the pictures
+//    drawn longest ago, and refuses only a picture that alone exceeds the
+//    budget.
 // Pasted HTML can name any number of distinct pictures (data: URLs of
 // 100-megapixel PNGs), each within the door's limit; kept whole they would
 // take gigabytes and hold the window for minutes.
@@ -54,6 +57,13 @@ public:
     // default. Pictures loaded later are kept at the new ratio.
     void setPixelRatio(qreal ratio);
 
+    // For a document drawn once in order, page after page: a picture that
+    // does not fit the budget drops the kept pictures drawn longest ago
+    // until it fits, and is refused only when it alone exceeds the budget.
+    // Off by default: an editor draws any part again at any time, and
+    // dropping there would read pictures again at every scroll.
+    void setDrawnInOrder(bool inOrder) { drawnInOrder_ = inOrder; }
+
     // The bytes of picture pixels the document keeps now (marks not counted).
     qint64 keptBytes() const { return keptBytes_; }
 
@@ -69,6 +79,7 @@ private:
         QSize declared;  // invalid for a mark
         QSize size;      // the size it was kept for; empty: refused for the budget
         qint64 bytes = 0;
+        quint64 lastDrawn = 0;  // the use count when it was last asked for
     };
     // The document's pictures by name: each occurrence's width and height
     // as given (-1 where not given).
@@ -83,6 +94,9 @@ private:
     const Occurrences& occurrences();
     // Drops the kept pictures the document no longer names.
     void dropUnnamed();
+    // Drops the kept picture asked for longest ago; false when none takes
+    // a share of the budget.
+    bool dropLongestKept();
     void forget(const QUrl& name);
 
     const qint64 budgetBytes_;
@@ -91,6 +105,8 @@ private:
     qint64 keptBytes_ = 0;
     Occurrences occurrences_;
     bool occurrencesStale_ = true;
+    bool drawnInOrder_ = false;
+    quint64 uses_ = 0;
 };
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +14,7 @@
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
+#include "PdfPictures.h"
 #include "export/WordProcessing.h"
 #include "export/WordProcessing2.h"
 
@@ -27,24 +27,6 @@ std::string shownAt(const QString& picture, int width)
         .arg(picture)
         .arg(width)
         .toStdString();
-}
-
-// The width and height of each picture of a PDF (pdfimages -list).
-std::vector<QSize> pdfPictures(const QString& pdf)
-{
-    QProcess list;
-    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    std::vector<QSize> sizes;
-    if (!list.waitForFinished(60000) || list.exitCode() != 0)
-        return sizes;
-    // page num type width height ...; two heading lines first.
-    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (int i = 2; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() > 4 && f[2] == QLatin1String("image"))
-            sizes.emplace_back(f[3].toInt(), f[4].toInt());
-    }
-    return sizes;
 }
 
 class AnswerPictures : public ::testing::Test {
@@ -103,7 +85,7 @@ TEST_F(AnswerPictures, TheOlderStylePdfCarriesThePictureAtItsPrintedSize)
     exporter.answers = {answer(300)};
     ASSERT_EQ(exporter.exportAnswer(err), 0) << err;
 
-    const std::vector<QSize> pictures = pdfPictures(pdf);
+    const std::vector<QSize> pictures = inspect::pdfPictures(pdf);
     ASSERT_EQ(pictures.size(), 1u);
     // Printed 300 wide (the printer works at the screen's resolution), so
     // at most that many pixels at a ratio of 2, with its aspect.
