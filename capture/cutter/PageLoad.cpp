@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include <mutex>
 #include <utility>
 
+#include "capture/common/ReadHook.h"
 #include "capture/cutter/ScaledPage.h"
 #include "platform/PictureFile.h"
 
@@ -12,27 +12,10 @@ namespace pageload {
 
 namespace {
 
-std::mutex& hookMutex()
+ReadHook& beforeRead()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(const QString&)>& beforeRead()
-{
-    static std::function<void(const QString&)> hook;
+    static ReadHook hook;
     return hook;
-}
-
-void announce(const QString& path)
-{
-    std::function<void(const QString&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(hookMutex());
-        hook = beforeRead();
-    }
-    if (hook)
-        hook(path);
 }
 
 // A picture with transparent parts (a PNG screenshot, say) lies on white
@@ -58,7 +41,7 @@ LoadedPage load(const QString& path, const CutOptions& options, int viewWidth, c
     page.path = path;
     page.options = options;
     try {
-        announce(path);
+        beforeRead().announce(path);
         // A phone photo is stored sideways with an orientation tag: shown
         // upright, it reads normally and straightening measures its lines.
         page.pipeline.setPage(onWhite(platform::readPicture(path, &page.refusal, true)));
@@ -83,8 +66,7 @@ LoadedPage load(const QString& path, const CutOptions& options, int viewWidth, c
 
 void setBeforeRead(std::function<void(const QString&)> hook)
 {
-    std::lock_guard<std::mutex> lock(hookMutex());
-    beforeRead() = std::move(hook);
+    beforeRead().set(std::move(hook));
 }
 
 }  // namespace pageload

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/common/ReadHook.h"
 #include "transfer/QThumbnail.h"
 #include "ui/AwaitTask.h"
 
@@ -21,15 +22,9 @@ struct Job {
     int side = 0;
 };
 
-std::mutex& hookMutex()
+ReadHook& beforeRead()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(const QString&)>& beforeRead()
-{
-    static std::function<void(const QString&)> hook;
+    static ReadHook hook;
     return hook;
 }
 
@@ -43,15 +38,9 @@ QImage whiteSquare(int side)
 // The thumbnail of one file, on a worker; never throws.
 QImage decode(const Job& job)
 {
-    std::function<void(const QString&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(hookMutex());
-        hook = beforeRead();
-    }
     QImage picture;
     try {
-        if (hook)
-            hook(job.path);
+        beforeRead().announce(job.path);
         picture = QThumbnail::makeThumbnail(job.path, job.side);
     } catch (...) {
         picture = QImage();
@@ -79,8 +68,7 @@ int ThumbnailCache::workerCount()
 
 void ThumbnailCache::setBeforeRead(std::function<void(const QString&)> hook)
 {
-    std::lock_guard<std::mutex> lock(hookMutex());
-    beforeRead() = std::move(hook);
+    beforeRead().set(std::move(hook));
 }
 
 ThumbnailCache::ThumbnailCache(QObject* parent) : QObject(parent), queue_(std::make_shared<Queue>())
