@@ -29,8 +29,12 @@ int checkForStart(const std::string& path, std::string& err);
 
 // Before a restored database replaces the current one: the file must exist,
 // pass PRAGMA integrity_check, have user_version 4 and the four tables with
-// their columns.
-int checkRestored(const std::string& path, std::string& err);
+// their columns. The file comes from an archive, so its schema is anyone's:
+// the checks stop after `boundMs` plus one second for every 32 MB of the
+// file (an honest integrity check reads a few hundred MB a second), and a
+// check stopped so refuses the file.
+constexpr int kRestoredCheckBoundMs = 2000;
+int checkRestored(const std::string& path, std::string& err, int boundMs = kRestoredCheckBoundMs);
 
 // The folder, when it exists as a folder, accepts a new file (one is made
 // and removed again). The message names the folder and the system's reason.
