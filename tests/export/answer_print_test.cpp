@@ -115,6 +115,10 @@ TEST(AnswerPrint, EveryPictureIsPrintedAtItsSizeWithinTheBudget)
 // 15 MB), not by the 55 MB the pictures take.
 TEST(AnswerPrint, ThePrintHoldsNoMorePicturesThanTheBudget)
 {
+    // A sanitized build keeps freed memory in quarantine: its peak says
+    // nothing of what the print holds.
+    if (childrun::sanitized())
+        GTEST_SKIP() << "the peak of a sanitized build counts its quarantine";
     const qint64 budget = 4LL << 20;
     const int count = 60;
     if (!childrun::inChild()) {
