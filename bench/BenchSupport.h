@@ -2,22 +2,42 @@
 
 // Small helpers shared by the benchmark programs.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/AppContext.h"
 #include "core/Sqlite.h"
 
 namespace bench {
+
+// Runs the event loop until done() holds or limitMs have passed; whether
+// done() came.
+inline bool waitUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // The value at `fraction` (0.5 the median, 0.9 the 90th percentile) of the
 // sorted samples; 0 for none.

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "QuestionCollection.h"
 #include "app/Lorvane.h"
 #include "app/Navigation.h"
@@ -84,20 +85,6 @@ void pressReturn(QWidget* widget)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
-}
-
-template <typename Ready>
-bool waitFor(Ready ready, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // What the event loop does after the click: the replaced cells' widgets go,
@@ -332,8 +319,8 @@ int main(int argc, char** argv)
 
         g_window = Singleton<Lorvane>::instance();
         g_window->show();
-        waitFor([] { return g_window->subjectList()->count() > 0; }, 10000);
-        waitFor([] { return false; }, 200);
+        bench::waitUntil([] { return g_window->subjectList()->count() > 0; }, 10000);
+        bench::waitUntil([] { return false; }, 200);
 
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -56,8 +56,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -83,9 +83,9 @@ extern char** environ;
 namespace {
 
 constexpr int kCaptureVisits = 3;
-constexpr int kBatch = 8;               // pages per import
-constexpr int kQuestionsPerVisit = 4;   // questions saved per visit of 题目收录
-constexpr int kViewerSteps = 10;        // 下一题 presses in the viewer
+constexpr int kBatch = 8;              // pages per import
+constexpr int kQuestionsPerVisit = 4;  // questions saved per visit of 题目收录
+constexpr int kViewerSteps = 10;       // 下一题 presses in the viewer
 constexpr int kDocxExports = 3;
 
 double monotonicMs()
@@ -151,18 +151,6 @@ double residentMb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
-}
-
-bool waitUntil(const std::function<bool()>& done, int limitMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 void fail(const char* what)
@@ -315,13 +303,14 @@ int runSession(bool longSession, const QString& photoFolder, const char* reportP
 
         Lorvane* window = Singleton<Lorvane>::instance();
         window->show();
-        if (!waitUntil([window] { return window->subjectList()->count() > 0 && window->workerThread()->isFinished(); }))
+        if (!bench::waitUntil(
+                [window] { return window->subjectList()->count() > 0 && window->workerThread()->isFinished(); },
+                120000))
             fail("the main window did not start");
         double rss = residentMb();
         if (longSession) {
             QStringList photos;
-            for (const QString& photo : QDir(photoFolder).entryList({QStringLiteral("*.jpg")}, QDir::Files,
-                                                                    QDir::Name))
+            for (const QString& photo : QDir(photoFolder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
                 photos << QDir(photoFolder).absoluteFilePath(photo);
             ModalRecorder modals;
             playLongSession(*window, modals, photos);
@@ -354,7 +343,7 @@ struct Quit {
     double statics = -1;      // to the last exit handler
     double rss = 0;           // MB resident at the click
     double exports = 0;
-    double faults = 0;        // page faults from the click to the last exit handler
+    double faults = 0;  // page faults from the click to the last exit handler
 };
 
 QImage photographedPage(int seed)
@@ -483,8 +472,9 @@ void printRow(const char* label, const std::vector<Quit>& runs)
         totals.push_back(q.total);
     std::printf("  %-14s %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %8.0f %7.0f\n", label, med(&Quit::total),
                 *std::max_element(totals.begin(), totals.end()), med(&Quit::loop), med(&Quit::application),
-                med(&Quit::statics), med(&Quit::total) - med(&Quit::loop) - med(&Quit::application) - med(&Quit::statics),
-                med(&Quit::rss), med(&Quit::faults));
+                med(&Quit::statics),
+                med(&Quit::total) - med(&Quit::loop) - med(&Quit::application) - med(&Quit::statics), med(&Quit::rss),
+                med(&Quit::faults));
 }
 
 }  // namespace
@@ -531,8 +521,8 @@ int main(int argc, char** argv)
                          longSession ? "long" : "short", q.total, q.rss, q.exports);
         }
     }
-    std::printf("quit after a session, %d rounds, long session: %d pages imported, %d questions, %d exports\n",
-                rounds, pages, kCaptureVisits * kQuestionsPerVisit, static_cast<int>(longRuns.front().exports));
+    std::printf("quit after a session, %d rounds, long session: %d pages imported, %d questions, %d exports\n", rounds,
+                pages, kCaptureVisits * kQuestionsPerVisit, static_cast<int>(longRuns.front().exports));
     std::printf("  (ms)            median      max     loop  app obj  statics    system  RSS(MB)  faults\n");
     printRow("short session", shortRuns);
     printRow("long session", longRuns);
