@@ -85,6 +85,10 @@ CopyEnd copyInPieces(const QString& source, const QString& target, const std::at
     } catch (...) {
         end = CopyEnd::Failed;  // a throwing `written`: the copy is not whole
     }
+    // The last piece may still sit in the file's buffer: a write that fails
+    // there (a full disk) must fail the copy, not go unseen at the close.
+    if (end == CopyEnd::Copied && !out.flush())
+        end = CopyEnd::Failed;
     // As QFile::copy: the copy takes the source's permissions (a part file
     // is made for the owner only).
     if (end == CopyEnd::Copied &&
