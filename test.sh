@@ -21,7 +21,16 @@ if [ "${CI:-}" = "true" ]; then
 fi
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_WERROR="$werror" "${flags[@]}"
+# The compiler cache, when there is one, keeps a second run (and the
+# sanitizer build's unchanged files) short. Paths below this folder are
+# hashed relative to it, so another clone of the tree hits the same entries.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_WERROR="$werror" "${flags[@]}" "${launcher[@]}"
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
 
@@ -35,7 +44,7 @@ cmake --build "$build" -j"$jobs"
 # -O1 -g1 keeps the build quick and the reports' stacks readable.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_WERROR="$werror" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DLORVANE_SANITIZE=ON -DLORVANE_BENCH=OFF
+      -DLORVANE_SANITIZE=ON -DLORVANE_BENCH=OFF "${launcher[@]}"
 cmake --build build-asan -j"$jobs"
 reports="$PWD/build-asan/sanitizer"
 rm -rf "$reports"
