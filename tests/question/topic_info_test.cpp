@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -250,6 +251,30 @@ TEST_F(Phrases, MenuOffersTwentyMostUsedFirstAndReplacesTheLine)
 
     runMenu(form.sourceAction(), -1);  // dismissed
     EXPECT_EQ(form.sourceLine()->text(), QStringLiteral("来源22"));
+}
+
+// A phrase with "&" shows as typed in the menu (no shortcut mark) and goes
+// into the line as typed.
+TEST_F(Phrases, AmpersandShowsAsTyped)
+{
+    PhraseBook_db* store = PhraseBook_db::instance();
+    store->add(QTopicInfo::SourcePhrase, "A&B卷");
+    store->add(QTopicInfo::SourcePhrase, "A&B卷");
+    store->add(QTopicInfo::SourcePhrase, "&&双&");
+    QTopicInfo form(nullptr, QTopicInfo::WizardMode);
+    for (int pick : {0, 1}) {
+        QStringList shown;
+        QTopicInfo::setMenuRunner([&](QMenu& menu) -> QAction* {
+            for (QAction* a : menu.actions()) {
+                shown << a->iconText();  // the label as the menu draws it
+                EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+            }
+            return menu.actions().value(pick);
+        });
+        form.sourceAction()->trigger();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("A&B卷"), QStringLiteral("&&双&")}));
+        EXPECT_EQ(form.sourceLine()->text(), shown.value(pick));
+    }
 }
 
 TEST_F(Phrases, EmptyStoreShowsNoMenu)
