@@ -43,7 +43,10 @@ QString fitted(const QString& text, const QFont& font, const QSize& room)
 {
     const QFontMetrics metrics(font);
     const int width = std::max(1, room.width());
-    const int maxLines = std::max(2, room.height() / std::max(1, metrics.lineSpacing()));
+    // n lines take n line spacings, and the height of a line beyond its
+    // spacing once more when the font's leading is negative.
+    const int extra = std::max(0, metrics.height() - metrics.lineSpacing());
+    const int maxLines = std::max(2, (room.height() - extra) / std::max(1, metrics.lineSpacing()));
     // "\r\n" and "\r" end lines as "\n" does; breaks at the end add no line.
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

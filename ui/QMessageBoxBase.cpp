@@ -107,11 +107,23 @@ QSize QMessageBoxBase::sizeAroundText()
 void QMessageBoxBase::showText(const QString& text, const QRect& area)
 {
     textLabel_->ensurePolished();
-    const QSize around = sizeAroundText();
-    const QSize room(std::min(kReadableWidth, area.width() - around.width()), area.height() - around.height());
+    const QMargins margins = textLabel_->contentsMargins();
+    const int inset = 2 * textLabel_->margin();
+    const QSize around = sizeAroundText() +
+                         QSize(margins.left() + margins.right() + inset, margins.top() + margins.bottom() + inset);
+    QSize room(std::min(kReadableWidth, area.width() - around.width()), area.height() - around.height());
     if (!Qt::mightBeRichText(text)) {
         textLabel_->setTextFormat(Qt::PlainText);
-        textLabel_->setText(boxtext::fitted(text, textLabel_->font(), room));
+        // A font whose lines measure taller than their spacing says still
+        // leaves the box too high: fewer lines then.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            textLabel_->setText(boxtext::fitted(text, textLabel_->font(), room));
+            layout()->activate();
+            const int excess = minimumSizeHint().height() - area.height();
+            if (excess <= 0 || area.isEmpty())
+                break;
+            room.rheight() -= excess;
+        }
         return;
     }
     textLabel_->setTextFormat(Qt::RichText);

@@ -190,7 +190,8 @@ TEST(BoxText, BreaksLongLinesAndCountsWhatIsLeftOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QSize room(400, c.lines * lineHeight);
+        // Room for c.lines lines, whatever the font's leading.
+        const QSize room(400, c.lines * lineHeight + std::max(0, QFontMetrics(font).height() - lineHeight));
         const QString shown = boxtext::fitted(c.text, font, room);
         EXPECT_LE(widestLine(shown, font), room.width()) << shown.toStdString();
         EXPECT_LE(shown.count(QLatin1Char('\n')) + 1, c.lines) << shown.toStdString();
