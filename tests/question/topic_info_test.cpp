@@ -208,15 +208,18 @@ protected:
     void TearDown() override { QTopicInfo::setMenuRunner(nullptr); }
 
     // Runs the phrase menu of a line, answering it with the entry `pick`
-    // (-1: none); returns the texts it offered.
+    // (-1: none); returns the texts it offered, as the menu draws them (no
+    // entry has a shortcut mark).
     QStringList runMenu(QAction* action, int pick, int* runs = nullptr)
     {
         QStringList offered;
         QTopicInfo::setMenuRunner([&](QMenu& menu) -> QAction* {
             if (runs)
                 ++*runs;
-            for (QAction* a : menu.actions())
-                offered << a->text();
+            for (QAction* a : menu.actions()) {
+                offered << a->iconText();
+                EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+            }
             return pick >= 0 ? menu.actions().value(pick) : nullptr;
         });
         action->trigger();
@@ -263,15 +266,7 @@ TEST_F(Phrases, AmpersandShowsAsTyped)
     store->add(QTopicInfo::SourcePhrase, "&&双&");
     QTopicInfo form(nullptr, QTopicInfo::WizardMode);
     for (int pick : {0, 1}) {
-        QStringList shown;
-        QTopicInfo::setMenuRunner([&](QMenu& menu) -> QAction* {
-            for (QAction* a : menu.actions()) {
-                shown << a->iconText();  // the label as the menu draws it
-                EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
-            }
-            return menu.actions().value(pick);
-        });
-        form.sourceAction()->trigger();
+        const QStringList shown = runMenu(form.sourceAction(), pick);
         EXPECT_EQ(shown, (QStringList{QStringLiteral("A&B卷"), QStringLiteral("&&双&")}));
         EXPECT_EQ(form.sourceLine()->text(), shown.value(pick));
     }
