@@ -219,31 +219,39 @@ TEST(BoxText, BreaksLongLinesAndCountsWhatIsLeftOut)
 // lies within the screen's free area, its buttons whole inside it.
 TEST(MessageBox, LongTextStaysOnTheScreenWithItsButtons)
 {
-    const QString text = QStringLiteral("以下短语没有导入，原因：长度超过20个字符\n") + longPhrase() +
-                         QLatin1Char('\n') + nameList(50);
-    for (int kind : {0, 1}) {
-        SCOPED_TRACE(kind);
-        QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, kind);
-        box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
-        const QRect area = box.screen()->availableGeometry();
-        EXPECT_TRUE(area.contains(box.frameGeometry()))
-            << box.frameGeometry().width() << "x" << box.frameGeometry().height() << " on " << area.width() << "x"
-            << area.height();
-        int buttons = 0;
-        for (QPushButton* b : box.findChildren<QPushButton*>()) {
-            if (!b->isVisible() || b->text().isEmpty())
-                continue;
-            ++buttons;
-            EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    const QString plain = QStringLiteral("以下短语没有导入，原因：长度超过20个字符\n") + longPhrase() +
+                          QLatin1Char('\n') + nameList(50);
+    // The export's overwrite question, bold, naming a long file.
+    const QString rich = QStringLiteral("文件 <b>\"%1\"</b> 已存在，是否覆盖?").arg(longPhrase());
+    for (const QString& text : {plain, rich}) {
+        for (int kind : {0, 1}) {
+            SCOPED_TRACE(text.left(8).toStdString() + " kind " + std::to_string(kind));
+            QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, kind);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
+            const QRect area = box.screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(box.frameGeometry()))
+                << box.frameGeometry().width() << "x" << box.frameGeometry().height() << " on " << area.width() << "x"
+                << area.height();
+            int buttons = 0;
+            for (QPushButton* b : box.findChildren<QPushButton*>()) {
+                if (!b->isVisible() || b->text().isEmpty())
+                    continue;
+                ++buttons;
+                EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+            }
+            EXPECT_EQ(buttons, kind == 0 ? 1 : 2);
+            const QLabel* shown = nullptr;
+            for (QLabel* label : box.findChildren<QLabel*>())
+                if (label->text().startsWith(text.left(4)))
+                    shown = label;
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(
+                QRect(QPoint(0, 0), box.size()).contains(QRect(shown->mapTo(&box, QPoint(0, 0)), shown->size())));
+            if (text == plain) {
+                EXPECT_TRUE(shown->text().contains(QStringLiteral("行未显示")))
+                    << "fifty names do not fit an offscreen screen";
+            }
         }
-        EXPECT_EQ(buttons, kind == 0 ? 1 : 2);
-        const QLabel* shown = nullptr;
-        for (QLabel* label : box.findChildren<QLabel*>())
-            if (label->text().startsWith(QStringLiteral("以下短语")))
-                shown = label;
-        ASSERT_NE(shown, nullptr);
-        EXPECT_TRUE(shown->text().contains(QStringLiteral("行未显示"))) << "fifty names do not fit an offscreen screen";
-        EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(QRect(shown->mapTo(&box, QPoint(0, 0)), shown->size())));
     }
 }
