@@ -14,6 +14,7 @@
 #include "core/AppContext.h"
 #include "core/Sqlite.h"
 #include "ui/AwaitTask.h"
+#include "ui/LiteralText.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -142,7 +143,7 @@ void QDataBaseSet::showPage(int page)
 
     for (const _type_t& entry : list) {
         auto* item = new QListWidgetItem(list_entry_);
-        auto* box = new QCheckBox(fromUtf8(entry.name));
+        auto* box = new QCheckBox(literalLabel(fromUtf8(entry.name)));
         box->setChecked(entry.state != 0);
         list_entry_->setItemWidget(item, box);
         checkBoxes_.append(box);

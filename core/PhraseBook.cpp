@@ -152,7 +152,7 @@ void PhraseBook_db::list(int type, const std::string* text, std::vector<std::str
     else
         sql += format("SELECT * FROM phrase WHERE user_id = {0} AND type = {1}", user_id_, type);
     if (text)
-        sql.add(" AND name LIKE '%' || ? || '%'", {*text});
+        sql.addContains(" AND name", *text);
     sql += " ORDER BY times DESC";
     Statement stmt(db_, sql);
     if (!stmt.ok())

@@ -35,8 +35,8 @@ public:
     void removeAll(int type);
     // Appends the type's phrases of the current scope, most added first.
     void getList(int type, std::vector<std::string>& out);
-    // As getList, only names containing text (LIKE: ASCII case ignored, '%'
-    // and '_' act as wildcards).
+    // As getList, only names containing text as typed ('%' and '_' are
+    // plain characters; the case of ASCII letters is ignored).
     void search(int type, std::string text, std::vector<std::string>& out);
 
     // Creates table phrase when missing. Always true.

@@ -2,6 +2,9 @@
 
 #include "core/SettingsKeys.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 void setIniVariant(const QString& key, const QVariant& value)
 {
     QSettings settings(QString::fromLatin1(settingsFileName()), QSettings::IniFormat);
@@ -17,3 +20,15 @@ bool takeFirstRunBit(int bit)
     setIniValue(ini::kFirstRun, value & ~bit);
     return true;
 }
+
+namespace ini {
+
+QString exportStartFolder()
+{
+    for (const QString& folder : {getIniValue(kExportTopicPath), documentsFolder()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
+
+}  // namespace ini

@@ -78,6 +78,11 @@ inline const SettingKey<QString> kExportTitle{"export_title", QString()};
 // The export folder (the documents go into its "岚溪错题本导出").
 inline const SettingKey<QString> kExportTopicPath{"export_topic_path",
                                                   SettingKey<QString>::RuntimeDefault{&documentsFolder}};
+// Where the export's folder chooser and the backup and restore file
+// choosers open: the first of the export folder, the documents folder and
+// the home folder that exists (a chooser given a missing folder opens
+// somewhere else and takes the folder's name for a file name).
+QString exportStartFolder();
 // Lines of space after each question type: question-type name -> lines.
 inline const SettingKey<QVariantMap> kDetailSpace{"DetailSpace", QVariantMap()};
 

@@ -174,4 +174,20 @@ void Transaction::rollback()
         exec(db_, "ROLLBACK", ignored);
 }
 
+std::string containsPattern(const std::string& text)
+{
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+Sql& Sql::addContains(const std::string& before, const std::string& contained)
+{
+    return add(before + kContains, {containsPattern(contained)});
+}
+
 }  // namespace sqldb

@@ -48,7 +48,15 @@ struct Sql {
         values.insert(values.end(), bound.begin(), bound.end());
         return *this;
     }
+    // Appends "<before> LIKE ? ESCAPE ..." for "contains `contained`" (kContains).
+    Sql& addContains(const std::string& before, const std::string& contained);
 };
+
+// "Contains what was typed" in LIKE: put kContains after a column and bind
+// containsPattern(text). The text's '%', '_' and '\' match only themselves,
+// never as wildcards; LIKE still ignores the case of ASCII letters.
+inline constexpr const char* kContains = " LIKE ? ESCAPE '\\'";
+std::string containsPattern(const std::string& text);
 
 class Statement {
 public:

@@ -163,15 +163,15 @@ void appendAdvanced(Sql& sql, const query_data& q)
     if (q.classification != 0)
         sql += format(" AND classification = {0}", q.classification);
     if (!q.point.empty())
-        sql.add(" AND point LIKE '%' || ? || '%'", {q.point});
+        sql.addContains(" AND point", q.point);
     if (q.cause != 0)
         sql += format(" AND cause = {0}", q.cause);
     if (q.questiontype != 0)
         sql += format(" AND questiontype = {0}", q.questiontype);
     if (!q.source.empty())
-        sql.add(" AND source LIKE '%' || ? || '%'", {q.source});
+        sql.addContains(" AND source", q.source);
     if (!q.remark.empty())
-        sql.add(" AND remark LIKE '%' || ? || '%'", {q.remark});
+        sql.addContains(" AND remark", q.remark);
     if (!q.date_from.empty() && !q.date_to.empty() && q.date_to.compare(q.date_from) >= 0)
         sql.add(" AND modify_date BETWEEN  ? AND ?", {q.date_from, q.date_to});
 }
@@ -183,15 +183,16 @@ void appendKeyword(Sql& sql, const query_data& q)
     if (q.keyword.empty())
         return;
     const std::string& k = q.keyword;
-    const std::string typeName = format("(SELECT id FROM type WHERE user_id = {0} AND name LIKE '%' || ? || '%')",
-                                        q.user_id);
+    const std::string typeName = format("(SELECT id FROM type WHERE user_id = {0} AND name{1})", q.user_id,
+                                        std::string(sqldb::kContains));
+    const std::string pattern = sqldb::containsPattern(k);
     sql.add(" AND ( number = ?", {k});
-    sql.add(" OR classification IN " + typeName, {k});
-    sql.add(" OR point LIKE '%' || ? || '%'", {k});
-    sql.add(" OR cause IN " + typeName, {k});
-    sql.add(" OR questiontype IN " + typeName, {k});
-    sql.add(" OR source LIKE '%' || ? || '%'", {k});
-    sql.add(" OR remark LIKE '%' || ? || '%'", {k});
+    sql.add(" OR classification IN " + typeName, {pattern});
+    sql.addContains(" OR point", k);
+    sql.add(" OR cause IN " + typeName, {pattern});
+    sql.add(" OR questiontype IN " + typeName, {pattern});
+    sql.addContains(" OR source", k);
+    sql.addContains(" OR remark", k);
     sql += ")";
 }
 
@@ -203,7 +204,7 @@ void appendPoints(Sql& sql, const query_data& q)
     for (size_t i = 0; i < q.points.size(); ++i) {
         if (i)
             sql += " OR ";
-        sql.add("  point LIKE '%' || ? || '%' ", {q.points[i]});
+        sql.addContains("  point", q.points[i]);
     }
     sql += ")";
 }

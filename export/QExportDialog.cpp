@@ -21,6 +21,7 @@
 #include "core/AppContext.h"
 #include "core/Format.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "core/Utils.h"
 #include "export/DetailSpaceWidget.h"
 #include "export/ExportPlan.h"
@@ -308,8 +309,7 @@ void QExportDialog::clicked_btn_space()
 
 void QExportDialog::clicked_path()
 {
-    const QString start = getIniValue<QString>(QStringLiteral("export_topic_path"), documentsFolder());
-    const QString chosen = modal::existingDirectory(this, QStringLiteral("选择目录"), start);
+    const QString chosen = modal::existingDirectory(this, QStringLiteral("选择目录"), ini::exportStartFolder());
     if (chosen.isNull() || chosen.isEmpty())
         return;
     setIniValue(QStringLiteral("export_topic_path"), chosen);

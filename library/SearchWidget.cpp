@@ -18,6 +18,7 @@
 
 #include "core/AppContext.h"
 #include "ui/QMessageBoxBase.h"
+#include "ui/SelectOnFocus.h"
 #include "ui/StyledPaint.h"
 
 namespace {
@@ -78,7 +79,10 @@ SearchWidget::SearchWidget(QWidget* parent) : QDialogBase(parent)
     editNumberTo->setPlaceholderText(QStringLiteral("结束编号"));
     editNumberTo->setValidator(validatorFrom);
     editNumberTo->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // The end number follows the start number as it is typed; going on to
+    // the end number selects it, so a number typed there replaces the copy.
     connect(editNumberFrom, &QLineEdit::textChanged, editNumberTo, &QLineEdit::setText);
+    selectAllOnFocus(editNumberTo);
     auto* numberRow = new QHBoxLayout;
     numberRow->addWidget(editNumberFrom);
     numberRow->addWidget(new QLabel(QStringLiteral("到"), this));

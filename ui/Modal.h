@@ -54,7 +54,8 @@ struct Request {
 };
 
 // What the handler answers. `result` is exec()'s result for a dialog, the
-// box's answer for a message (1 yes / 确定), and for Kind::Url 1 when the
+// box's answer for a message (1 yes / 确定, 0 no, QMessageBoxBase::Closed for
+// a question closed by Esc or its close button), and for Kind::Url 1 when the
 // address counts as opened. Choosers take `paths` (empty: cancelled) and
 // `color` (invalid: cancelled).
 struct Answer {

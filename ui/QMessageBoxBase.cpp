@@ -1,6 +1,8 @@
 #include "ui/QMessageBoxBase.h"
 
+#include "ui/BoxText.h"
 #include "ui/Modal.h"
+#include "ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -8,18 +10,26 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <vector>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kMargin = 12;
 constexpr int kMinimumContentWidth = 272;
+// The widest a line of text grows before it is broken: a line that still
+// reads at a glance.
+constexpr int kReadableWidth = 560;
+// A text size larger than the rest of the box needs, to measure the rest.
+constexpr int kProbeSide = 400;
 
 }  // namespace
 
-QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& text, int kind) : QDialogBase(nullptr)
+QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind)
+    : QDialogBase(nullptr), kind_(kind)
 {
     setButtons(QTitleBar::kCloseBit);
     setWindowTitle(title);
@@ -30,7 +40,7 @@ QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& 
     iconLabel_->setPixmap(kind != Information ? questionIcon : informationIcon);
     iconLabel_->setFixedSize(60, 60);
 
-    textLabel_ = new QLabel(text, this);
+    textLabel_ = new QLabel(this);
     textLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     textLabel_->setWordWrap(false);
 
@@ -43,7 +53,8 @@ QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& 
         firstButton_->setText(QStringLiteral("是"));
     }
     connect(firstButton_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(secondButton_, &QPushButton::clicked, this, &QDialog::reject);
+    // 否 is an answer of its own; reject() stands for closing without one.
+    connect(secondButton_, &QPushButton::clicked, this, [this] { done(0); });
 
     auto* layout = new QVBoxLayout;
     auto* body = new QHBoxLayout;
@@ -62,6 +73,7 @@ QMessageBoxBase::QMessageBoxBase(QWidget*, const QString& title, const QString& 
     body->setSpacing(kMargin);
     layout->addItem(new QSpacerItem(kMinimumContentWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     addLayout(layout);
+    showText(text, screenfit::availableArea(parent ? parent->window() : this));
 
     QApplication::beep();
 }
@@ -71,6 +83,57 @@ QMessageBoxBase::~QMessageBoxBase() = default;
 QSize QMessageBoxBase::sizeHint() const
 {
     return QSize(100, 50);
+}
+
+void QMessageBoxBase::reject()
+{
+    done(kind_ == Question ? Closed : 0);
+}
+
+QSize QMessageBoxBase::sizeAroundText()
+{
+    textLabel_->setFixedSize(kProbeSide, kProbeSide);
+    layout()->activate();
+    const QSize around = minimumSizeHint() - QSize(kProbeSide, kProbeSide);
+    textLabel_->setMinimumSize(0, 0);
+    textLabel_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return around;
+}
+
+// The text takes at most what the screen's free area leaves beside the icon
+// and above the buttons, so the whole box, its buttons with it, fits on the
+// screen. Plain text is broken into lines and cut here; rich text (a few
+// words in bold) wraps in the label at the same width.
+void QMessageBoxBase::showText(const QString& text, const QRect& area)
+{
+    textLabel_->ensurePolished();
+    const QMargins margins = textLabel_->contentsMargins();
+    const int inset = 2 * textLabel_->margin();
+    const QSize around = sizeAroundText() +
+                         QSize(margins.left() + margins.right() + inset, margins.top() + margins.bottom() + inset);
+    QSize room(std::min(kReadableWidth, area.width() - around.width()), area.height() - around.height());
+    if (!Qt::mightBeRichText(text)) {
+        textLabel_->setTextFormat(Qt::PlainText);
+        // A font whose lines measure taller than their spacing says still
+        // leaves the box too high: fewer lines then.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            textLabel_->setText(boxtext::fitted(text, textLabel_->font(), room));
+            layout()->activate();
+            const int excess = minimumSizeHint().height() - area.height();
+            if (excess <= 0 || area.isEmpty())
+                break;
+            room.rheight() -= excess;
+        }
+        return;
+    }
+    textLabel_->setTextFormat(Qt::RichText);
+    textLabel_->setWordWrap(true);
+    textLabel_->setText(text);
+    QTextDocument document;
+    document.setDefaultFont(textLabel_->font());
+    document.setHtml(text);
+    const int width = std::max(1, std::min(room.width(), static_cast<int>(std::ceil(document.idealWidth()))));
+    textLabel_->setFixedSize(width, std::min(textLabel_->heightForWidth(width), std::max(1, room.height())));
 }
 
 int QMessageBoxBase::run(QWidget* parent, const QString& title, const QString& text, int kind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include "ui/QDialogBase.h"
@@ -11,7 +12,11 @@ class QPushButton;
 // ("确定") or two ("是" / "否") buttons; the title bar has only its close
 // button. The box is always a top-level window of its own, whatever parent
 // is given. Its text keeps a margin of 12 px or more from the edges, and the
-// box is at least about 310 x 150 px, however short the text.
+// box is at least about 310 x 150 px, however short the text. However long
+// the text, the box fits in the free area of the screen (of the parent's
+// window, when given) with its buttons: lines wider than about 560 px are
+// broken, and a text too high is cut after its last line that fits, with
+// "……（另有N行未显示）" counting the lines left out (ui/BoxText.h).
 //
 //     QMessageBoxBase::information(this, "提示", QString::fromUtf8(err.c_str()));
 //     if (QMessageBoxBase::question(this, "删除", "是否要从列表中删除?") == 1) ...
@@ -22,6 +27,10 @@ class QMessageBoxBase : public QDialogBase {
     Q_OBJECT
 public:
     enum Kind { Information = 0, Question = 1 };
+    // question's answer when the box is closed without 是 or 否: Escape, the
+    // title bar's close button, the desktop's close. A caller whose 否
+    // throws work away treats it as "not decided" and goes back.
+    enum { Closed = -1 };
 
     // kind 0: information ("确定"), kind 1: question ("是", "否").
     QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind);
@@ -29,13 +38,22 @@ public:
 
     // 1 for "确定", 0 when closed by the title bar.
     static int information(QWidget* parent, const QString& title, const QString& text);
-    // 1 for "是", 0 for "否" or the title bar's close button.
+    // 1 for "是", 0 for "否", Closed for Escape or the title bar's close
+    // button (so "!= 1" reads every way but 是 as no).
     static int question(QWidget* parent, const QString& title, const QString& text);
 
     QSize sizeHint() const override;
 
+public slots:
+    void reject() override;
+
 private:
     static int run(QWidget* parent, const QString& title, const QString& text, int kind);
+    // The box's size beyond its text label.
+    QSize sizeAroundText();
+    void showText(const QString& text, const QRect& area);
+
+    int kind_;
 
     QLabel* iconLabel_;
     QLabel* textLabel_;

@@ -13,6 +13,7 @@
 
 #include "capture/question/QTopicInfo.h"
 #include "core/PhraseBook.h"
+#include "ui/LiteralText.h"
 
 namespace {
 
@@ -61,14 +62,15 @@ void QTopicInfo::runPhraseMenu(int type, QLineEdit* line)
         return;
     QMenu menu(this);
     for (const QString& phrase : list) {
-        QAction* action = menu.addAction(phrase);
+        QAction* action = menu.addAction(literalLabel(phrase));
+        action->setData(phrase);
         action->setIconVisibleInMenu(false);
     }
     QAction* chosen = runMenu(menu);
-    // Only an entry of this menu counts; its text (not the menu's
-    // mnemonic-stripped label) replaces the line.
+    // Only an entry of this menu counts; the phrase as stored (not its
+    // label, whose '&' are doubled) replaces the line.
     if (chosen && menu.actions().contains(chosen))
-        line->setText(chosen->text());
+        line->setText(chosen->data().toString());
 }
 
 void QTopicInfo::offerCompletion(int type, QLineEdit* line, const QString& text)

@@ -224,9 +224,13 @@ bool QViewItem::maybeSave()
 {
     if (!inRange(index_) || !isModified())
         return true;
-    if (QMessageBoxBase::question(this, QStringLiteral("提示"), QStringLiteral("题目已修改，是否保存？")) != 1)
-        return true;
-    return save();
+    const int answer = QMessageBoxBase::question(this, QStringLiteral("提示"),
+                                                 QStringLiteral("题目已修改，是否保存？"));
+    // Only 否 throws the edits away; Escape and the close button answer
+    // nothing and leave the pupil at the question as it was.
+    if (answer == QMessageBoxBase::Closed)
+        return false;
+    return answer != 1 || save();
 }
 
 void QViewItem::navigate(int step)

@@ -112,8 +112,9 @@ private:
     bool inRange(int index) const;
     void showItem(int index);
     void navigate(int step);
-    // True when the question may be left: unchanged, the save declined, or
-    // saved. False after a failed save.
+    // True when the question may be left: unchanged, the save declined (否),
+    // or saved. False after a failed save, and when the question was closed
+    // by Escape or its close button: the window stays with the edits.
     bool maybeSave();
     bool isModified();
     // QViewItemSave.cpp.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 
 #include <memory>
@@ -105,8 +107,8 @@ TEST_F(Phrases, MostAddedFirstAndSearch)
         {"", {"four times", "twice", "once"}},
         {"TW", {"twice"}},
         {"e", {"four times", "twice", "once"}},
-        {"_n", {"once"}},         // '_' stands for any one character
-        {"f%s", {"four times"}},  // '%' for any run
+        {"_n", {}},  // '_' and '%' are characters like any other
+        {"f%s", {}},
         {"none", {}},
     };
     for (const Case& c : cases) {
@@ -115,6 +117,19 @@ TEST_F(Phrases, MostAddedFirstAndSearch)
         book_->search(PhraseBook_db::Remark, c.text, found);
         EXPECT_EQ(found, c.found);
     }
+
+    book_->add(PhraseBook_db::Remark, "a%b");
+    book_->add(PhraseBook_db::Remark, "a_b");
+    book_->add(PhraseBook_db::Remark, "满分100%");
+    for (const Case& c : {Case{"%", {"a%b", "满分100%"}}, Case{"_", {"a_b"}}, Case{"a%b", {"a%b"}}, Case{"\\", {}}}) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> found;
+        book_->search(PhraseBook_db::Remark, c.text, found);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+    }
+    for (const char* name : {"a%b", "a_b", "满分100%"})
+        book_->remove(PhraseBook_db::Remark, name);
 
     book_->remove(PhraseBook_db::Remark, "twice");
     EXPECT_EQ(list(PhraseBook_db::Remark), (Strings{"four times", "once"}));

@@ -14,7 +14,8 @@ namespace {
 //   state 1 when n is a multiple of 5, times 1 + n % 3,
 //   classification 24 + n % 4, cause 28 + n % 4, question type 32 + n % 5,
 //   point kPoints[n % 6], source 期中考试 for n <= 25 else 作业本,
-//   remark empty except 7 "It's tricky", 30 "见第12页", 40 "复习 50%",
+//   remark empty except 7 "It's tricky", 20 "比较 a%b 的大小", 30 "见第12页",
+//   40 "复习 50%",
 //   modify_date 2021-03-01 + (n - 1) days (n 32..50 fall in April).
 const char* const kPoints[] = {"函数", "数列求和", "三角函数", "100%概率", "a_b", ""};
 
@@ -31,7 +32,11 @@ protected:
             q.questiontype = 32 + n % 5;
             q.point = kPoints[n % 6];
             q.source = n <= 25 ? "期中考试" : "作业本";
-            q.remark = n == 7 ? "It's tricky" : n == 30 ? "见第12页" : n == 40 ? "复习 50%" : "";
+            q.remark = n == 7    ? "It's tricky"
+                       : n == 20 ? "比较 a%b 的大小"
+                       : n == 30 ? "见第12页"
+                       : n == 40 ? "复习 50%"
+                                 : "";
             q.detail_path = "q" + std::to_string(n);
             const int id = addQuestion(*db_, q);
             std::string err;
@@ -153,9 +158,13 @@ TEST_F(QueryFixture, FilterTable)
         {"classification", Op::Filtered, [](query_data& q) { q.classification = 24; }, 12, seq(4, 48, 4)},
         {"point contains", Op::Filtered, [](query_data& q) { q.point = "函数"; }, 17,
          std::vector<int>(pointFunction.begin(), pointFunction.begin() + 17)},
-        {"point '%' is a wildcard", Op::Filtered, [](query_data& q) { q.point = "%"; }, 50, seq(1, 20)},
-        {"point '_' needs one character", Op::Filtered, [](query_data& q) { q.point = "_"; }, 42,
-         {1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 24}},
+        // '%', '_' and the escape character are searched for as typed.
+        {"point '%' as typed", Op::Filtered, [](query_data& q) { q.point = "%"; }, 8, seq(3, 45, 6)},
+        {"point '_' as typed", Op::Filtered, [](query_data& q) { q.point = "_"; }, 8, seq(4, 46, 6)},
+        {"point 'a%b' as typed", Op::Filtered, [](query_data& q) { q.point = "a%b"; }, 0, {}},
+        {"point '\\' as typed", Op::Filtered, [](query_data& q) { q.point = "\\"; }, 0, {}},
+        {"remark 'a%b' as typed", Op::Filtered, [](query_data& q) { q.remark = "a%b"; }, 1, {20}},
+        {"remark '50%' as typed", Op::Filtered, [](query_data& q) { q.remark = "50%"; }, 1, {40}},
         {"cause and question type", Op::Filtered, [](query_data& q) { q.cause = 29; q.questiontype = 33; }, 3,
          {1, 21, 41}},
         {"source contains", Op::Filtered, [](query_data& q) { q.source = "期中"; }, 25, seq(1, 20)},
@@ -180,6 +189,11 @@ TEST_F(QueryFixture, FilterTable)
          seq(50, 31, -1)},
         {"keyword with a quote", Op::Search, [](query_data& q) { q.keyword = "it's"; }, 1, {7}},
         {"keyword finds nothing", Op::Search, [](query_data& q) { q.keyword = "zzz"; }, 0, {}},
+        {"keyword '%' as typed", Op::Search, [](query_data& q) { q.keyword = "%"; }, 10,
+         {3, 9, 15, 20, 21, 27, 33, 39, 40, 45}},
+        {"keyword '_' as typed", Op::Search, [](query_data& q) { q.keyword = "_"; }, 8, seq(4, 46, 6)},
+        {"keyword 'a%b' as typed", Op::Search, [](query_data& q) { q.keyword = "a%b"; }, 1, {20}},
+        {"keyword '\\' as typed", Op::Search, [](query_data& q) { q.keyword = "\\"; }, 0, {}},
         {"search ignores advanced conditions", Op::Search,
          [](query_data& q) { q.number_from = 3; q.number_to = 3; }, 50, seq(1, 20)},
         {"keyword, second page", Op::Search, [](query_data& q) { q.keyword = "错误"; q.offset = 20; }, 25,
@@ -187,6 +201,7 @@ TEST_F(QueryFixture, FilterTable)
 
         {"test points, any of them", Op::Points, [](query_data& q) { q.points = {"数列", "概率"}; }, -1,
          {1, 3, 7, 9, 13, 15, 19, 21, 25, 27, 31, 33, 37, 39, 43, 45, 49}},
+        {"test points with '%' as typed", Op::Points, [](query_data& q) { q.points = {"%"}; }, -1, seq(3, 45, 6)},
         {"test points with '_', descending", Op::Points,
          [](query_data& q) { q.points = {"a_b"}; q.order = 1; }, -1, {46, 40, 34, 28, 22, 16, 10, 4}},
         {"no test points: whole list, no page", Op::Points, [](query_data& q) { q.state = 0; }, -1,

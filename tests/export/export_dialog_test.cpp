@@ -21,6 +21,7 @@
 #include "app/Startup.h"
 #include "core/AppContext.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "export/DetailSpaceWidget.h"
 #include "export/QExportDialog.h"
 #include "support/ScrollCheck.h"
@@ -195,6 +196,17 @@ TEST_F(ExportDialog, TheTargetFolderChangesOnlyThroughTheChooser)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     ASSERT_EQ(modals.count(modal::Kind::Url), 1);
     EXPECT_EQ(modals.ofKind(modal::Kind::Url)[0].url, QUrl::fromLocalFile(folder));
+
+    // The chooser opens in the export folder, and where the backup's opens
+    // when that is gone.
+    modals.setPaths({});
+    dialog->clicked_path();
+    EXPECT_EQ(modals.ofKind(modal::Kind::Directory).back().text, target.path());
+    target.remove();
+    dialog->clicked_path();
+    EXPECT_NE(modals.ofKind(modal::Kind::Directory).back().text, target.path());
+    EXPECT_EQ(modals.ofKind(modal::Kind::Directory).back().text, ini::exportStartFolder());
+    EXPECT_TRUE(QFileInfo(ini::exportStartFolder()).isDir());
 }
 
 TEST_F(ExportDialog, SpacingDialogListsTheTypesOfTheList)

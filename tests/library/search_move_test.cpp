@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 
 #include "library/MoveSubject.h"
 #include "library/QuestionFixture.h"
@@ -106,6 +109,43 @@ TEST_F(SearchAndMove, SearchDialogDefaultsAndChoices)
     EXPECT_EQ(point, "");
     EXPECT_EQ(source, "期中 考试");
     EXPECT_EQ(remark, "");
+}
+
+// The end number takes a copy of the start number as it is typed; going on
+// to it by a click or by Tab selects the copy, so the number typed there
+// replaces it ("200", not "100200").
+TEST_F(SearchAndMove, EndNumberReplacesTheCopyOnTyping)
+{
+    SearchWidget dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 10000));
+    QLineEdit* start = dialog.startNumberEdit();
+    QLineEdit* end = dialog.endNumberEdit();
+    struct Way {
+        const char* name;
+        std::function<void()> go;
+    };
+    const Way ways[] = {
+        {"a click", [end] { QTest::mouseClick(end, Qt::LeftButton, {}, QPoint(end->width() - 4, end->height() / 2)); }},
+        {"Tab", [start] { QTest::keyClick(start, Qt::Key_Tab); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        start->setFocus(Qt::OtherFocusReason);
+        start->clear();
+        QTest::keyClicks(start, QStringLiteral("100"));
+        ASSERT_EQ(end->text(), QStringLiteral("100"));
+        way.go();
+        ASSERT_TRUE(end->hasFocus());
+        QTest::keyClicks(end, QStringLiteral("200"));
+        EXPECT_EQ(end->text(), QStringLiteral("200"));
+        EXPECT_EQ(start->text(), QStringLiteral("100"));
+    }
+    // A click into the field that already has the focus places the cursor.
+    QTest::mouseClick(end, Qt::LeftButton, {}, QPoint(end->width() - 4, end->height() / 2));
+    QTest::keyClicks(end, QStringLiteral("5"));
+    EXPECT_EQ(end->text(), QStringLiteral("2005"));
 }
 
 TEST_F(SearchAndMove, MoveDialog)

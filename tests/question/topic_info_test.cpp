@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -207,15 +208,18 @@ protected:
     void TearDown() override { QTopicInfo::setMenuRunner(nullptr); }
 
     // Runs the phrase menu of a line, answering it with the entry `pick`
-    // (-1: none); returns the texts it offered.
+    // (-1: none); returns the texts it offered, as the menu draws them (no
+    // entry has a shortcut mark).
     QStringList runMenu(QAction* action, int pick, int* runs = nullptr)
     {
         QStringList offered;
         QTopicInfo::setMenuRunner([&](QMenu& menu) -> QAction* {
             if (runs)
                 ++*runs;
-            for (QAction* a : menu.actions())
-                offered << a->text();
+            for (QAction* a : menu.actions()) {
+                offered << a->iconText();
+                EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+            }
             return pick >= 0 ? menu.actions().value(pick) : nullptr;
         });
         action->trigger();
@@ -250,6 +254,22 @@ TEST_F(Phrases, MenuOffersTwentyMostUsedFirstAndReplacesTheLine)
 
     runMenu(form.sourceAction(), -1);  // dismissed
     EXPECT_EQ(form.sourceLine()->text(), QStringLiteral("来源22"));
+}
+
+// A phrase with "&" shows as typed in the menu (no shortcut mark) and goes
+// into the line as typed.
+TEST_F(Phrases, AmpersandShowsAsTyped)
+{
+    PhraseBook_db* store = PhraseBook_db::instance();
+    store->add(QTopicInfo::SourcePhrase, "A&B卷");
+    store->add(QTopicInfo::SourcePhrase, "A&B卷");
+    store->add(QTopicInfo::SourcePhrase, "&&双&");
+    QTopicInfo form(nullptr, QTopicInfo::WizardMode);
+    for (int pick : {0, 1}) {
+        const QStringList shown = runMenu(form.sourceAction(), pick);
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("A&B卷"), QStringLiteral("&&双&")}));
+        EXPECT_EQ(form.sourceLine()->text(), shown.value(pick));
+    }
 }
 
 TEST_F(Phrases, EmptyStoreShowsNoMenu)

@@ -64,6 +64,7 @@
 #include "service/httpUtil.h"
 #include "support/ScriptedServer.h"
 #include "transfer/QThumbnail.h"
+#include "ui/QMessageBoxBase.h"
 #include "window/CaptureFixture.h"
 
 namespace {
@@ -293,6 +294,7 @@ protected:
     std::unique_ptr<QExportDialog> exporter;
     std::unique_ptr<QDataBaseSet> baseData;
     std::unique_ptr<QSystemSet> settings;
+    std::unique_ptr<QMessageBoxBase> box;
     std::vector<_detail_t> stored;
 };
 
@@ -432,6 +434,17 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              settings->resize(settings->screen()->availableGeometry().size() * 0.5);
              settings->show();
              return settings.get();
+         }},
+        {"message box, a refused phrase of 300 characters and 50 names",
+         [this] {
+             settings.reset();
+             QString text = QStringLiteral("以下短语没有导入，原因：长度超过20个字符\r\n") +
+                            QStringLiteral("二次函数的图像与性质ABCDEFGHIJ").repeated(15) + QStringLiteral("\r\n");
+             for (int i = 1; i <= 50; ++i)
+                 text += QStringLiteral("第%1个太长的短语\r\n").arg(i);
+             box = std::make_unique<QMessageBoxBase>(nullptr, QStringLiteral("提示"), text, QMessageBoxBase::Question);
+             box->show();
+             return box.get();
          }},
     };
     for (const WindowCase& w : windows) {

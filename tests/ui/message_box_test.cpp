@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "UiTestUtil.h"
+#include "ui/BoxText.h"
 #include "ui/ModalRecorder.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -19,7 +24,8 @@ struct SeenBox {
     int buttonsMask = -1;
 };
 
-// Shows a real box; `press` is the object name or text of the button to click.
+// Shows a real box; `press` is the object name or text of the button to
+// click, or "Escape" for that key.
 int answerBox(int kind, const QString& press, SeenBox* seen, QWidget* parent = nullptr)
 {
     uitest::onModal([press, seen](QWidget* modal) {
@@ -31,7 +37,10 @@ int answerBox(int kind, const QString& press, SeenBox* seen, QWidget* parent = n
                 if (!b->isHidden() && !b->text().isEmpty())
                     seen->buttons << b->text();
         }
-        uitest::button(modal, press)->click();
+        if (press == QLatin1String("Escape"))
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            uitest::button(modal, press)->click();
     });
     return kind == 0 ? QMessageBoxBase::information(parent, QStringLiteral("提示"), QStringLiteral("正文"))
                      : QMessageBoxBase::question(parent, QStringLiteral("删除"), QStringLiteral("是否要删除?"));
@@ -47,7 +56,14 @@ TEST(MessageBox, AnswersByButton)
         int expected;
     };
     const Case cases[] = {
-        {0, "确定", 1}, {0, "closeButton", 0}, {1, "是", 1}, {1, "否", 0}, {1, "closeButton", 0},
+        {0, "确定", 1},
+        {0, "closeButton", 0},
+        {0, "Escape", 0},
+        {1, "是", 1},
+        {1, "否", 0},
+        // Closing a question answers neither 是 nor 否.
+        {1, "closeButton", QMessageBoxBase::Closed},
+        {1, "Escape", QMessageBoxBase::Closed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.press) + " kind " + std::to_string(c.kind));
@@ -118,4 +134,124 @@ TEST(MessageBox, EnvironmentLogAnswersZeroAndAppends)
     QFile log(path);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), QStringLiteral("提示\t软件已启动，请勿重复开启\n删除\t是否?\n"));
+}
+
+// ------------------------------------------------------- long texts
+
+namespace {
+
+// 300 characters without a space: a phrase the phrase import refuses.
+QString longPhrase()
+{
+    QString phrase;
+    for (int i = 0; phrase.size() < 300; ++i)
+        phrase += i % 3 == 0 ? QStringLiteral("ABCDEFGHIJ") : QStringLiteral("二次函数的图像与性质");
+    return phrase.left(300);
+}
+
+QString nameList(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("第%1个短语名称").arg(i);
+    return names.join(QLatin1Char('\n'));
+}
+
+int widestLine(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+}  // namespace
+
+TEST(BoxText, BreaksLongLinesAndCountsWhatIsLeftOut)
+{
+    const QFont font = QApplication::font();
+    const int lineHeight = QFontMetrics(font).lineSpacing();
+    const QString header = QStringLiteral("以下短语没有导入，原因：长度超过20个字符");
+    const QString phrase = longPhrase();
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;     // the room's height in lines
+        QString kept;  // the text shown, breaks taken out; empty: the whole text
+        int leftOut;   // the count shown (0: none)
+    };
+    const Case cases[] = {
+        {"short text as it is", QStringLiteral("已保存"), 10, QString(), 0},
+        {"a long line broken", header + QLatin1Char('\n') + phrase, 30, QString(), 0},
+        {"a long list cut after whole lines", header + QLatin1Char('\n') + nameList(50), 11,
+         header + nameList(50).section(QLatin1Char('\n'), 0, 8).remove(QLatin1Char('\n')), 41},
+        {"one line higher than the room", phrase, 3, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room for c.lines lines, whatever the font's leading.
+        const QSize room(400, c.lines * lineHeight + std::max(0, QFontMetrics(font).height() - lineHeight));
+        const QString shown = boxtext::fitted(c.text, font, room);
+        EXPECT_LE(widestLine(shown, font), room.width()) << shown.toStdString();
+        EXPECT_LE(shown.count(QLatin1Char('\n')) + 1, c.lines) << shown.toStdString();
+        QString body = shown;
+        if (c.leftOut > 0) {
+            ASSERT_TRUE(shown.endsWith(QLatin1Char('\n') + boxtext::leftOutLine(c.leftOut))) << shown.toStdString();
+            body.chop(boxtext::leftOutLine(c.leftOut).size() + 1);
+        } else {
+            EXPECT_FALSE(shown.contains(QStringLiteral("未显示"))) << shown.toStdString();
+        }
+        body.remove(QLatin1Char('\n'));
+        if (QString(c.name) == QLatin1String("one line higher than the room")) {
+            ASSERT_TRUE(body.endsWith(QChar(0x2026))) << body.toStdString();
+            body.chop(1);
+            EXPECT_TRUE(phrase.startsWith(body)) << body.toStdString();
+            EXPECT_GT(body.size(), 20);
+        } else {
+            EXPECT_EQ(body, c.kept.isEmpty() ? QString(c.text).remove(QLatin1Char('\n')) : c.kept);
+        }
+    }
+    EXPECT_EQ(boxtext::leftOutLine(41), QStringLiteral("……（另有41行未显示）"));
+}
+
+// A refused phrase of 300 characters followed by a list of 50 names: the box
+// lies within the screen's free area, its buttons whole inside it.
+TEST(MessageBox, LongTextStaysOnTheScreenWithItsButtons)
+{
+    const QString plain = QStringLiteral("以下短语没有导入，原因：长度超过20个字符\n") + longPhrase() +
+                          QLatin1Char('\n') + nameList(50);
+    // The export's overwrite question, bold, naming a long file.
+    const QString rich = QStringLiteral("文件 <b>\"%1\"</b> 已存在，是否覆盖?").arg(longPhrase());
+    for (const QString& text : {plain, rich}) {
+        for (int kind : {0, 1}) {
+            SCOPED_TRACE(text.left(8).toStdString() + " kind " + std::to_string(kind));
+            QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, kind);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
+            const QRect area = box.screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(box.frameGeometry()))
+                << box.frameGeometry().width() << "x" << box.frameGeometry().height() << " on " << area.width() << "x"
+                << area.height();
+            int buttons = 0;
+            for (QPushButton* b : box.findChildren<QPushButton*>()) {
+                if (!b->isVisible() || b->text().isEmpty())
+                    continue;
+                ++buttons;
+                EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+            }
+            EXPECT_EQ(buttons, kind == 0 ? 1 : 2);
+            const QLabel* shown = nullptr;
+            for (QLabel* label : box.findChildren<QLabel*>())
+                if (label->text().startsWith(text.left(4)))
+                    shown = label;
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(
+                QRect(QPoint(0, 0), box.size()).contains(QRect(shown->mapTo(&box, QPoint(0, 0)), shown->size())));
+            if (text == plain) {
+                EXPECT_TRUE(shown->text().contains(QStringLiteral("行未显示")))
+                    << "fifty names do not fit an offscreen screen";
+            }
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -25,6 +26,9 @@
 #include "capture/question/TextEdit.h"
 #include "capture/viewer/QViewItem.h"
 #include "core/Settings.h"
+#include "ui/Modal.h"
+#include "ui/QTitleBar.h"
+#include "ui/UiTestUtil.h"
 
 namespace {
 
@@ -143,6 +147,59 @@ TEST_F(Viewer, LeavingAnEditedQuestionAsksToSave)
     modals.clear();
     next();
     EXPECT_EQ(modals.count(), 0);
+}
+
+// Escape and the close button on "题目已修改，是否保存？" decide nothing: the
+// viewer stays on the question with the edit, however it was being left.
+// Only 否 drops the edit. The real box, answered as a pupil does.
+TEST_F(Viewer, ClosingTheSaveQuestionKeepsTheEditAndTheWindow)
+{
+    open(0);
+    const std::string storedPoint = details[0].point;
+    viewer->form()->pointLine()->setText(QStringLiteral("新考点"));
+    const modal::Handler recorder = modal::setHandler({});
+    const auto restore = qScopeGuard([&] { modal::setHandler(recorder); });
+    auto* viewerClose = viewer->titleBar()->findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+    ASSERT_NE(viewerClose, nullptr);
+
+    struct Leave {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Leave leaves[] = {
+        {"Escape", [this] { QTest::keyClick(viewer.get(), Qt::Key_Escape); }},
+        {"the close button", [&] { viewerClose->click(); }},
+        {"下一题", [this] { next(); }},
+    };
+    for (const Leave& leave : leaves) {
+        for (const char* answer : {"Escape", "closeButton"}) {
+            SCOPED_TRACE(std::string(leave.name) + ", the question closed by " + answer);
+            QString asked;
+            uitest::onModal([&asked, answer](QWidget* box) {
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (label->text().contains(QStringLiteral("是否")))
+                        asked = label->text();
+                if (QByteArray(answer) == "Escape")
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    uitest::button(box, QString::fromLatin1(answer))->click();
+            });
+            leave.run();
+            EXPECT_EQ(asked, QStringLiteral("题目已修改，是否保存？"));
+            EXPECT_TRUE(viewer->isVisible());
+            EXPECT_EQ(viewer->index(), 0);
+            EXPECT_EQ(viewer->form()->pointLine()->text(), QStringLiteral("新考点"));
+        }
+    }
+    EXPECT_EQ(changed->count(), 0);
+    EXPECT_EQ(storedQuestions()[0].point, storedPoint);
+
+    // 否 drops the edit and lets the window close.
+    uitest::onModal([](QWidget* box) { uitest::button(box, QStringLiteral("否"))->click(); });
+    QTest::keyClick(viewer.get(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_EQ(changed->count(), 0);
+    EXPECT_EQ(storedQuestions()[0].point, storedPoint);
 }
 
 TEST_F(Viewer, SaveOfTheAttributesAloneLeavesThePicturesAlone)

@@ -23,6 +23,7 @@
 
 #include "core/DatabaseCheck.h"
 #include "core/SettingsFileCheck.h"
+#include "core/SettingsKeys.h"
 #include "platform/RemoveTree.h"
 #include "platform/System.h"
 #include "platform/Translation.h"
@@ -127,18 +128,20 @@ QString chooseArchive(bool forSaving)
     const QString given = envText("LORVANE_BACKUP_ARCHIVE");
     if (!given.isEmpty())
         return given;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Where the export starts (this program runs in the data folder, whose
+    // settings file names the export folder).
+    const QString start = ini::exportStartFolder();
     const QString filter = QStringLiteral("备份文件 (*.zip)");
     if (forSaving) {
         const QString name = QStringLiteral("错题本备份-%1.zip")
                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-        QString path = runChooser(QFileDialog::AcceptSave, QStringLiteral("备份"), documents + QLatin1Char('/') + name,
+        QString path = runChooser(QFileDialog::AcceptSave, QStringLiteral("备份"), start + QLatin1Char('/') + name,
                                   filter);
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".zip");
         return path;
     }
-    return runChooser(QFileDialog::AcceptOpen, QStringLiteral("还原"), documents,
+    return runChooser(QFileDialog::AcceptOpen, QStringLiteral("还原"), start,
                       filter + QStringLiteral(";;所有文件 (*)"));
 }
 
@@ -371,7 +374,10 @@ Result restore(const QString& givenFolder)
     ProgressWindow window(QStringLiteral("还原"), QStringLiteral("正在还原…"), QFileInfo(path).fileName(), progress);
     window.show();
     const bool ok = awaitWork(
-        [&] { return archive::extractArchive(path, fresh.path(), error, &progress) && checkRestoredFolder(fresh.path(), error); },
+        [&] {
+            return archive::extractArchive(path, fresh.path(), error, &progress) &&
+                   checkRestoredFolder(fresh.path(), error);
+        },
         error);
     // Until here 取消 loses nothing; from the swap on it is no longer offered.
     window.setCancellable(false);

@@ -1,0 +1,94 @@
+#include "ui/BoxText.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <vector>
+
+namespace boxtext {
+namespace {
+
+// The lines `line` takes at `width`: word boundaries first, anywhere in a
+// word wider than the width.
+QStringList wrapped(const QString& line, const QFont& font, int width)
+{
+    if (line.isEmpty())
+        return {QString()};
+    QStringList out;
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        out << line.mid(l.textStart(), l.textLength());
+    }
+    layout.endLayout();
+    return out;
+}
+
+}  // namespace
+
+QString leftOutLine(int lines)
+{
+    return QStringLiteral("……（另有%1行未显示）").arg(lines);
+}
+
+QString fitted(const QString& text, const QFont& font, const QSize& room)
+{
+    const QFontMetrics metrics(font);
+    const int width = std::max(1, room.width());
+    // n lines take n line spacings, and the height of a line beyond its
+    // spacing once more when the font's leading is negative.
+    const int extra = std::max(0, metrics.height() - metrics.lineSpacing());
+    const int maxLines = std::max(2, (room.height() - extra) / std::max(1, metrics.lineSpacing()));
+    // "\r\n" and "\r" end lines as "\n" does; breaks at the end add no line.
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (plain.endsWith(QLatin1Char('\n')))
+        plain.chop(1);
+    const QStringList source = plain.split(QLatin1Char('\n'));
+
+    // Wrapped source lines, until they are more than the room holds.
+    std::vector<QStringList> lines;
+    int total = 0;
+    for (const QString& line : source) {
+        lines.push_back(wrapped(line, font, width));
+        total += lines.back().size();
+        if (total > maxLines)
+            break;
+    }
+    QStringList shown;
+    if (total <= maxLines) {
+        for (const QStringList& l : lines)
+            shown << l;
+        return shown.join(QLatin1Char('\n'));
+    }
+
+    // One line goes to the count of what is left out.
+    const int budget = maxLines - 1;
+    size_t whole = 0;
+    while (whole < lines.size() && shown.size() + lines[whole].size() <= budget)
+        shown << lines[whole++];
+    if (whole == 0) {
+        // The first line alone is too long: as much of it as fits.
+        const QStringList& first = lines.front();
+        shown = first.mid(0, budget - 1);
+        int start = 0;
+        for (const QString& l : shown)
+            start += l.size();
+        shown << metrics.elidedText(source.front().mid(start), Qt::ElideRight, width);
+        whole = 1;
+    }
+    const int leftOut = source.size() - static_cast<int>(whole);
+    if (leftOut > 0)
+        shown << leftOutLine(leftOut);
+    return shown.join(QLatin1Char('\n'));
+}
+
+}  // namespace boxtext

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class QFont;
+
+namespace boxtext {
+
+// The text shown with "……（另有%1行未显示）" in place of the lines cut off.
+QString leftOutLine(int lines);
+
+// Plain `text` laid out for a message box whose text may take `room` in
+// `font`: every line wider than room.width() is broken, between words where
+// it has them and anywhere else otherwise, so no line is wider than the
+// room. When the lines are higher than room.height(), the text is cut after
+// the last source line that fits whole and leftOutLine() tells how many
+// source lines are left out; a first line too long on its own is shown as
+// far as it fits, ending in "…". Lines end at '\n', "\r\n" or '\r'; the
+// result holds its breaks as '\n', without breaks at its end.
+QString fitted(const QString& text, const QFont& font, const QSize& room);
+
+}  // namespace boxtext
