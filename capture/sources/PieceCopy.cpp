@@ -31,17 +31,27 @@ struct CountedCopy {
     CountedCopy& operator=(const CountedCopy&) = delete;
 };
 
-// The test seams.
+// The test seams. Never destroyed: a copy left to end on its own may still
+// write while the process ends.
 std::atomic<bool> unnamedParts{true};
-std::mutex faultMutex;
-std::function<bool(qint64, qint64)> writeFault;
+
+struct WriteFault {
+    std::mutex mutex;
+    std::function<bool(qint64, qint64)> fault;
+};
+
+WriteFault& writeFault()
+{
+    static WriteFault* seam = new WriteFault;
+    return *seam;
+}
 
 bool faultRefuses(qint64 offset, qint64 bytes)
 {
     std::function<bool(qint64, qint64)> fault;
     {
-        std::lock_guard<std::mutex> lock(faultMutex);
-        fault = writeFault;
+        std::lock_guard<std::mutex> lock(writeFault().mutex);
+        fault = writeFault().fault;
     }
     return fault && !fault(offset, bytes);
 }
@@ -243,8 +253,8 @@ void setUnnamedParts(bool allowed)
 
 void setWriteFault(std::function<bool(qint64, qint64)> fault)
 {
-    std::lock_guard<std::mutex> lock(faultMutex);
-    writeFault = std::move(fault);
+    std::lock_guard<std::mutex> lock(writeFault().mutex);
+    writeFault().fault = std::move(fault);
 }
 
 }  // namespace piececopy
