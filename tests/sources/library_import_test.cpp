@@ -114,6 +114,35 @@ TEST_F(LibraryImport, UnreadableFileConsumesItsNumber)
     EXPECT_EQ(getIniValue<int>(QStringLiteral("import_index"), 0), 5);
 }
 
+// Each source is held open from its check to its copy, but an import of many
+// files holds only a few open at once, whatever its checks run ahead: a
+// process may hold few descriptors.
+TEST_F(LibraryImport, AnImportOfManyFilesHoldsFewOpen)
+{
+    const int count = 120;
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files.append(source(QStringLiteral("p%1.png").arg(i), Qt::darkGreen));
+    const QString folder = data_ + QStringLiteral("/sources/");
+    std::atomic<int> mostOpen{0};
+    libraryimport::ImportChecks plan;
+    plan.workers = 8;
+    plan.check = [&](const QString&) {
+        // The sources open now: descriptors of this process leading there.
+        int open = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            open += fd.symLinkTarget().startsWith(folder) ? 1 : 0;
+        int most = mostOpen.load();
+        while (open > most && !mostOpen.compare_exchange_weak(most, open)) {
+        }
+        return QString();
+    };
+    const QStringList copied = libraryimport::copyIntoLibrary(files, libraryimport::libraryFolder(), nullptr, plan);
+    EXPECT_EQ(copied.size(), count);
+    EXPECT_GT(mostOpen.load(), 0);
+    EXPECT_LE(mostOpen.load(), 40) << "sources held open at once";
+}
+
 TEST_F(LibraryImport, NothingChosenLeavesTheSettingAlone)
 {
     setIniValue(QStringLiteral("import_index"), 4);
