@@ -1,44 +1,17 @@
 #include "platform/DocumentPicture.h"
 
 #include <QColor>
-#include <QFile>
-#include <QFileInfo>
 #include <QTextDocument>
 #include <QUrl>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/PictureFile.h"
+#include "platform/RegularFile.h"
 
 namespace platform {
 
 namespace {
-
-// An open descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool missing(int error)
-{
-    return error == ENOENT || error == ENOTDIR;
-}
 
 // The local file a document names; empty when the name is no local file.
 QString localFile(const QUrl& name)
@@ -88,51 +61,31 @@ public:
     // Not null when there is nothing to read: what the document shows.
     const QImage& mark() const { return mark_; }
 
-    PictureHeader inspect() const { return data_ ? inspectPictureData(bytes_) : inspectPicture(path_); }
+    PictureHeader inspect() const { return data_ ? inspectPictureData(bytes_) : inspectPicture(*file_); }
     // The picture through the door at most at `size` (see readPictureAt);
     // null when the door refuses it.
     QImage read(const QSize& size) const
     {
-        return data_ ? readPictureDataAt(bytes_, size) : readPictureAt(path_, size);
+        return data_ ? readPictureDataAt(bytes_, size) : readPictureAt(*file_, size);
     }
 
 private:
+    // The door reads the very file looked at here (RegularFile: a name that
+    // is no regular file is never opened, one swapped for a FIFO meanwhile
+    // neither hangs the open nor is read).
     void openLocal(const QString& file)
     {
-        const QByteArray native = QFile::encodeName(file);
-        struct stat named {};
-        if (::stat(native.constData(), &named) != 0) {
-            mark_ = missing(errno) ? missingPictureMark() : refusedPictureMark();
-            return;
-        }
-        if (!S_ISREG(named.st_mode)) {
-            mark_ = refusedPictureMark();  // never opened
-            return;
-        }
-        // Without blocking: a name swapped for a FIFO since the look above
-        // neither hangs the open nor is read.
-        opened_ = std::make_unique<Descriptor>(
-            ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (opened_->fd() < 0) {
-            mark_ = missing(errno) ? missingPictureMark() : refusedPictureMark();
-            return;
-        }
-        struct stat held {};
-        if (::fstat(opened_->fd(), &held) != 0 || !S_ISREG(held.st_mode)) {
+        file_ = std::make_unique<RegularFile>(file);
+        if (file_->refusal() == RegularFile::Refusal::Missing)
+            mark_ = missingPictureMark();
+        else if (!file_->isOpen())
             mark_ = refusedPictureMark();
-            return;
-        }
-        // The door reads the very file opened here, by the name the system
-        // gives the descriptor (where /proc is missing, by the document's name).
-        const QString handle = QStringLiteral("/proc/self/fd/%1").arg(opened_->fd());
-        path_ = QFileInfo::exists(handle) ? handle : file;
     }
 
     QImage mark_;
     bool data_ = false;
     QByteArray bytes_;
-    QString path_;
-    std::unique_ptr<Descriptor> opened_;
+    std::unique_ptr<RegularFile> file_;
 };
 
 // `picture` with at most 32 bits a pixel (a 16-bit PNG decodes to 64).

@@ -9,11 +9,13 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/DecodeBudget.h"
 #include "platform/JpegCheck.h"
 #include "platform/JpegWalk.h"
 #include "platform/PictureContent.h"
+#include "platform/RegularFile.h"
 
 namespace platform {
 
@@ -24,14 +26,21 @@ namespace {
 // are read by their decoder.
 class Source {
 public:
-    // False when `path` is no regular file that can be opened.
+    // False when `path` is no regular file that can be opened (RegularFile:
+    // a FIFO or a device is never read, a name swapped for one meanwhile
+    // never hangs the open).
     bool open(const QString& path)
     {
-        if (!QFileInfo(path).isFile())
+        opened_ = std::make_unique<RegularFile>(path);
+        return open(*opened_);
+    }
+    // The file read from its start; it stays open after the read.
+    bool open(const RegularFile& file)
+    {
+        if (!file.isOpen() || !file_.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             return false;
-        file_.setFileName(path);
         device_ = &file_;
-        return file_.open(QIODevice::ReadOnly);
+        return true;
     }
     void open(const QByteArray& bytes)
     {
@@ -53,6 +62,7 @@ public:
     }
 
 private:
+    std::unique_ptr<RegularFile> opened_;
     QFile file_;
     QBuffer buffer_;
     QIODevice* device_ = nullptr;
@@ -301,15 +311,56 @@ QString pictureTooLargeMessage(const QString& name, const QSize& size)
         .arg(name);
 }
 
-PictureHeader inspectPicture(const QString& path)
+namespace {
+
+PictureHeader inspectOpened(Source& source, bool opened)
 {
-    Source source;
-    if (!source.open(path)) {
+    if (!opened) {
         PictureHeader header;
         header.verdict = PictureVerdict::NotFound;
         return header;
     }
     return inspectSource(source);
+}
+
+QImage readAt(Source& source, bool opened, const QSize& size)
+{
+    if (size.isEmpty() || !opened)
+        return QImage();
+    Wanted wanted;
+    wanted.pixels = true;
+    wanted.size = size;
+    return examine(source, wanted).image;
+}
+
+PictureVerdict verifyOpened(Source& source, bool opened, PictureHeader* header)
+{
+    Examined result;
+    if (opened) {
+        result = examine(source, Wanted());
+    } else {
+        result.verdict = PictureVerdict::NotFound;
+        result.header.verdict = PictureVerdict::NotFound;
+    }
+    if (header)
+        *header = result.header;
+    return result.verdict;
+}
+
+}  // namespace
+
+PictureHeader inspectPicture(const QString& path)
+{
+    Source source;
+    const bool opened = source.open(path);
+    return inspectOpened(source, opened);
+}
+
+PictureHeader inspectPicture(const RegularFile& file)
+{
+    Source source;
+    const bool opened = source.open(file);
+    return inspectOpened(source, opened);
 }
 
 PictureHeader inspectPictureData(const QByteArray& bytes)
@@ -359,12 +410,15 @@ QImage readPictureScaled(const QString& path, const QSize& bound)
 QImage readPictureAt(const QString& path, const QSize& size)
 {
     Source source;
-    if (size.isEmpty() || !source.open(path))
-        return QImage();
-    Wanted wanted;
-    wanted.pixels = true;
-    wanted.size = size;
-    return examine(source, wanted).image;
+    const bool opened = !size.isEmpty() && source.open(path);
+    return readAt(source, opened, size);
+}
+
+QImage readPictureAt(const RegularFile& file, const QSize& size)
+{
+    Source source;
+    const bool opened = source.open(file);
+    return readAt(source, opened, size);
 }
 
 QImage readPictureDataAt(const QByteArray& bytes, const QSize& size)
@@ -382,16 +436,15 @@ QImage readPictureDataAt(const QByteArray& bytes, const QSize& size)
 PictureVerdict verifyPicture(const QString& path, PictureHeader* header)
 {
     Source source;
-    Examined result;
-    if (source.open(path)) {
-        result = examine(source, Wanted());
-    } else {
-        result.verdict = PictureVerdict::NotFound;
-        result.header.verdict = PictureVerdict::NotFound;
-    }
-    if (header)
-        *header = result.header;
-    return result.verdict;
+    const bool opened = source.open(path);
+    return verifyOpened(source, opened, header);
+}
+
+PictureVerdict verifyPicture(const RegularFile& file, PictureHeader* header)
+{
+    Source source;
+    const bool opened = source.open(file);
+    return verifyOpened(source, opened, header);
 }
 
 PictureVerdict verifyPictureData(const QByteArray& bytes, PictureHeader* header, QImage* decoded)

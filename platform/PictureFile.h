@@ -36,9 +36,14 @@ class QUrl;
 // (the one Qt's reader gives, as stored), refused should libjpeg find a frame
 // other than the walk's (a file changed in between). Decodes running at one
 // time share a memory budget (DecodeBudget.h) by their declared sizes, so
-// checks of many pictures side by side stay within it. Every function is safe
-// on any thread (each call has its own reader).
+// checks of many pictures side by side stay within it. A file is opened as
+// RegularFile opens it (a FIFO or a device is never read, nor waited for);
+// the functions that take a RegularFile read the file opened there, from its
+// start, and leave it open. Every function is safe on any thread (each call
+// has its own reader).
 namespace platform {
+
+class RegularFile;
 
 // A picture may declare at most this many pixels, and no side longer than
 // kMaxPictureSide.
@@ -68,6 +73,7 @@ bool pictureSizeAllowed(const QSize& size);
 // NotPicture (a size the format does not declare counts as no picture: it
 // could not be checked) or TooLarge.
 PictureHeader inspectPicture(const QString& path);
+PictureHeader inspectPicture(const RegularFile& file);
 PictureHeader inspectPictureData(const QByteArray& bytes);
 
 // The whole picture, null when it is refused or is not whole. With
@@ -94,6 +100,7 @@ QImage readPictureScaled(const QString& path, const QSize& bound);
 // libjpeg's reduction (1/2, 1/4, 1/8) as far as it stays at least that size,
 // a PNG row by row into the smaller picture; then scaled smoothly.
 QImage readPictureAt(const QString& path, const QSize& size);
+QImage readPictureAt(const RegularFile& file, const QSize& size);
 QImage readPictureDataAt(const QByteArray& bytes, const QSize& size);
 
 // Checks that the picture is whole (see above) by decoding it: a JPEG at an
@@ -102,6 +109,7 @@ QImage readPictureDataAt(const QByteArray& bytes, const QSize& size);
 // `decoded` (optional) the whole picture (as stored, not turned) when it is
 // Ok.
 PictureVerdict verifyPicture(const QString& path, PictureHeader* header = nullptr);
+PictureVerdict verifyPicture(const RegularFile& file, PictureHeader* header = nullptr);
 PictureVerdict verifyPictureData(const QByteArray& bytes, PictureHeader* header = nullptr, QImage* decoded = nullptr);
 
 // The pictures a rich-text document names (readDocumentPicture,

@@ -14,7 +14,8 @@ enum class FileCancel { NotOffered, Offered };
 // The progress dialog of a loop over files that the user waits for: no
 // parent, only the customize-window and close-button window flags, range 0
 // to `count`, minimum duration 0, `title` as its title and text. The caller
-// advances it by one per file.
+// advances it: by one per file, or by steps within a file (the import moves
+// it with the bytes copied).
 //  - NotOffered: window-modal, no cancel button; the loop never looks at it.
 //  - Offered: the button "取消" (also the close button and Esc), and
 //    application-modal: the loop waits with awaitUnlessCancelled, which lets

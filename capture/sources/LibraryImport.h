@@ -18,16 +18,21 @@ QString libraryFolder();
 // "不是支持的图片类型", "图片尺寸过大（W×H 像素）", "不是图片或已损坏".
 QString refusalReason(const QString& file);
 
-// How an import checks its files: `check` (empty: refusalReason) gives the
-// reason a file may not enter the library, on `workers` threads at once
-// (< 1: one per core). `copying` (when given) is told, on the copying
-// thread, the bytes of the file being copied written so far, after each
-// piece (see PieceCopy.h).
+// How an import checks and copies its files: `check` (empty: refusalReason
+// on the file opened for the import) gives the reason a file may not enter
+// the library, on `workers` threads at once (< 1: one per core). On the
+// copying thread (see PieceCopy.h), `reading` (when given) is told the offset
+// of each piece of the file being copied before it is read, and `copying`
+// the bytes written so far after each piece.
 struct ImportChecks {
     std::function<QString(const QString& file)> check;
     int workers = 0;
+    std::function<void(qint64 offset)> reading;
     std::function<void(qint64 written)> copying;
 };
+
+// The steps of one file on the bar of 导入图片: a copy moves it by its bytes.
+constexpr int kImportSteps = 1000;
 
 // Copies `files`, in order, into `folder` (created when missing), showing the
 // progress dialog "导入图片" with its button "取消":
@@ -42,19 +47,26 @@ struct ImportChecks {
 //    the library lists (bmp, png, jpeg, jpg, any case) and whose content
 //    decodes whole as a PNG, JPEG or BMP picture within the program's size
 //    limits (platform::verifyPicture, run ahead on worker threads: see
-//    PictureChecks.h); any other file is not copied, and
-//    `refused` (when given) receives one line for it, its file name and the
-//    reason;
+//    PictureChecks.h); any other file is not copied, and `refused` (when
+//    given) receives one line for it, its file name and the reason. Each
+//    file is opened once, as platform::RegularFile opens a file (a FIFO or a
+//    device is never read nor waited for, "不是文件"), before its check, and
+//    its copy reads that same open file: a name swapped after the check is
+//    never opened;
 //  - the number then grows by one, whether or not the copy succeeded (a
 //    refused file and a failed copy consume their numbers too);
-//  - the window keeps painting while a check or a copy runs, and 取消 can be
-//    pressed meanwhile. A copy runs on a worker thread in pieces (see
-//    PieceCopy.h), so the target is there whole or not at all. 取消 ends the
-//    import at the file whose check or copy is awaited: a copy stops after
-//    the piece being written and removes what it wrote; that file and those
-//    after it are neither copied nor refused and take no number, and no
-//    check starts any more (those running end first, the window painting).
-//    A copy that was whole before the press was seen stays, with its number;
+//  - the window keeps painting while a check or a copy runs, and the bar
+//    moves with the bytes copied (kImportSteps a file). A copy runs on a
+//    thread of its own in pieces (see PieceCopy.h), so the target is there
+//    whole or not at all;
+//  - 取消 ends the import at the file whose check or copy is awaited and
+//    gives the window back at once, whatever a worker is blocked in (a read
+//    that stalls): that file and those after it are neither copied nor
+//    refused and take no number, and nothing of them is named in the
+//    library. No check starts any more; a check or a copy still running is
+//    left to end on its own (LeftWork.h), the copy after the piece under way
+//    or when its read returns, removing its part file. A copy that had begun
+//    to name its target before the press stays, with its number;
 //  - "import_index" is stored after the copies (only when `files` is not
 //    empty): the number after the last file handled.
 // Returns the library paths ("documents/7.JPG") of the files copied, in

@@ -15,6 +15,7 @@
 #include "capture/sources/FileProgress.h"
 #include "platform/PictureFile.h"
 #include "platform/Programs.h"
+#include "platform/RegularFile.h"
 #include "ui/AwaitTask.h"
 
 namespace pdfimport {
@@ -234,6 +235,14 @@ QStringList collectPages(const QString& stamp, const QString& folder)
 Conversion convert(const QString& pdfPath, int timeoutMs)
 {
     Conversion result;
+    // A name that is no regular file (a FIFO nobody writes would hold the
+    // converter until its time is up) gives no page; the converter is not
+    // started.
+    if (!platform::RegularFile(pdfPath).isOpen()) {
+        result.code = -1;
+        result.message = noPagesMessage();
+        return result;
+    }
     const QString program = converterPath();
     const QString folder = QStringLiteral("tmp");
     QDir().mkpath(folder);

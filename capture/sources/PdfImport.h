@@ -36,7 +36,10 @@ struct Conversion {
 };
 
 // Converts `pdfPath` on a worker task behind the busy dialog (awaitTask),
-// then collects the pages with the progress dialog "加载图片". GUI thread.
+// then collects the pages with the progress dialog "加载图片". A name that is
+// no regular file (looked at as platform::RegularFile does: a FIFO is never
+// opened) is not handed to the converter: no page, noPagesMessage(), code
+// -1. GUI thread.
 Conversion convert(const QString& pdfPath, int timeoutMs = 10 * 60 * 1000);
 
 // The converter's file name and where it is found (empty when nowhere).

@@ -57,7 +57,10 @@ struct ThumbnailCache::Queue {
     std::deque<Job> jobs;
     int chains = 0;           // task chains draining the queue
     std::vector<Job> taken;   // jobs taken off the queue, not yet delivered
-    QPointer<QObject> owner;  // looked at on the GUI thread only
+    // The cache. Set on the GUI thread before any worker runs and never
+    // assigned again: the workers copy it (postWhileAlive), which only
+    // reads it; it is dereferenced on the GUI thread only.
+    QPointer<QObject> owner;
 };
 
 int ThumbnailCache::workerCount()

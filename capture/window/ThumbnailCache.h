@@ -17,9 +17,9 @@
 //  - request() queues the others; they are decoded at thumbnail size
 //    (QThumbnail::makeThumbnail) on the pool of runInBackground (ui/
 //    AwaitTask.h), on all cores but one (kept for the page the pupil opens),
-//    front of the queue
-//    first, and each arrives by ready() on the GUI thread as soon as it is
-//    made. prioritize() moves the files the pupil can see to the front.
+//    front of the queue first, and each arrives by ready() on the GUI thread
+//    as soon as it is made. prioritize() moves the files the pupil can see
+//    to the front.
 //
 //     connect(&cache, &ThumbnailCache::ready, this, &Window::showThumbnail);
 //     for (const QString& path : files) {
@@ -30,10 +30,14 @@
 //     }
 //     cache.request(missing, side);
 //
-// A file that fails for any reason gives a white square. Jobs queued when
-// the cache goes away are dropped; the decodes running then end on their
-// own and their results are dropped too. GUI thread only (the workers touch
-// nothing but their own file and picture).
+// A file that fails for any reason gives a white square (a FIFO or a device
+// is never read: the picture door opens a file as platform::RegularFile
+// does). Jobs queued when the cache goes away are dropped; the decodes
+// running then end on their own and their results are dropped too. The
+// cache's functions are for the GUI thread only; the workers touch their own
+// file and picture and the shared queue, and copy the guard of the cache (a
+// QPointer set once before any worker runs) to post each thumbnail, which
+// reaches the cache on the GUI thread only while it is alive.
 class ThumbnailCache : public QObject {
     Q_OBJECT
 public:

@@ -33,7 +33,9 @@ public:
             if (file != held_)
                 return QString();
             changed_.notify_all();
+            holding_ = true;
             releasedInTime_ = changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+            holding_ = false;
             return QString();
         };
     }
@@ -58,6 +60,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return releasedInTime_;
     }
+    // Whether the check holds its file now.
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return holding_;
+    }
 
 private:
     const QString held_;
@@ -66,6 +74,7 @@ private:
     QStringList asked_;
     bool released_ = false;
     bool releasedInTime_ = false;
+    bool holding_ = false;
 };
 
 // A window that counts its paints.
@@ -93,16 +102,16 @@ inline QProgressDialog* progressDialog(const QString& title)
 // GUI thread, so each step proves that the loop runs while the check is
 // held): once the check holds its file, a window asks to be painted; once it
 // has been and the progress dialog `title` shows the files before the held
-// one done (`heldIndex`: the loop now waits for the held check), its button
-// 取消 is pressed; on a later turn of the loop (after the loop has seen the
-// press) the check is released.
+// one done (its value `heldValue`: the loop now waits for the held check),
+// its button 取消 is pressed; on a later turn of the loop, should the loop
+// still turn, the check is released.
 class CancellingUser {
 public:
-    CancellingUser(HeldCheck& check, const QString& heldFile, const QString& title, int heldIndex)
+    CancellingUser(HeldCheck& check, const QString& heldFile, const QString& title, int heldValue)
     {
         window_.show();
         timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this, &check, heldFile, title, heldIndex] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &check, heldFile, title, heldValue] {
             switch (step_) {
             case Step::AwaitHold:
                 if (check.asked(heldFile)) {
@@ -118,7 +127,7 @@ public:
                 }
                 break;
             case Step::Press:
-                if (QProgressDialog* dialog = progressDialog(title); dialog && dialog->value() == heldIndex) {
+                if (QProgressDialog* dialog = progressDialog(title); dialog && dialog->value() == heldValue) {
                     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
                         if (button->text() == QStringLiteral("取消") && button->isVisible() && button->isEnabled()) {
                             button->click();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <set>
 
+#include "capture/sources/LeftWork.h"
 #include "capture/sources/LibraryImport.h"
+#include "capture/sources/PieceCopy.h"
 #include "core/Settings.h"
+#include "sources/FifoWatchdog.h"
 #include "sources/HeldCheck.h"
+#include "sources/UnnamedFiles.h"
 #include "support/ChildRun.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
@@ -106,6 +112,35 @@ TEST_F(LibraryImport, UnreadableFileConsumesItsNumber)
     EXPECT_EQ(copied, QStringList{"documents/4.png"});
     EXPECT_FALSE(QFile::exists(QStringLiteral("documents/3.png")));
     EXPECT_EQ(getIniValue<int>(QStringLiteral("import_index"), 0), 5);
+}
+
+// Each source is held open from its check to its copy, but an import of many
+// files holds only a few open at once, whatever its checks run ahead: a
+// process may hold few descriptors.
+TEST_F(LibraryImport, AnImportOfManyFilesHoldsFewOpen)
+{
+    const int count = 120;
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files.append(source(QStringLiteral("p%1.png").arg(i), Qt::darkGreen));
+    const QString folder = data_ + QStringLiteral("/sources/");
+    std::atomic<int> mostOpen{0};
+    libraryimport::ImportChecks plan;
+    plan.workers = 8;
+    plan.check = [&](const QString&) {
+        // The sources open now: descriptors of this process leading there.
+        int open = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            open += fd.symLinkTarget().startsWith(folder) ? 1 : 0;
+        int most = mostOpen.load();
+        while (open > most && !mostOpen.compare_exchange_weak(most, open)) {
+        }
+        return QString();
+    };
+    const QStringList copied = libraryimport::copyIntoLibrary(files, libraryimport::libraryFolder(), nullptr, plan);
+    EXPECT_EQ(copied.size(), count);
+    EXPECT_GT(mostOpen.load(), 0);
+    EXPECT_LE(mostOpen.load(), 40) << "sources held open at once";
 }
 
 TEST_F(LibraryImport, NothingChosenLeavesTheSettingAlone)
@@ -217,10 +252,10 @@ TEST_F(LibraryImport, EightLargePicturesAtOnceStayWithinTheMemoryBudget)
 }
 
 // While a check runs the window paints and the progress dialog answers; 取消
-// ends the import before the file whose check it waited for. The files before
-// it are in the library under their numbers, that file and the rest take no
-// number and are neither copied nor named as refused, and no check starts
-// after the press.
+// ends the import before the file whose check it waited for, without waiting
+// for that check. The files before it are in the library under their
+// numbers, that file and the rest take no number and are neither copied nor
+// named as refused, and no check starts after the press.
 TEST_F(LibraryImport, TheWindowRunsDuringASlowCheckAndCancelStopsTheRest)
 {
     setIniValue(QStringLiteral("import_index"), 5);
@@ -228,14 +263,16 @@ TEST_F(LibraryImport, TheWindowRunsDuringASlowCheckAndCancelStopsTheRest)
     for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"})
         files.append(source(QString::fromLatin1(name), Qt::magenta));
     heldcheck::HeldCheck held(files.at(1));
-    heldcheck::CancellingUser user(held, files.at(1), QStringLiteral("导入图片"), 1);
+    heldcheck::CancellingUser user(held, files.at(1), QStringLiteral("导入图片"), libraryimport::kImportSteps);
     libraryimport::ImportChecks plan;
     plan.check = held.check();
     plan.workers = 1;  // checks in file order: none ahead of the held one
 
     QStringList refused;
     const QStringList copied = libraryimport::copyIntoLibrary(files, libraryimport::libraryFolder(), &refused, plan);
-    EXPECT_TRUE(held.releasedInTime());  // by the timer: the loop ran meanwhile
+    EXPECT_TRUE(held.holding()) << "取消 waited for the check it had stopped waiting for";
+    held.release();
+    ASSERT_TRUE(leftwork::waitForAll(std::chrono::seconds(30)));
     EXPECT_TRUE(user.painted());
     EXPECT_TRUE(user.pressed());
     EXPECT_EQ(copied, QStringList{"documents/5.png"});
@@ -248,26 +285,36 @@ TEST_F(LibraryImport, TheWindowRunsDuringASlowCheckAndCancelStopsTheRest)
 
 namespace {
 
-// A copy under the test's control: the `copying` hook of an import records
-// the bytes written and, once a copy has written `holdAt` bytes, holds the
-// copying thread until release() (at most 30 s: a copy never released ends
-// the test instead of hanging it). Smaller files pass unheld.
+// A copy under the test's control, through one of an import's hooks on the
+// copying thread (`reading`: offsets, `copying`: bytes written): it records
+// the last figure and, from `holdAt` on, holds the copying thread until
+// release() (at most 30 s: a copy never released ends the test instead of
+// hanging it), as a read that stalls would. Smaller files pass unheld.
 class HeldCopy {
 public:
     explicit HeldCopy(qint64 holdAt) : holdAt_(holdAt) {}
 
     std::function<void(qint64)> hook()
     {
-        return [this](qint64 written) {
-            written_.store(written);
-            if (written < holdAt_)
+        return [this](qint64 figure) {
+            figure_.store(figure);
+            if (figure < holdAt_)
                 return;
             std::unique_lock<std::mutex> lock(mutex_);
+            holding_ = true;
             changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+            holding_ = false;
         };
     }
-    qint64 written() const { return written_.load(); }
-    bool held() const { return written() >= holdAt_; }
+    qint64 figure() const { return figure_.load(); }
+    // Whether the copy has come to the point where it is held.
+    bool reached() const { return figure() >= holdAt_; }
+    // Whether it is held now.
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return holding_;
+    }
     void release()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -277,32 +324,36 @@ public:
 
 private:
     const qint64 holdAt_;
-    std::atomic<qint64> written_{0};
-    std::mutex mutex_;
+    std::atomic<qint64> figure_{0};
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
+    bool holding_ = false;
 };
 
-// Presses 取消 on the progress dialog `title` once `copy` is held, and
-// releases the copy on a later turn of the event loop (after the import
-// has seen the press). Driven by a timer on the GUI thread.
-class CancellingCopyUser {
+// The pupil at the progress dialog `title`, driven by a timer on the GUI
+// thread: once `copy` is held and the dialog shows `pressAt` (when not -1),
+// presses its 取消 (when `press`), and records the values the bar showed.
+class ProgressUser {
 public:
-    CancellingCopyUser(HeldCopy& copy, const QString& title)
+    ProgressUser(HeldCopy& copy, const QString& title, int pressAt, bool press)
     {
         timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this, &copy, title] {
-            if (pressedAt_ >= 0) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &copy, title, pressAt, press] {
+            QProgressDialog* dialog = heldcheck::progressDialog(title);
+            if (!dialog)
+                return;
+            values_.insert(dialog->value());
+            if (done_ || !copy.holding() || (pressAt >= 0 && dialog->value() != pressAt))
+                return;
+            done_ = true;
+            if (!press) {
                 copy.release();
-                timer_.stop();
                 return;
             }
-            QProgressDialog* dialog = heldcheck::progressDialog(title);
-            if (!dialog || !copy.held())
-                return;
             for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
                 if (button->text() == QStringLiteral("取消") && button->isVisible() && button->isEnabled()) {
-                    pressedAt_ = copy.written();
+                    pressedAt_ = copy.figure();
                     clock_.start();
                     button->click();
                 }
@@ -310,25 +361,37 @@ public:
         });
         timer_.start();
     }
-    // Bytes the copy had written when 取消 was pressed; -1 when it never was.
+    // The copy's figure when 取消 was pressed; -1 when it never was.
     qint64 pressedAt() const { return pressedAt_; }
-    qint64 sincePress() const { return clock_.isValid() ? clock_.elapsed() : -1; }
+    // Whether the copy was held with the dialog at `pressAt`.
+    bool done() const { return done_; }
+    QElapsedTimer& clock() { return clock_; }
+    const std::set<int>& values() const { return values_; }
 
 private:
     QTimer timer_;
+    bool done_ = false;
     qint64 pressedAt_ = -1;
     QElapsedTimer clock_;
+    std::set<int> values_;
 };
+
+QStringList libraryEntries()
+{
+    return QDir(QStringLiteral("documents")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
 
 }  // namespace
 
 // A photo followed by 1.5 GB (a sparse file: cheap on disk) passes the check
-// at once, and 取消 pressed during its copy stops the copy: nothing of it
-// stays in the library, not even a hidden part, and it takes no number. The
-// page copied before it stays; the file after it is not touched.
-TEST_F(LibraryImport, CancelStopsALargeCopyAndLeavesNothingOfIt)
+// at once; its copy's read of the second piece stalls, and 取消 pressed then
+// gives the window back without waiting for it. Nothing of the file is named
+// in the library and it takes no number; where the part file has a name (no
+// O_TMPFILE), the hidden part is there until the read returns, and the copy
+// then removes it on its own. The page copied before it stays; the file after
+// it is not touched.
+TEST_F(LibraryImport, CancelDuringAStalledReadReturnsAtOnceAndTheCopyCleansUpAfter)
 {
-    setIniValue(QStringLiteral("import_index"), 3);
     const QString before = source(QStringLiteral("before.png"), Qt::red);
     const QString large = data_ + QStringLiteral("/sources/large.jpg");
     const qint64 largeSize = qint64(1536) << 20;
@@ -337,25 +400,101 @@ TEST_F(LibraryImport, CancelStopsALargeCopyAndLeavesNothingOfIt)
     ASSERT_EQ(libraryimport::refusalReason(large), QString());
     const QString after = source(QStringLiteral("after.png"), Qt::blue);
 
-    HeldCopy copy(qint64(1) << 20);  // the large file is held after its first piece until the press was seen
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "part unnamed" : "part named");
+        QDir(QStringLiteral("documents")).removeRecursively();
+        setIniValue(QStringLiteral("import_index"), 3);
+        piececopy::setUnnamedParts(unnamed);
+        HeldCopy read(kCopyPiece);  // the read of the second piece stalls
+        libraryimport::ImportChecks plan;
+        plan.reading = read.hook();
+        ProgressUser user(read, QStringLiteral("导入图片"), -1, true);
+        QStringList refused;
+        const QStringList copied = libraryimport::copyIntoLibrary(
+            {before, large, after}, libraryimport::libraryFolder(), &refused, plan);
+        const qint64 returned = user.clock().isValid() ? user.clock().elapsed() : -1;
+        const bool stalledAtReturn = read.holding();
+        const QStringList atReturn = libraryEntries();
+        read.release();
+        ASSERT_TRUE(leftwork::waitForAll(std::chrono::seconds(30)));
+        piececopy::setUnnamedParts(true);
+        std::printf("取消 during a stalled read of a copy (part %s): back %lld ms after the press\n",
+                    unnamed ? "unnamed" : "named", static_cast<long long>(returned));
+
+        ASSERT_EQ(user.pressedAt(), kCopyPiece) << "取消 was never pressed during the stalled read";
+        EXPECT_TRUE(stalledAtReturn) << "取消 waited for the stalled read";
+        // The part of the copy left to end: unnamed, or the hidden named one.
+        QStringList parts = atReturn.filter(QRegularExpression(QStringLiteral("^\\.4\\.jpg\\..*\\.part$")));
+        EXPECT_EQ(parts.size(), unnamed && unnamedFilesIn(QStringLiteral("documents")) ? 0 : 1) << atReturn.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(atReturn.size(), 1 + parts.size()) << atReturn.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(copied, QStringList{"documents/3.png"});
+        EXPECT_EQ(libraryEntries(), QStringList{"3.png"});
+        EXPECT_EQ(bytesOf(QStringLiteral("documents/3.png")), bytesOf(before));
+        EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(getIniValue<int>(QStringLiteral("import_index"), 0), 4);
+        EXPECT_EQ(QFileInfo(large).size(), largeSize);
+    }
+}
+
+// The bar of 导入图片 moves with the bytes of a large file: held half way
+// through a copy of 64 MB, it shows half of that file's steps.
+TEST_F(LibraryImport, TheBarMovesWithTheBytesOfALargeFile)
+{
+    setIniValue(QStringLiteral("import_index"), 1);
+    const QString small = source(QStringLiteral("small.png"), Qt::red);
+    const QString large = data_ + QStringLiteral("/sources/large.jpg");
+    const qint64 largeSize = 16 * kCopyPiece;
+    ASSERT_TRUE(hostile::write(large, hostile::jpeg(320, 240)));
+    ASSERT_TRUE(QFile::resize(large, largeSize));
+
+    HeldCopy copy(largeSize / 2);
     libraryimport::ImportChecks plan;
     plan.copying = copy.hook();
-    CancellingCopyUser user(copy, QStringLiteral("导入图片"));
-    QStringList refused;
-    const QStringList copied = libraryimport::copyIntoLibrary({before, large, after}, libraryimport::libraryFolder(),
-                                                              &refused, plan);
-    std::printf("取消 during a copy of %lld MiB: %lld MiB written at the press, %lld MiB in all, ended %lld ms "
-                "after the press\n",
-                static_cast<long long>(largeSize >> 20), static_cast<long long>(user.pressedAt() >> 20),
-                static_cast<long long>(copy.written() >> 20), static_cast<long long>(user.sincePress()));
+    const int steps = libraryimport::kImportSteps;
+    ProgressUser user(copy, QStringLiteral("导入图片"), steps + steps / 2, false);
+    const QStringList copied = libraryimport::copyIntoLibrary({small, large}, libraryimport::libraryFolder(),
+                                                              nullptr, plan);
+    copy.release();
+    ASSERT_TRUE(leftwork::waitForAll(std::chrono::seconds(30)));
+    std::printf("bar values seen during an import of a small file and one of %lld MiB: %zu\n",
+                static_cast<long long>(largeSize >> 20), user.values().size());
 
-    ASSERT_GT(user.pressedAt(), 0) << "取消 was never pressed during the copy";
-    EXPECT_LT(copy.written(), largeSize);
-    EXPECT_EQ(copied, QStringList{"documents/3.png"});
-    EXPECT_EQ(QDir(QStringLiteral("documents")).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{"3.png"});
-    EXPECT_EQ(bytesOf(QStringLiteral("documents/3.png")), bytesOf(before));
-    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(user.done()) << "the bar never showed the file half copied";
+    EXPECT_EQ(copied, (QStringList{"documents/1.png", "documents/2.jpg"}));
+    EXPECT_EQ(QFileInfo(QStringLiteral("documents/2.jpg")).size(), largeSize);
+}
+
+// A file swapped for a FIFO after its check is copied as it was checked (the
+// copy reads the file opened for the check, never the name again), and a
+// name that is a FIFO from the start is refused as no file: neither is
+// waited for.
+TEST_F(LibraryImport, AFileSwappedForAFifoAfterItsCheckIsCopiedAsChecked)
+{
+    setIniValue(QStringLiteral("import_index"), 1);
+    const QString first = source(QStringLiteral("a.png"), Qt::red);
+    const QString swapped = source(QStringLiteral("b.jpg"), Qt::green);
+    const QByteArray checkedBytes = bytesOf(swapped);
+    const QString fifo = data_ + QStringLiteral("/sources/c.png");
+    FifoWatchdog fromTheStart(fifo);
+    FifoWatchdog swap(data_ + QStringLiteral("/sources/swap.fifo"));
+    ASSERT_TRUE(fromTheStart.made() && swap.made());
+
+    libraryimport::ImportChecks plan;
+    plan.check = [&](const QString& file) {
+        const QString reason = libraryimport::refusalReason(file);
+        if (file == swapped)
+            swap.moveTo(swapped);
+        return reason;
+    };
+    QStringList refused;
+    const QStringList copied = libraryimport::copyIntoLibrary({first, swapped, fifo}, libraryimport::libraryFolder(),
+                                                              &refused, plan);
+    ASSERT_TRUE(leftwork::waitForAll(std::chrono::seconds(30)));
+
+    EXPECT_FALSE(swap.fired()) << "the copy opened the swapped name";
+    EXPECT_FALSE(fromTheStart.fired()) << "the FIFO was opened";
+    EXPECT_EQ(copied, (QStringList{"documents/1.png", "documents/2.jpg"}));
+    EXPECT_EQ(bytesOf(QStringLiteral("documents/2.jpg")), checkedBytes);
+    EXPECT_EQ(refused, QStringList{"c.png（不是文件）"});
     EXPECT_EQ(getIniValue<int>(QStringLiteral("import_index"), 0), 4);
-    EXPECT_EQ(QFileInfo(large).size(), largeSize);
 }

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
+#include "capture/sources/LeftWork.h"
 #include "capture/sources/PdfImport.h"
+#include "sources/FifoWatchdog.h"
 #include "sources/HeldCheck.h"
 #include "support/PdfFixture.h"
 #include "support/TestEnv.h"
@@ -173,6 +176,27 @@ TEST_F(PdfImport, DamagedPdfGivesAMessage)
     EXPECT_EQ(result.code, pdfimport::kFailed);
     EXPECT_EQ(result.message, pdfimport::failedMessage(1));
     EXPECT_TRUE(result.pages.isEmpty());
+}
+
+// A chosen name that is no regular file never reaches the converter (a FIFO
+// nobody writes would hold it until its time is up).
+TEST_F(PdfImport, ANameThatIsNoRegularFileIsNotConverted)
+{
+    const QString log = testenv::appDataRoot() + QStringLiteral("/started.txt");
+    pdfimport::setConverter(script(QStringLiteral("noting-converter"), "#!/bin/sh\necho started > '" +
+                                                                           log.toUtf8() + "'\n"));
+    const FifoWatchdog fifo(testenv::appDataRoot() + QStringLiteral("/fifo.pdf"));
+    ASSERT_TRUE(fifo.made());
+    for (const QString& name : {testenv::appDataRoot() + QStringLiteral("/fifo.pdf"), QStringLiteral("/dev/zero"),
+                                testenv::appDataRoot()}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto result = pdfimport::convert(name);
+        EXPECT_EQ(result.code, -1);
+        EXPECT_EQ(result.message, pdfimport::noPagesMessage());
+        EXPECT_TRUE(result.pages.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(log)) << "the converter was started";
+    EXPECT_FALSE(fifo.fired());
 }
 
 TEST_F(PdfImport, ConverterThatHangsIsStopped)
@@ -338,7 +362,9 @@ TEST_F(PdfImport, PageChecksLetTheWindowRunAndCancelKeepsThePagesBefore)
 
     EXPECT_EQ(pdfimport::pagesBeforeFailure(QStringLiteral("88"), QStringLiteral("tmp"), held.check()),
               QStringList{"tmp/88_1.png"});
-    EXPECT_TRUE(held.releasedInTime());
+    EXPECT_TRUE(held.holding()) << "取消 waited for the check it had stopped waiting for";
+    held.release();
+    ASSERT_TRUE(leftwork::waitForAll(std::chrono::seconds(30)));
     EXPECT_TRUE(user.painted());
     EXPECT_TRUE(user.pressed());
     EXPECT_EQ(QDir(QStringLiteral("tmp")).entryList({QStringLiteral("88_*")}, QDir::Files), QStringList{"88_1.png"});

@@ -85,8 +85,11 @@ TEST_F(StripFill, ImportAddsItsPagesWithoutReadingTheOthers)
     EXPECT_EQ(label(), QStringLiteral("资料库(6/7)"));
     ASSERT_TRUE(waitFor([&] { return filled(); }));
 
-    EXPECT_EQ(reads.paths().join(' '), QStringLiteral("documents/6.png documents/7.png"))
-        << "only the new pages are read";
+    // The thumbnails are made side by side, in no set order: the reads are
+    // those of the new pages, each once.
+    QStringList read = reads.paths();
+    read.sort();
+    EXPECT_EQ(read, (QStringList{"documents/6.png", "documents/7.png"})) << "only the new pages are read";
     EXPECT_EQ(window->libraryStrip()->listWidget()->item(2), kept) << "the entries held stay";
     EXPECT_EQ(window->libraryStrip()->count(), 7);
     for (int row = 0; row < 7; ++row)
