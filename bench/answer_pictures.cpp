@@ -16,9 +16,12 @@
 //
 // Then the longest pause of the window's event loop (the longest time
 // between two turns of a 1 ms timer) while the answer editor takes a paste
-// of HTML naming 20 distinct 6000x4500 JPEG photos by file URL until every
+// of HTML naming 20 distinct JPEG photos (16 of 6000x4500, 4 of
+// 10000x10000) by file URL until every
 // picture shows, and while the viewer opens the answer so stored on its
-// tab 答案与解析 until every picture shows. Built from an older tree, the
+// tab 答案与解析 until every picture shows, and while it opens an answer that
+// names the photos themselves (as answers stored before pastes were kept
+// do). Built from an older tree, the
 // same source measures its code (which reads pictures where the document
 // asks for them, so the paste and the opening are done when they return).
 //
@@ -205,12 +208,13 @@ double longestPause(const std::function<void()>& action, const std::function<boo
     return finished >= 0 ? static_cast<double>(longest) : -1.0;
 }
 
-// `count` distinct 6000x4500 photos as JPEG files in `folder`.
+// `count` distinct photos as JPEG files in `folder`: 6000x4500, every
+// fifth one 10000x10000 (100 MP).
 QStringList makePhotos(const QString& folder, int count)
 {
     QStringList files;
     for (int i = 0; i < count; ++i) {
-        QImage photo(6000, 4500, QImage::Format_RGB32);
+        QImage photo(i % 5 == 4 ? QSize(10000, 10000) : QSize(6000, 4500), QImage::Format_RGB32);
         photo.fill(QColor::fromHsv((i * 37) % 360, 120, 200));
         QPainter painter(&photo);
         for (int y = 0; y < photo.height(); y += 90)
@@ -280,15 +284,25 @@ void reportPauses(const QString& folder, int count)
     list[0].term = ctx->term.id;
     list[0].subject = ctx->subject.id;
     list[0].detail_path = question;
-    std::unique_ptr<QViewItem> viewer;
-    const double opening = longestPause(
-        [&] {
-            viewer = std::make_unique<QViewItem>(list, 0, nullptr);
-            viewer->show();
-            viewer->tabGroup()->button(2)->click();
-        },
-        [&] { return viewer && picturesRead(viewer->answerEditor()->textEdit()); }, 600000);
-    std::printf("%-44s %4d %9.0f\n", "viewer opening that answer (答案与解析)", count, opening);
+    const auto opening = [&] {
+        std::unique_ptr<QViewItem> viewer;
+        return longestPause(
+            [&] {
+                viewer = std::make_unique<QViewItem>(list, 0, nullptr);
+                viewer->show();
+                viewer->tabGroup()->button(2)->click();
+            },
+            [&] { return viewer && picturesRead(viewer->answerEditor()->textEdit()); }, 600000);
+    };
+    std::printf("%-44s %4d %9.0f\n", "viewer opening that answer (答案与解析)", count, opening());
+    std::fflush(stdout);
+    {
+        // As an answer stored before pastes were kept names them.
+        QFile answer(questionFolder + QStringLiteral("/answer_right.html"));
+        answer.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        answer.write(QStringLiteral("<html><body>%1</body></html>").arg(html).toUtf8());
+    }
+    std::printf("%-44s %4d %9.0f\n", "viewer opening an answer naming the photos", count, opening());
     std::fflush(stdout);
 }
 
