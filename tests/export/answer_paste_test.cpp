@@ -48,6 +48,7 @@ struct Sources {
     QByteArray jpeg;   // 1500 x 900, as a percent-encoded data: URL
     QByteArray copied; // 640 x 480, the clipboard's image/png
     QString remote;    // an https: address on a server of the test
+    QString own;       // 500 x 400, already a picture of the question: item/<user>/<question>/own.jpg
 };
 
 struct Case {
@@ -89,6 +90,15 @@ const std::vector<Case>& cases()
          {QSize(800, 1200)}, 0},
         {"missing file", [](const Sources& s) { return html(img(QUrl::fromLocalFile(s.missing).toString())); }, {}, 1},
         {"https picture", [](const Sources& s) { return html(img(s.remote)); }, {}, 1},
+        {"dropped files",
+         [](const Sources& s) {
+             auto* mime = new QMimeData;
+             mime->setUrls({QUrl::fromLocalFile(s.sideways), QUrl::fromLocalFile(s.file)});
+             return mime;
+         },
+         {QSize(800, 1200), QSize(800, 600)}, 0},
+        {"own picture", [](const Sources& s) { return html(img(s.own) + img(QUrl::fromLocalFile(s.file).toString())); },
+         {QSize(500, 400), QSize(800, 600)}, 0},
         {"all of them",
          [](const Sources& s) {
              return html(img(QUrl::fromLocalFile(s.file).toString()) + img(s.remote) + img(pasted::base64Url(s.png)) +
@@ -117,6 +127,8 @@ protected:
         sources.jpeg = pasted::encoded(pasted::picture(1500, 900, QColor(90, 40, 160)), "JPEG");
         sources.copied = pasted::encoded(pasted::picture(640, 480, QColor(30, 170, 190)), "PNG");
         sources.remote = QStringLiteral("https://127.0.0.1:%1/picture.png").arg(server.port());
+        sources.own = folder + QStringLiteral("own.jpg");
+        ASSERT_TRUE(pasted::picture(500, 400, QColor(120, 120, 120)).save(sources.own, "JPEG"));
     }
 
     // The wizard at its answer step on the fixture's question.
@@ -154,7 +166,7 @@ TEST_P(PastedAnswer, IsStoredInTheQuestionsFolderAndExported)
     QApplication::clipboard()->setMimeData(c.mime(sources));
     answer->textEdit()->paste();
     // The text is in place at once, whatever the pictures take.
-    if (std::string(c.name) != "clipboard image") {
+    if (std::string(c.name) != "clipboard image" && std::string(c.name) != "dropped files") {
         EXPECT_TRUE(answer->textEdit()->toPlainText().contains(QStringLiteral("见图")));
     }
 
@@ -182,12 +194,25 @@ TEST_P(PastedAnswer, IsStoredInTheQuestionsFolderAndExported)
         ASSERT_TRUE(QFileInfo(shown.name).isFile()) << shown.name.toStdString();
         const QImage stored(shown.name);
         kept.push_back(stored.size());
-        EXPECT_EQ(shown.width, std::min(stored.width(), 650)) << shown.name.toStdString();
+        if (shown.name != sources.own) {
+            EXPECT_EQ(shown.width, std::min(stored.width(), 650)) << shown.name.toStdString();
+        }
         EXPECT_TRUE(pasted::barOnTop(stored)) << "upright: " << shown.name.toStdString();
         files << shown.name;
     }
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(marks, c.notKept);
+    // No other file came into the folder (nothing half written is left).
+    QStringList named;
+    for (const QString& file : files)
+        named << QFileInfo(file).fileName();
+    named.removeDuplicates();
+    named.removeAll(QStringLiteral("own.jpg"));
+    named.sort();
+    QStringList there = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const char* before : {"original.jpg", "questions.jpg", "answer_wrong.jpg", "answer_right.html", "own.jpg"})
+        there.removeAll(QString::fromLatin1(before));
+    EXPECT_EQ(there, named);
 
     // The .docx of that question holds each picture it shows: the kept
     // files as they are stored, the mark in place of the others.
