@@ -14,10 +14,6 @@
 #include <QString>
 #include <QTransform>
 #include <QStringList>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextFragment>
-#include <QTextImageFormat>
 
 #include <algorithm>
 #include <string>
@@ -75,29 +71,6 @@ inline bool barOnTop(const QImage& image)
 {
     const auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 70; };
     return dark(image.width() / 2, 1) && !dark(1, image.height() / 2) && !dark(image.width() - 2, image.height() / 2);
-}
-
-// Each picture of `html` as a document lays it out: its name and the width
-// the HTML gives (-1: none).
-struct Shown {
-    QString name;
-    qreal width;
-};
-inline std::vector<Shown> shownPictures(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    std::vector<Shown> found;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (!format.isImageFormat())
-                continue;
-            const QTextImageFormat image = format.toImageFormat();
-            found.push_back({image.name(), image.hasProperty(QTextFormat::ImageWidth) ? image.width() : -1});
-        }
-    }
-    return found;
 }
 
 // The answers .docx of one answer with `html`, at `path`; the pictures the

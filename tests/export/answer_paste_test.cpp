@@ -30,6 +30,7 @@
 #include "capture/question/AnswerPaste.h"
 #include "capture/question/QTopicEdit.h"
 #include "capture/question/TextEdit.h"
+#include "pictures/PictureFixture.h"
 #include "platform/DocumentPicture.h"
 #include "question/WizardFixture.h"
 #include "support/ScriptedServer.h"
@@ -131,18 +132,6 @@ protected:
         ASSERT_TRUE(pasted::picture(500, 400, QColor(120, 120, 120)).save(sources.own, "JPEG"));
     }
 
-    // The wizard at its answer step on the fixture's question.
-    void openAnswerStep()
-    {
-        edit = std::make_unique<QTopicEdit>(nullptr);
-        edit->resize(900, 700);
-        edit->show();
-        edit->setData(newQuestion());
-        edit->nextButton()->click();
-        edit->nextButton()->click();
-        ASSERT_EQ(edit->step(), QTopicEdit::AnswerStep);
-    }
-
     QString storedAnswer() const
     {
         QFile file(folder + QStringLiteral("answer_right.html"));
@@ -160,7 +149,8 @@ TEST_P(PastedAnswer, IsStoredInTheQuestionsFolderAndExported)
 {
     const Case& c = cases()[GetParam()];
     SCOPED_TRACE(c.name);
-    openAnswerStep();
+    edit = wizardAtAnswerStep(newQuestion());
+    ASSERT_EQ(edit->step(), QTopicEdit::AnswerStep);
     TextEdit* answer = edit->answerEditor();
     answer->textEdit()->insertPlainText(QStringLiteral("解："));
     QApplication::clipboard()->setMimeData(c.mime(sources));
@@ -185,7 +175,7 @@ TEST_P(PastedAnswer, IsStoredInTheQuestionsFolderAndExported)
     std::vector<QSize> kept;
     int marks = 0;
     QStringList files;
-    for (const pasted::Shown& shown : pasted::shownPictures(html)) {
+    for (const picturetest::Shown& shown : picturetest::picturesOf(html)) {
         if (shown.name == platform::refusedPictureName()) {
             ++marks;
             continue;
