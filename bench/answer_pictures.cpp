@@ -14,27 +14,59 @@
 // Memory: the resident set at the start of the row and its high-water mark
 // during the row (the mark is reset before each row), PNG bytes included.
 //
+// Then the longest pause of the window's event loop (the longest time
+// between two turns of a 1 ms timer) while the answer editor takes a paste
+// of HTML naming 20 distinct JPEG photos (16 of 6000x4500, 4 of
+// 10000x10000) by file URL until every
+// picture shows, and while the viewer opens the answer so stored on its
+// tab 答案与解析 until every picture shows, and while it opens an answer that
+// names the photos themselves (as answers stored before pastes were kept
+// do). Built from an older tree, the
+// same source measures its code (which reads pictures where the document
+// asks for them, so the paste and the opening are done when they return).
+//
 // Usage: bench_answer_pictures [count]   (default 24)
+//        bench_answer_pictures pauses [count]   (only the pauses; default 20)
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
+#include "app/Startup.h"
 #include "capture/question/TextEdit.h"
+#include "capture/viewer/QViewItem.h"
+#include "core/AppContext.h"
 #include "export/WordProcessing2.h"
+#include "platform/PictureDocument.h"
+#include "ui/ModalRecorder.h"
+#if __has_include("capture/question/AnswerPaste.h")
+#include "capture/question/AnswerPaste.h"
+#define PICTURES_ON_WORKERS 1
+#endif
 
 namespace {
 
@@ -117,11 +149,161 @@ QString answerHtml(const QStringList& files, const QString& size)
     return html + QStringLiteral("</body></html>");
 }
 
+// Whether every picture `edit` names has been read (where the document
+// reads them on workers).
+bool picturesRead(QTextEdit* edit)
+{
+#ifdef PICTURES_ON_WORKERS
+    auto* document = qobject_cast<platform::PictureDocument*>(edit->document());
+    return !document || document->readsPending() == 0;
+#else
+    (void)edit;
+    return true;
+#endif
+}
+
 void show(QTextEdit* edit)
 {
     edit->resize(800, 600);
     edit->show();
-    edit->grab();  // lays out and paints every picture it shows
+    // Lays out and paints every picture it shows, read wherever it is read.
+    for (int round = 0; round < 3; ++round) {
+        edit->grab();
+        bench::waitUntil([edit] { return picturesRead(edit); }, 600000);
+    }
+}
+
+// The longest time in ms between two turns of the event loop from just
+// before `action` runs (from a timer, as a key press would run it) until
+// `done` holds and 300 ms more have passed (the paints `action` asked for
+// run meanwhile); negative when `done` did not come within `limitMs`.
+double longestPause(const std::function<void()>& action, const std::function<bool()>& done, int limitMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 finished = -1;
+    bool started = false;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (!started)
+            return;
+        if (finished < 0 && done())
+            finished = now;
+        if ((finished >= 0 && now - finished > 300) || now > limitMs)
+            loop.quit();
+    });
+    beat.start();
+    QTimer::singleShot(20, [&] {
+        started = true;
+        action();
+    });
+    loop.exec();
+    return finished >= 0 ? static_cast<double>(longest) : -1.0;
+}
+
+// `count` distinct photos as JPEG files in `folder`: 6000x4500, every
+// fifth one 10000x10000 (100 MP).
+QStringList makePhotos(const QString& folder, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        QImage photo(i % 5 == 4 ? QSize(10000, 10000) : QSize(6000, 4500), QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv((i * 37) % 360, 120, 200));
+        QPainter painter(&photo);
+        for (int y = 0; y < photo.height(); y += 90)
+            painter.fillRect(QRect((y * 7 + i * 131) % 3000, y, 2400, 40), QColor(30, 30, 30 + i * 5));
+        painter.end();
+        const QString name = QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i));
+        if (!photo.save(name, "JPEG", 85)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            std::exit(1);
+        }
+        files << name;
+    }
+    return files;
+}
+
+// The pauses of a paste of `count` photos into the answer editor and of the
+// viewer opening the answer so stored.
+void reportPauses(const QString& folder, int count)
+{
+    createDataFolders();
+    bench::loginBuiltInUser();
+    ModalRecorder modals;  // a message shows up as a recorded box, never blocks
+    AppContext* ctx = AppContext::instance();
+    const std::string question = "bench-paste";
+    const QString questionFolder = QStringLiteral("item/%1/%2").arg(QString::fromStdString(ctx->user_folder),
+                                                                     QString::fromStdString(question));
+    QDir().mkpath(questionFolder);
+    const QStringList photos = makePhotos(folder, count);
+    QString html = QStringLiteral("<p>答案</p>");
+    for (const QString& photo : photos)
+        html += QStringLiteral("<p><img src=\"%1\"/></p>").arg(QUrl::fromLocalFile(photo).toString());
+    std::printf("%-44s %4s %9s\n", "window's event loop", "pics", "longest pause ms");
+
+    TextEdit editor(nullptr);
+    editor.setPath(QString::fromStdString(question));
+    editor.resize(800, 600);
+    editor.show();
+    bench::waitUntil([] { return false; }, 200);  // shown and painted once
+    const double paste = longestPause(
+        [&] {
+            auto* mime = new QMimeData;
+            mime->setHtml(html);
+            QApplication::clipboard()->setMimeData(mime);
+            editor.textEdit()->paste();
+        },
+        [&] {
+#ifdef PICTURES_ON_WORKERS
+            if (!editor.paste()->writing().isEmpty())
+                return false;
+#endif
+            return picturesRead(editor.textEdit());
+        },
+        600000);
+    std::printf("%-44s %4d %9.0f\n", "paste of large photos (file URLs)", count, paste);
+    std::fflush(stdout);
+    {
+        QFile answer(questionFolder + QStringLiteral("/answer_right.html"));
+        answer.open(QIODevice::WriteOnly);
+        answer.write(editor.toHtml().toUtf8());
+    }
+
+    std::vector<_detail_t> list(1);
+    list[0].id = 1;
+    list[0].number = 1;
+    list[0].user_id = ctx->user.id;
+    list[0].grade = ctx->grade.id;
+    list[0].term = ctx->term.id;
+    list[0].subject = ctx->subject.id;
+    list[0].detail_path = question;
+    const auto opening = [&] {
+        std::unique_ptr<QViewItem> viewer;
+        return longestPause(
+            [&] {
+                viewer = std::make_unique<QViewItem>(list, 0, nullptr);
+                viewer->show();
+                viewer->tabGroup()->button(2)->click();
+            },
+            [&] { return viewer && picturesRead(viewer->answerEditor()->textEdit()); }, 600000);
+    };
+    std::printf("%-44s %4d %9.0f\n", "viewer opening that answer (答案与解析)", count, opening());
+    std::fflush(stdout);
+    {
+        // As an answer stored before pastes were kept names them.
+        QFile answer(questionFolder + QStringLiteral("/answer_right.html"));
+        answer.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        answer.write(QStringLiteral("<html><body>%1</body></html>").arg(html).toUtf8());
+    }
+    std::printf("%-44s %4d %9.0f\n", "viewer opening an answer naming the photos", count, opening());
+    std::fflush(stdout);
 }
 
 void report(const char* row, int count, const Figures& f)
@@ -135,10 +317,16 @@ void report(const char* row, int count, const Figures& f)
 
 int main(int argc, char** argv)
 {
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 24;
+    const bool pausesOnly = argc > 1 && std::strcmp(argv[1], "pauses") == 0;
+    const int countArg = pausesOnly ? 2 : 1;
+    const int count = argc > countArg ? std::max(1, std::atoi(argv[countArg])) : (pausesOnly ? 20 : 24);
     QTemporaryDir appData;
     bench::useOffscreenAndPrivateData(appData);
     QApplication app(argc, argv);
+    if (pausesOnly) {
+        reportPauses(appData.path(), count);
+        return 0;
+    }
     const QByteArray png = makePng();
     QStringList files;
     for (int i = 0; i < count; ++i) {
@@ -191,5 +379,6 @@ int main(int argc, char** argv)
                 plain.textCursor().insertHtml(dataPictures(png, whole));
                 show(&plain);
             }));
+    reportPauses(appData.path(), 20);
     return 0;
 }

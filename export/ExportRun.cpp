@@ -203,6 +203,12 @@ void QExportDialog::clicked_create()
         return;
 
     const bool done = type == 1 ? exportReappearance(*exporter, list) : exportQuestionsAndAnswers(*exporter, list);
-    if (done)
-        QMessageBoxBase::information(this, QStringLiteral("提示"), QStringLiteral("导出完成"));
+    if (!done)
+        return;
+    // A picture the notebook names but the document could not hold is told,
+    // never dropped silently.
+    const int leftOut = exporter->picturesLeftOut;
+    QMessageBoxBase::information(this, QStringLiteral("提示"),
+                                 leftOut > 0 ? QStringLiteral("导出完成，%1 张图片无法读取，未能导出").arg(leftOut)
+                                             : QStringLiteral("导出完成"));
 }

@@ -62,4 +62,8 @@ public:
     std::vector<_topic_t> topics;
     std::vector<_answer_t> answers;
     std::vector<_answer_t> reappears;
+    // The pictures the documents written so far name but could not hold
+    // (missing, unreadable, refused, an address elsewhere): added to by
+    // each .docx a step writes, for the run to tell.
+    int picturesLeftOut = 0;
 };

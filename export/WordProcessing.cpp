@@ -165,4 +165,5 @@ void WordProcessing::writeDocument(Kind kind)
         }
     }
     m.save(kind == Kind::Topic ? topicPath : kind == Kind::Answer ? answerPath : reappearPath);
+    picturesLeftOut += m.picturesLeftOut();
 }

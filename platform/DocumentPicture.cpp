@@ -1,5 +1,6 @@
 #include "platform/DocumentPicture.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QTextDocument>
 #include <QUrl>
@@ -44,9 +45,10 @@ QByteArray dataBytes(const QUrl& name)
 // shown in place of anything else.
 class NamedPicture {
 public:
+    explicit NamedPicture(const QByteArray& bytes) : data_(true), bytes_(bytes) {}
     explicit NamedPicture(const QUrl& name)
     {
-        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+        if (isDataPicture(name)) {
             data_ = true;
             bytes_ = dataBytes(name);
             return;
@@ -62,11 +64,18 @@ public:
     const QImage& mark() const { return mark_; }
 
     PictureHeader inspect() const { return data_ ? inspectPictureData(bytes_) : inspectPicture(*file_); }
-    // The picture through the door at most at `size` (see readPictureAt);
-    // null when the door refuses it.
-    QImage read(const QSize& size) const
+    // The picture through the door, upright, at most at the size `keep`
+    // gives for its upright size (see readPictureAt); null when the door
+    // refuses it or `keep` gives an empty size.
+    QImage readUpright(const std::function<QSize(const QSize&)>& keep) const
     {
-        return data_ ? readPictureDataAt(bytes_, size) : readPictureAt(*file_, size);
+        const PictureHeader header = inspect();
+        if (header.verdict != PictureVerdict::Ok)
+            return QImage();
+        const QSize kept = keep(uprightSize(header));
+        if (kept.isEmpty())
+            return QImage();
+        return data_ ? readPictureDataAt(bytes_, kept, true) : readPictureAt(*file_, kept, true);
     }
 
 private:
@@ -133,14 +142,50 @@ QImage readDocumentPicture(const QUrl& name, const std::function<QSize(const QSi
     const NamedPicture named(name);
     if (!named.mark().isNull())
         return named.mark();
-    const PictureHeader header = named.inspect();
-    if (header.verdict != PictureVerdict::Ok)
-        return refusedPictureMark();
-    const QSize kept = keep(header.size);
-    if (kept.isEmpty())
-        return refusedPictureMark();
-    const QImage picture = named.read(kept);
+    const QImage picture = named.readUpright(keep);
     return picture.isNull() ? refusedPictureMark() : atMost32Bits(picture);
+}
+
+QImage readNamedPicture(const QUrl& name, const std::function<QSize(const QSize&)>& keep)
+{
+    if (isProgramResource(name))
+        return QImage();
+    const NamedPicture named(name);
+    if (!named.mark().isNull())
+        return QImage();
+    return atMost32Bits(named.readUpright(keep));
+}
+
+QImage readPictureBytes(const QByteArray& bytes, const std::function<QSize(const QSize&)>& keep)
+{
+    return atMost32Bits(NamedPicture(bytes).readUpright(keep));
+}
+
+bool isDataPicture(const QUrl& name)
+{
+    return name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray dataPictureBytes(const QUrl& name)
+{
+    return isDataPicture(name) ? dataBytes(name) : QByteArray();
+}
+
+QString localPictureFile(const QUrl& name)
+{
+    return isProgramResource(name) ? QString() : localFile(name);
+}
+
+QString refusedPictureName()
+{
+    static const QString name = [] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        refusedPictureMark().save(&buffer, "PNG");
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }();
+    return name;
 }
 
 QSize documentPictureSize(const QUrl& name)
@@ -151,7 +196,7 @@ QSize documentPictureSize(const QUrl& name)
     if (!named.mark().isNull())
         return QSize();
     const PictureHeader header = named.inspect();
-    return header.verdict == PictureVerdict::Ok ? header.size : QSize();
+    return header.verdict == PictureVerdict::Ok ? uprightSize(header) : QSize();
 }
 
 QVariant documentResource(int type, const QUrl& name)

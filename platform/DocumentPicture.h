@@ -32,7 +32,8 @@ QVariant documentResource(int type, const QUrl& name);
 // Whether `name` is one of the program's own resources (":/..." or qrc:).
 bool isProgramResource(const QUrl& name);
 
-// The picture a document names, never null unless isProgramResource(name):
+// The picture a document names, never null unless isProgramResource(name),
+// turned upright by its EXIF orientation:
 //  - a local file (a file URL, an absolute path, or a path relative to the
 //    working directory such as an answer's "item/<user>/<folder>/<n>.jpg"):
 //    a regular file is read through the door (readPicture), and a picture
@@ -47,7 +48,7 @@ bool isProgramResource(const QUrl& name);
 // Safe on any thread.
 QImage readDocumentPicture(const QUrl& name);
 
-// The same, at most at the size `keep` gives for the size the picture
+// The same, at most at the size `keep` gives for the (upright) size the picture
 // declares (its header, read before any pixel is decoded): read through the
 // door at that size (readPictureAt: a JPEG at libjpeg's reduction, a PNG row
 // by row, under the program's decode budget), so the whole picture is never
@@ -56,9 +57,30 @@ QImage readDocumentPicture(const QUrl& name);
 // nothing decoded. `keep` is not called for a name that shows a mark.
 QImage readDocumentPicture(const QUrl& name, const std::function<QSize(const QSize&)>& keep);
 
-// The size the picture `name` declares, from its header (nothing decoded);
-// invalid when the name shows a mark (or is one of the program's resources).
+// The size the picture `name` declares, from its header (nothing decoded),
+// turned upright by its EXIF orientation; invalid when the name shows a mark
+// (or is one of the program's resources).
 QSize documentPictureSize(const QUrl& name);
+
+// The picture `name` names, read as readDocumentPicture reads it, but null
+// where that one shows a mark (missing, refused, remote, empty size from
+// `keep`): for a caller that copies the picture rather than shows it.
+QImage readNamedPicture(const QUrl& name, const std::function<QSize(const QSize&)>& keep);
+// The same for the bytes of a picture file (a clipboard's image/png).
+QImage readPictureBytes(const QByteArray& bytes, const std::function<QSize(const QSize&)>& keep);
+
+// Whether `name` is a data: URL, and its bytes (percent-encoding and base64
+// undone as readDocumentPicture undoes them; empty for any other name).
+bool isDataPicture(const QUrl& name);
+QByteArray dataPictureBytes(const QUrl& name);
+// The local file `name` names (a file URL, an absolute or relative path);
+// empty for a data: URL, another scheme or one of the program's resources.
+QString localPictureFile(const QUrl& name);
+
+// A name that shows refusedPictureMark() wherever a document is shown or
+// exported: a data: URL of the small grey square itself, for a picture
+// that could not be kept.
+QString refusedPictureName();
 
 // What a document shows for a picture the door refused: a small grey square.
 QImage refusedPictureMark();

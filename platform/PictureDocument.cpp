@@ -1,11 +1,13 @@
 #include "platform/PictureDocument.h"
 
+#include <QColor>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QtMath>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/DocumentPicture.h"
 
@@ -20,7 +22,33 @@ qint64 bytesOf(const QSize& size)
     return static_cast<qint64>(size.width()) * size.height() * kKeptBytesPerPixel;
 }
 
+// The size a picture declared `declared` is kept at when drawn at `found`
+// (each occurrence's given sizes) on a screen of `ratio`, at most `declared`.
+QSize keptSizeOf(const QVector<QSizeF>& found, const QSize& declared, qreal ratio)
+{
+    if (found.isEmpty())
+        return declared;  // asked for by name only: as it declares itself
+    qreal width = 0;
+    qreal height = 0;
+    for (const QSizeF& given : found) {
+        const QSizeF shown = laidOutSize(given, declared);
+        width = std::max(width, shown.width());
+        height = std::max(height, shown.height());
+    }
+    // Bounded before it becomes whole pixels: the HTML may give any number.
+    width = std::min<qreal>(width * ratio, declared.width());
+    height = std::min<qreal>(height * ratio, declared.height());
+    return QSize(qCeil(width), qCeil(height)).expandedTo(QSize(1, 1));
+}
+
 }  // namespace
+
+QImage pictureStandIn()
+{
+    QImage square(16, 16, QImage::Format_RGB32);
+    square.fill(QColor(240, 240, 240));
+    return square;
+}
 
 QSizeF givenSize(const QTextImageFormat& format)
 {
@@ -57,6 +85,9 @@ void PictureDocument::setPixelRatio(qreal ratio)
 
 void PictureDocument::clear()
 {
+    ++generation_;
+    pending_.clear();
+    held_.clear();
     kept_.clear();
     keptBytes_ = 0;
     occurrencesStale_ = true;
@@ -74,6 +105,8 @@ QVariant PictureDocument::loadResource(int type, const QUrl& name)
 QImage PictureDocument::picture(const QUrl& name)
 {
     ++uses_;
+    if (held_.contains(name))
+        return pictureStandIn();
     const auto found = kept_.find(name);
     if (found != kept_.end()) {
         found->lastDrawn = uses_;
@@ -84,7 +117,15 @@ QImage PictureDocument::picture(const QUrl& name)
         const bool refused = entry.size.isEmpty();
         if (refused ? !fits(wanted) : wanted.width() <= entry.size.width() && wanted.height() <= entry.size.height())
             return entry.image;
+        if (reader_) {
+            readLater(name);  // drawn larger now, or the budget has room: shown as it is until read again
+            return entry.image;
+        }
         forget(name);  // drawn larger now, or the budget has room: read again
+    }
+    if (reader_) {
+        readLater(name);
+        return pictureStandIn();
     }
     Kept kept;
     kept.lastDrawn = uses_;
@@ -104,20 +145,85 @@ QImage PictureDocument::picture(const QUrl& name)
 
 QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
 {
+    return keptSizeOf(occurrences().value(name), declared, pixelRatio_);
+}
+
+void PictureDocument::readLater(const QUrl& name)
+{
+    if (pending_.contains(name))
+        return;
+    pending_.insert(name);
+    // The worker sees copies only: the occurrences now and the ratio.
     const QVector<QSizeF> found = occurrences().value(name);
-    if (found.isEmpty())
-        return declared;  // asked for by name only: as it declares itself
-    qreal width = 0;
-    qreal height = 0;
-    for (const QSizeF& given : found) {
-        const QSizeF shown = laidOutSize(given, declared);
-        width = std::max(width, shown.width());
-        height = std::max(height, shown.height());
+    const qreal ratio = pixelRatio_;
+    auto read = std::make_shared<Kept>();
+    const quint64 generation = generation_;
+    reader_(
+        this,
+        [name, found, ratio, read] {
+            return readDocumentPicture(name, [&](const QSize& declared) {
+                read->declared = declared;
+                read->size = keptSizeOf(found, declared, ratio);
+                return read->size;
+            });
+        },
+        [this, name, read, generation](const QImage& image) {
+            if (generation != generation_)
+                return;  // read for a content the document no longer holds
+            pending_.remove(name);
+            Kept kept = *read;
+            kept.image = image.isNull() ? refusedPictureMark() : image;
+            if (image.isNull())
+                kept.declared = QSize();
+            arrived(name, kept);
+        });
+}
+
+void PictureDocument::arrived(const QUrl& name, const Kept& read)
+{
+    if (held_.contains(name))
+        return;  // being written again: read once it is released
+    forget(name);
+    Kept kept = read;
+    kept.lastDrawn = ++uses_;
+    if (kept.declared.isValid()) {
+        if (fits(kept.size)) {
+            kept.bytes = kept.image.sizeInBytes();
+        } else {
+            kept.image = refusedPictureMark();
+            kept.size = QSize();
+        }
     }
-    // Bounded before it becomes whole pixels: the HTML may give any number.
-    width = std::min<qreal>(width * pixelRatio_, declared.width());
-    height = std::min<qreal>(height * pixelRatio_, declared.height());
-    return QSize(qCeil(width), qCeil(height)).expandedTo(QSize(1, 1));
+    keptBytes_ += kept.bytes;
+    kept_.insert(name, kept);
+    relayout(name);
+    emit pictureRead(name);
+}
+
+void PictureDocument::relayout(const QUrl& name)
+{
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() && baseUrl().resolved(QUrl(format.toImageFormat().name())) == name)
+                markContentsDirty(fragment.position(), fragment.length());
+        }
+    }
+}
+
+void PictureDocument::hold(const QUrl& name)
+{
+    held_.insert(name);
+    forget(name);
+}
+
+void PictureDocument::release(const QUrl& name)
+{
+    if (!held_.remove(name))
+        return;
+    forget(name);
+    relayout(name);
 }
 
 bool PictureDocument::fits(const QSize& size)

@@ -7,7 +7,10 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <QSet>
 #include <QVector>
+
+#include <functional>
 
 // A rich-text document whose pictures are bounded one by one and in sum:
 // the answer editor's document and the older-style answers PDF. Every
@@ -34,6 +37,13 @@
 //     document->setPixelRatio(textEdit->devicePixelRatioF());
 //     textEdit->setDocument(document);
 //
+// Read on workers (setReadLater, the answer editor and the viewer): a
+// picture not kept yet shows pictureStandIn() at once and is read by a job
+// of the reader; when it arrives, the lines that show it are laid out again
+// (pictureRead). The window goes on painting meanwhile, whatever the
+// pictures cost to read. A picture read on a worker is kept only when it
+// fits the budget as it arrives (otherwise the refusal mark).
+//
 // Used on one thread at a time (the one that lays it out).
 namespace platform {
 
@@ -44,10 +54,19 @@ QSizeF givenSize(const QTextImageFormat& format);
 // `declared` (which must not be empty).
 QSizeF laidOutSize(const QSizeF& given, const QSize& declared);
 
+// What a document shows for a picture that is being read or written: a
+// small light square.
+QImage pictureStandIn();
+
 class PictureDocument : public QTextDocument {
     Q_OBJECT
 public:
     static constexpr qint64 kBudgetBytes = 256LL << 20;
+
+    // Runs `work` on a worker and `deliver` with its result later on this
+    // document's thread, only while `receiver` exists.
+    using Reader = std::function<void(QObject* receiver, std::function<QImage()> work,
+                                      std::function<void(const QImage&)> deliver)>;
 
     explicit PictureDocument(QObject* parent = nullptr, qint64 budgetBytes = kBudgetBytes);
     ~PictureDocument() override;
@@ -67,8 +86,25 @@ public:
     // The bytes of picture pixels the document keeps now (marks not counted).
     qint64 keptBytes() const { return keptBytes_; }
 
+    // Pictures are read through `reader` (see above); an empty one reads
+    // them where they are asked for (the default, for a print).
+    void setReadLater(Reader reader) { reader_ = std::move(reader); }
+    // The pictures being read on workers now.
+    int readsPending() const { return pending_.size(); }
+
+    // A picture file that is being written: `name` shows the stand-in and
+    // is not read until release(name), which reads it afresh (what was kept
+    // under that name goes).
+    void hold(const QUrl& name);
+    void release(const QUrl& name);
+    bool isHeld(const QUrl& name) const { return held_.contains(name); }
+
     // Also forgets every kept picture.
     void clear() override;
+
+signals:
+    // A picture read on a worker has arrived and is shown.
+    void pictureRead(const QUrl& name);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -86,6 +122,11 @@ private:
     using Occurrences = QHash<QUrl, QVector<QSizeF>>;
 
     QImage picture(const QUrl& name);
+    // Starts the worker's read of `name` (once while one is running).
+    void readLater(const QUrl& name);
+    void arrived(const QUrl& name, const Kept& kept);
+    // Lays out again the lines that show `name`.
+    void relayout(const QUrl& name);
     // The size `name` is drawn at, at most `declared`.
     QSize drawnSize(const QUrl& name, const QSize& declared);
     // Whether a picture kept at `size` fits the budget (after dropping what
@@ -107,6 +148,11 @@ private:
     bool occurrencesStale_ = true;
     bool drawnInOrder_ = false;
     quint64 uses_ = 0;
+    Reader reader_;
+    QSet<QUrl> pending_;
+    QSet<QUrl> held_;
+    // Counts clear(): a read started before one is dropped.
+    quint64 generation_ = 0;
 };
 
 }  // namespace platform

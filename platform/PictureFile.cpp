@@ -73,7 +73,8 @@ struct Wanted {
     bool pixels = false;  // the decoded picture
     bool autoTransform = false;
     QSize bound;  // valid: decoded to fit it (a thumbnail), turned upright
-    QSize size;   // valid: decoded at most at this size, each side on its own, not turned
+    QSize size;   // valid: decoded at most at this size, each side on its own (in the orientation
+                  // stored, turned afterwards only with autoTransform)
 };
 
 struct Examined {
@@ -99,6 +100,7 @@ PictureHeader inspectSource(Source& source)
         if (found.structure != jpeg::Structure::Whole)
             return header;
         header.size = found.size;
+        header.orientation = found.orientation;
     } else if (format == "bmp") {
         // The decoder reports rows stored top-down as a negative height.
         header.size = content::bmpSize(head);
@@ -292,7 +294,30 @@ Examined examine(Source& source, const Wanted& wanted)
     return result;
 }
 
+// The picture of `source` at most at `size`; with `upright`, `size` bounds
+// the picture turned by its orientation, which the header read first gives.
+QImage readAt(Source& source, const QSize& size, bool upright)
+{
+    Wanted wanted;
+    wanted.pixels = true;
+    wanted.size = size;
+    if (upright) {
+        const PictureHeader header = inspectSource(source);
+        if (header.verdict != PictureVerdict::Ok)
+            return QImage();
+        wanted.autoTransform = true;
+        if (quarterTurn(header.orientation))
+            wanted.size = size.transposed();
+    }
+    return examine(source, wanted).image;
+}
+
 }  // namespace
+
+QSize uprightSize(const PictureHeader& header)
+{
+    return quarterTurn(header.orientation) ? header.size.transposed() : header.size;
+}
 
 bool pictureSizeAllowed(const QSize& size)
 {
@@ -321,16 +346,6 @@ PictureHeader inspectOpened(Source& source, bool opened)
         return header;
     }
     return inspectSource(source);
-}
-
-QImage readAt(Source& source, bool opened, const QSize& size)
-{
-    if (size.isEmpty() || !opened)
-        return QImage();
-    Wanted wanted;
-    wanted.pixels = true;
-    wanted.size = size;
-    return examine(source, wanted).image;
 }
 
 PictureVerdict verifyOpened(Source& source, bool opened, PictureHeader* header)
@@ -407,30 +422,29 @@ QImage readPictureScaled(const QString& path, const QSize& bound)
     return examine(source, wanted).image;
 }
 
-QImage readPictureAt(const QString& path, const QSize& size)
+QImage readPictureAt(const QString& path, const QSize& size, bool upright)
 {
     Source source;
-    const bool opened = !size.isEmpty() && source.open(path);
-    return readAt(source, opened, size);
+    if (size.isEmpty() || !source.open(path))
+        return QImage();
+    return readAt(source, size, upright);
 }
 
-QImage readPictureAt(const RegularFile& file, const QSize& size)
+QImage readPictureAt(const RegularFile& file, const QSize& size, bool upright)
 {
     Source source;
-    const bool opened = source.open(file);
-    return readAt(source, opened, size);
+    if (size.isEmpty() || !source.open(file))
+        return QImage();
+    return readAt(source, size, upright);
 }
 
-QImage readPictureDataAt(const QByteArray& bytes, const QSize& size)
+QImage readPictureDataAt(const QByteArray& bytes, const QSize& size, bool upright)
 {
     Source source;
     if (size.isEmpty())
         return QImage();
     source.open(bytes);
-    Wanted wanted;
-    wanted.pixels = true;
-    wanted.size = size;
-    return examine(source, wanted).image;
+    return readAt(source, size, upright);
 }
 
 PictureVerdict verifyPicture(const QString& path, PictureHeader* header)

@@ -64,7 +64,12 @@ struct PictureHeader {
     PictureVerdict verdict = PictureVerdict::NotPicture;
     QSize size;         // as declared; valid when the header was read
     QByteArray format;  // "png", "jpeg" or "bmp" by content; empty for no picture
+    int orientation = 1;  // a JPEG's EXIF orientation (1 to 8, that of its first Exif block); 1 for others
 };
+
+// The size of the picture turned upright by its orientation (the declared
+// sides swapped for a quarter turn).
+QSize uprightSize(const PictureHeader& header);
 
 // Whether a picture of `size` may be decoded.
 bool pictureSizeAllowed(const QSize& size);
@@ -99,9 +104,11 @@ QImage readPictureScaled(const QString& path, const QSize& bound);
 // picture is never made where the format allows: a JPEG is decoded at
 // libjpeg's reduction (1/2, 1/4, 1/8) as far as it stays at least that size,
 // a PNG row by row into the smaller picture; then scaled smoothly.
-QImage readPictureAt(const QString& path, const QSize& size);
-QImage readPictureAt(const RegularFile& file, const QSize& size);
-QImage readPictureDataAt(const QByteArray& bytes, const QSize& size);
+// With `upright`, the picture is turned by its EXIF orientation after it is
+// read, and `size` bounds the turned picture (see uprightSize).
+QImage readPictureAt(const QString& path, const QSize& size, bool upright = false);
+QImage readPictureAt(const RegularFile& file, const QSize& size, bool upright = false);
+QImage readPictureDataAt(const QByteArray& bytes, const QSize& size, bool upright = false);
 
 // Checks that the picture is whole (see above) by decoding it: a JPEG at an
 // eighth of its size (every coded byte is still read), others whole. Ok only

@@ -99,7 +99,8 @@ void ImageViewer::setupToolMachine()
 QImage ImageViewer::readTold(const QString& path)
 {
     QString refusal;
-    const QImage picture = platform::readPicture(path, &refusal);
+    // Upright, as the strip and the cutter show a phone's photo.
+    const QImage picture = platform::readPicture(path, &refusal, true);
     if (!refusal.isEmpty())
         QMessageBoxBase::information(this, QStringLiteral("提示"), refusal);
     return picture;

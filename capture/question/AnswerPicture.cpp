@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+
+#include <algorithm>
 
 #include "core/Format.h"
 #include "core/Utils.h"
+#include "platform/DocumentPicture.h"
 #include "platform/PictureFile.h"
 
 namespace answerpicture {
@@ -23,14 +28,15 @@ QString nameFor(const QString& user, const QString& folder, qint64 number, const
 
 }  // namespace
 
-QString freeName(const QString& user, const QString& folder, const QString& suffix, qint64 seconds)
+QString freeName(const QString& user, const QString& folder, const QString& suffix, qint64 seconds,
+                 const QSet<QString>& reserved)
 {
     if (user.isEmpty() || folder.isEmpty())
         return QString();
     const QString ext = suffix.isEmpty() ? QStringLiteral("jpg") : suffix;
     qint64 number = seconds;
     QString name = nameFor(user, folder, number, ext);
-    while (QFileInfo::exists(name))
+    while (QFileInfo::exists(name) || reserved.contains(name))
         name = nameFor(user, folder, ++number, ext);
     return name;
 }
@@ -53,7 +59,38 @@ bool store(const QImage& image, const QString& name)
 
 bool storeFile(const QString& sourcePath, const QString& name)
 {
-    return store(platform::readPicture(sourcePath), name);
+    return store(platform::readPicture(sourcePath, nullptr, true), name);
+}
+
+namespace {
+
+// The upright size a picture is read at to be stored: at most kMaxWidth
+// wide, aspect kept.
+QSize storedSize(const QSize& upright)
+{
+    if (upright.width() <= kMaxWidth)
+        return upright;
+    const qint64 height = static_cast<qint64>(upright.height()) * kMaxWidth / upright.width();
+    return QSize(kMaxWidth, static_cast<int>(std::max<qint64>(1, height)));
+}
+
+QSize stored(const QImage& image, const QString& name)
+{
+    if (!store(image, name))
+        return QSize();
+    return QImageReader(name).size();
+}
+
+}  // namespace
+
+QSize storeNamed(const QUrl& source, const QString& name)
+{
+    return stored(platform::readNamedPicture(source, storedSize), name);
+}
+
+QSize storeBytes(const QByteArray& bytes, const QString& name)
+{
+    return stored(platform::readPictureBytes(bytes, storedSize), name);
 }
 
 }  // namespace answerpicture

@@ -2,6 +2,8 @@
 
 #include <QTextEdit>
 
+class AnswerPaste;
+
 namespace platform {
 class PictureDocument;
 }
@@ -17,7 +19,14 @@ class PictureDocument;
 // shows as a small grey square, a missing one as a small file icon; each
 // picture is kept at most at the size it is drawn on this screen and all of
 // them within the document's budget (beyond it, the grey square); only the
-// program's own resources (qrc) reach the document's own loader.
+// program's own resources (qrc) reach the document's own loader. Pictures
+// are read on workers: the text shows at once, each picture (a light
+// stand-in until then) as soon as it is read, so the window goes on painting
+// while an answer with many large pictures opens.
+//
+// A paste or a drop goes to the AnswerPaste set (setPaste), which makes
+// its pictures the question's own; without one, or for plain text, the
+// text edit's own insertion.
 class AnswerTextArea : public QTextEdit {
     Q_OBJECT
 public:
@@ -25,10 +34,16 @@ public:
     ~AnswerTextArea() override;
 
     platform::PictureDocument* pictureDocument() const { return document_; }
+    void setPaste(AnswerPaste* paste) { paste_ = paste; }
 
     // The stand-in of a picture that cannot be shown.
     static QImage placeholder();
 
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
     platform::PictureDocument* document_ = nullptr;
+    AnswerPaste* paste_ = nullptr;
 };

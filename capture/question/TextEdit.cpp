@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "capture/question/AnswerPaste.h"
 #include "capture/question/AnswerTextArea.h"
 #include "capture/question/WrapLayout.h"
 #include "core/Settings.h"
@@ -156,7 +158,13 @@ void TextEdit::createFormatBoxes()
 
 void TextEdit::createTextArea()
 {
-    textEdit_ = new AnswerTextArea(this);
+    auto* area = new AnswerTextArea(this);
+    textEdit_ = area;
+    paste_ = new AnswerPaste(
+        area, area->pictureDocument(),
+        [this](const QString& suffix, const QSet<QString>& taken) { return newPictureName(suffix, taken); },
+        [this] { return path_.isEmpty() ? QString() : QFileInfo(pageFileName()).path() + QLatin1Char('/'); });
+    area->setPaste(paste_);
     connect(textEdit_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
     connect(textEdit_, &QTextEdit::selectionChanged, this, &TextEdit::selectionChanged);
     connect(textEdit_->document(), &QTextDocument::modificationChanged, this, &TextEdit::setWindowModified);

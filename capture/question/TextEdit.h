@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QTextCharFormat>
 #include <QVector>
@@ -7,6 +8,7 @@
 
 #include "capture/sources/ScreenReport.h"
 
+class AnswerPaste;
 class QButtonGroup;
 class QColor;
 class QComboBox;
@@ -44,7 +46,9 @@ class importImage;
 // answerpicture::freeName: item/<user>/<folder>/<number>.<suffix>, a number
 // no other picture of the folder has) and inserted under that relative name,
 // at most 650 pixels wide. A picture that cannot be stored gives the message
-// "图片保存失败!" and nothing is inserted. The zoom buttons resize the
+// "图片保存失败!" and nothing is inserted. Every picture is stored upright
+// (EXIF orientation applied). A paste or a drop makes its pictures the
+// question's own the same way (AnswerPaste.h). The zoom buttons resize the
 // pictures of the last selection (or the one just inserted): x1.1, x0.9, or
 // so that the text inside is "image_auto_value" pixels tall (default 16).
 //
@@ -58,8 +62,11 @@ public:
     ~TextEdit() override;
 
     // The whole document as HTML declaring the encoding "utf-8"; write it to
-    // the file as UTF-8.
+    // the file as UTF-8. Waits for the pictures of a paste still being
+    // stored first (events go on), so the HTML names only stored files.
     QString toHtml() const;
+    // The paste and drop of the text area (AnswerPaste.h).
+    AnswerPaste* paste() const { return paste_; }
     // Loads an HTML file (encoding from its meta tag; a file without markup
     // is shown as plain text in the local 8-bit encoding). False, and nothing
     // changed, when the file is missing or cannot be opened; otherwise the
@@ -168,7 +175,8 @@ private:
 
     // Pictures.
     QString pageFileName() const;
-    QString newPictureName(const QString& suffix) const;
+    // A free name not in `taken` (the pasted pictures being written).
+    QString newPictureName(const QString& suffix, const QSet<QString>& taken) const;
     // Runs the picture dialog at three quarters of the first screen; true
     // when the user took the picture.
     static bool editPicture(importImage& dialog);
@@ -190,4 +198,5 @@ private:
     QWidget* toolBar_ = nullptr;
     QVector<QString> selectedImages_;
     ScreenCapture* capture_ = nullptr;
+    AnswerPaste* paste_ = nullptr;
 };

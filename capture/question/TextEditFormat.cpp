@@ -14,6 +14,7 @@
 #include <QTextList>
 #include <QToolButton>
 
+#include "capture/question/AnswerPaste.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "ui/Modal.h"
@@ -38,6 +39,7 @@ QTextListFormat::Style listStyle(int index)
 
 QString TextEdit::toHtml() const
 {
+    paste_->finish();
     return textEdit_->document()->toHtml(QByteArrayLiteral("utf-8"));
 }
 

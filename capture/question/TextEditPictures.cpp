@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "capture/editor/importImage.h"
+#include "capture/question/AnswerPaste.h"
 #include "capture/question/AnswerPicture.h"
 #include "capture/question/TextEdit.h"
 #include "capture/sources/QVideoView.h"
@@ -46,9 +47,9 @@ QString TextEdit::pageFileName() const
     return QStringLiteral("item/%1/%2/original.jpg").arg(userFolder(), path_);
 }
 
-QString TextEdit::newPictureName(const QString& suffix) const
+QString TextEdit::newPictureName(const QString& suffix, const QSet<QString>& taken) const
 {
-    return answerpicture::freeName(userFolder(), path_, suffix, QDateTime::currentSecsSinceEpoch());
+    return answerpicture::freeName(userFolder(), path_, suffix, QDateTime::currentSecsSinceEpoch(), taken);
 }
 
 bool TextEdit::editPicture(importImage& dialog)
@@ -61,7 +62,8 @@ bool TextEdit::editPicture(importImage& dialog)
 
 void TextEdit::storeAndInsert(const QImage& image, const QString& suffix)
 {
-    const QString name = newPictureName(suffix);
+    // Not the name of a pasted picture that is still being written.
+    const QString name = newPictureName(suffix, paste_->writing());
     insertStored(answerpicture::store(image, name), name);
 }
 
@@ -156,7 +158,7 @@ void TextEdit::screenCaptured(const ScreenReport& report)
         QMessageBoxBase::information(this, QStringLiteral("提示"), shot.refusal);
         return;
     }
-    const QString name = newPictureName(QFileInfo(report.path).suffix());
+    const QString name = newPictureName(QFileInfo(report.path).suffix(), paste_->writing());
     insertStored(answerpicture::store(shot.image, name), name);
 }
 

@@ -87,6 +87,11 @@ void dfw_save(const char* path)
     });
 }
 
+int dfw_getPicturesLeftOut()
+{
+    return state().merger.picturesLeftOut();
+}
+
 bool dfw_getErrorFlag()
 {
     return state().failed;

@@ -19,5 +19,8 @@ void dfw_paste(const char* item);
 // Writes the document to path, replacing a file there; a failure leaves no
 // file.
 void dfw_save(const char* path);
+// The pictures of the document since dfw_load that could not be read and
+// were left out.
+int dfw_getPicturesLeftOut();
 bool dfw_getErrorFlag();
 const char* dfw_getErrorWhat();

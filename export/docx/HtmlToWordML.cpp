@@ -18,6 +18,7 @@
 
 #include "export/docx/HtmlGuard.h"
 #include "export/docx/Media.h"
+#include "platform/DocumentPicture.h"
 
 using tinyxml2::XMLElement;
 
@@ -215,8 +216,16 @@ void HtmlToWordML::picture(XMLElement* p, const QString& name, double w, double 
 {
     std::string rId;
     QSize pixels;
-    if (name.isEmpty() || !media_.add(picturePath(name), rId, pixels))
-        return;  // a picture that cannot be read leaves no trace
+    if (name.isEmpty())
+        return;
+    // A data: picture goes in from its own bytes. One that cannot be read
+    // leaves no trace in the text; the media set counts it.
+    const QUrl url(name);
+    const bool added = platform::isDataPicture(url)
+                           ? media_.addData(platform::dataPictureBytes(url), name, rId, pixels)
+                           : media_.add(picturePath(name), rId, pixels);
+    if (!added)
+        return;
     w = pictureSide(w);
     h = pictureSide(h);
     double pw = pixels.width();
@@ -239,7 +248,9 @@ void HtmlToWordML::picture(XMLElement* p, const QString& name, double w, double 
         cx = std::max(1L, static_cast<long>(std::llround(static_cast<double>(cx) * kMaxPictureHeight / cy)));
         cy = kMaxPictureHeight;
     }
-    addPictureRun(p, format, rId, cx, cy, QFileInfo(name).fileName());
+    // A data: picture has no file name to show (its URL may be megabytes).
+    addPictureRun(p, format, rId, cx, cy,
+                  platform::isDataPicture(url) ? QStringLiteral("picture") : QFileInfo(name).fileName());
 }
 
 XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)

@@ -21,8 +21,10 @@ class MediaSet;
 // strike-out, colour, background and super/subscript, inline pictures and
 // tables (with merged cells). Lists become paragraphs led by their marker.
 //
-// Relative picture names are looked up in pictureDir; a picture that cannot
-// be read leaves no trace. Pictures wider than maxWidth (EMU) are shrunk.
+// Relative picture names are looked up in pictureDir, data: pictures are
+// taken from their own bytes; a picture that cannot be read leaves no trace
+// in the text and is counted by the media set (MediaSet::leftOut).
+// Pictures wider than maxWidth (EMU) are shrunk.
 //
 // The HTML passes guardHtml first (HtmlGuard.h). Sizes, indents, spacing
 // and borders are kept within what Word accepts, and tables nested more

@@ -1,6 +1,8 @@
 #include "export/docx/Media.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 
 #include <tinyxml2.h>
 
@@ -12,6 +14,13 @@
 using tinyxml2::XMLElement;
 
 namespace docx {
+
+namespace {
+
+// The JPEG quality of a picture turned upright for the document.
+constexpr int kUprightQuality = 90;
+
+}  // namespace
 
 std::string pictureContentType(const std::string& ext)
 {
@@ -41,30 +50,69 @@ std::string MediaSet::nextId()
     return id;
 }
 
-bool MediaSet::add(const QString& path, std::string& rId, QSize& pixels)
+bool MediaSet::seen(const QString& key, bool& added, std::string& rId, QSize& pixels)
 {
-    const QString key = QFileInfo(path).absoluteFilePath();
     if (auto it = byPath_.find(key); it != byPath_.end()) {
         rId = entries_[it->second].rId;
         pixels = entries_[it->second].pixels;
+        added = true;
         return true;
     }
-    if (unreadable_.count(key))
+    if (!unreadable_.count(key))
         return false;
+    ++leftOut_;
+    added = false;
+    return true;
+}
 
-    Entry entry;
+bool MediaSet::add(const QString& path, std::string& rId, QSize& pixels)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    bool added = false;
+    if (seen(key, added, rId, pixels))
+        return added;
     // The header only; a picture that declares more pixels than the program
     // decodes is left out like an unreadable one (a reader of the document
     // would have to decode it), and so is every format the door does not
     // read, whatever the file is called.
-    const platform::PictureHeader header = platform::inspectPicture(path);
-    if (header.verdict != platform::PictureVerdict::Ok) {
-        unreadable_[key] = true;
-        return false;
-    }
+    return addPicture(key, platform::inspectPicture(path), path, QByteArray(), rId, pixels);
+}
+
+bool MediaSet::addData(const QByteArray& bytes, const QString& key, std::string& rId, QSize& pixels)
+{
+    bool added = false;
+    if (seen(key, added, rId, pixels))
+        return added;
+    return addPicture(key, platform::inspectPictureData(bytes), QString(), bytes, rId, pixels);
+}
+
+bool MediaSet::addPicture(const QString& key, const platform::PictureHeader& header, const QString& file,
+                          const QByteArray& bytes, std::string& rId, QSize& pixels)
+{
+    Entry entry;
     entry.pixels = header.size;
     entry.ext = header.format.toStdString();  // "png", "jpeg" or "bmp": Word shows them all
-    entry.file = path;
+    bool read = header.verdict == platform::PictureVerdict::Ok;
+    if (read && header.orientation != 1) {
+        // Turned upright and encoded again.
+        const QSize upright = platform::uprightSize(header);
+        const QImage image = file.isEmpty() ? platform::readPictureDataAt(bytes, upright, true)
+                                            : platform::readPictureAt(file, upright, true);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        read = !image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG", kUprightQuality);
+        entry.data = jpeg.toStdString();
+        entry.pixels = image.size();
+    } else if (read && file.isEmpty()) {
+        entry.data = bytes.toStdString();
+    } else {
+        entry.file = file;
+    }
+    if (!read) {
+        unreadable_[key] = true;
+        ++leftOut_;
+        return false;
+    }
     entry.rId = nextId();
     entry.part = "word/media/" + prefix_ + std::to_string(entries_.size() + 1) + "." + entry.ext;
     rId = entry.rId;

@@ -24,7 +24,9 @@ class Package;
 // reads is a picture here: PNG, JPEG and BMP files, by their content, within
 // the size limits; they go in as they are (stored, not compressed again).
 // Anything else (a GIF, an ICO or SVG named .png, ...) is left out like an
-// unreadable file, never decoded.
+// unreadable file, never decoded. A JPEG whose EXIF orientation turns it
+// goes in turned upright (encoded again), as the program shows it: Word
+// draws a picture as stored. Every picture left out is counted (leftOut).
 class MediaSet {
 public:
     // takenIds: relationship ids the document part already uses.
@@ -35,6 +37,12 @@ public:
     // too large). rId
     // and pixels describe it.
     bool add(const QString& path, std::string& rId, QSize& pixels);
+    // The same for the bytes of a picture (a data: URL's); `key` names it,
+    // so the same picture used twice shares its part.
+    bool addData(const QByteArray& bytes, const QString& key, std::string& rId, QSize& pixels);
+
+    // The pictures add and addData left out, each time one was asked for.
+    int leftOut() const { return leftOut_; }
 
     // Adds the parts to the package, their relationships to the document
     // part's relationships (rels) and their file kinds to the content types.
@@ -52,6 +60,12 @@ private:
         QSize pixels;
     };
     std::string nextId();
+    // The picture of `header` under `key`: from `file`, or from `bytes`.
+    bool addPicture(const QString& key, const platform::PictureHeader& header, const QString& file,
+                    const QByteArray& bytes, std::string& rId, QSize& pixels);
+    // Whether `key` was asked for before; `added` then tells whether it went
+    // in (one left out counts as left out again).
+    bool seen(const QString& key, bool& added, std::string& rId, QSize& pixels);
 
     std::set<std::string> taken_;
     std::string prefix_;
@@ -59,6 +73,7 @@ private:
     std::vector<Entry> entries_;
     std::map<QString, size_t> byPath_;
     std::map<QString, bool> unreadable_;
+    int leftOut_ = 0;
 };
 
 // Content type of a picture extension ("png" -> "image/png").

@@ -413,6 +413,11 @@ void TemplateMerger::Impl::fillHtml(XMLElement* fld, const FieldValue* value)
     parent->DeleteChild(p);
 }
 
+int TemplateMerger::picturesLeftOut() const
+{
+    return d_->media ? d_->media->leftOut() : 0;
+}
+
 bool TemplateMerger::save(const QString& path, std::string& err)
 {
     return d_->save(path, err);

@@ -50,6 +50,10 @@ public:
     // Writes the document built so far; a failure leaves no file.
     bool save(const QString& path, std::string& err);
 
+    // The pictures of the document built since load that could not be
+    // read and were left out (each time one was asked for).
+    int picturesLeftOut() const;
+
     // The template's item names and an item's field names (tests, tools).
     std::vector<std::string> items() const;
     std::vector<std::string> fields(const std::string& item) const;

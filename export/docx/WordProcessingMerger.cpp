@@ -56,3 +56,8 @@ void WordProcessingMerger::save(const std::string& path)
     dfw_save(path.c_str());
     raiseOnError();
 }
+
+int WordProcessingMerger::picturesLeftOut() const
+{
+    return dfw_getPicturesLeftOut();
+}

@@ -15,6 +15,8 @@ public:
     void setClipboardValue(const std::string& item, const std::string& field, double value);
     void paste(const std::string& item);
     void save(const std::string& path);
+    // The pictures of the document since load that were left out.
+    int picturesLeftOut() const;
 
 private:
     WordProcessingMerger() = default;

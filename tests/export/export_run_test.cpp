@@ -187,6 +187,23 @@ TEST_F(ExportRun, TheRedoDocumentAsksOnlyAboutItself)
     EXPECT_TRUE(redo.paragraphs().contains(QStringLiteral("计算错误 ")));
 }
 
+// A picture the notebook names but a document cannot hold is counted in the
+// closing message, never dropped silently.
+TEST_F(ExportRun, PicturesTheDocumentsCannotHoldAreCounted)
+{
+    ASSERT_TRUE(QFile::remove(exportfixture::questionFile(list[0], "answer.png")));     // 5
+    ASSERT_TRUE(QFile::remove(exportfixture::questionFile(list[2], "questions.jpg")));  // 3
+    auto dialog = open();
+    dialog->clicked_create();
+    EXPECT_EQ(boxTexts(), QStringList{"导出完成，2 张图片无法读取，未能导出"});
+    inspect::Docx answers;
+    ASSERT_TRUE(answers.open(document("答案与解析")));
+    EXPECT_EQ(answers.pictureCount(), 3);
+    inspect::Docx topics;
+    ASSERT_TRUE(topics.open(document("题目")));
+    EXPECT_EQ(topics.pictureCount(), 3);
+}
+
 TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)
 {
     QFile::remove(exportfixture::questionFile(list[0], "answer_right.html"));  // 5

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +13,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
@@ -163,4 +167,52 @@ TEST(PictureDocument, PercentEncodedDataPicturesKeepEveryByte)
         ASSERT_EQ(read.size(), expected.size());
         EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), expected);
     }
+}
+
+// Read on workers: the document answers at once with the stand-in, starts
+// one read per picture however often it is asked, and shows the picture
+// once it arrives; a picture held while its file is written is not read
+// until it is released. The reads here run when the test says.
+TEST(PictureDocument, PicturesReadLaterShowTheStandInUntilTheyArrive)
+{
+    testenv::prepareDataFolder();
+    const QStringList p = writePictures(2, 400, 200);
+    struct Job {
+        std::function<QImage()> work;
+        std::function<void(const QImage&)> deliver;
+    };
+    std::vector<Job> jobs;
+    platform::PictureDocument document;
+    document.setReadLater([&jobs](QObject*, std::function<QImage()> work, std::function<void(const QImage&)> deliver) {
+        jobs.push_back({std::move(work), std::move(deliver)});
+    });
+    document.setHtml(QStringLiteral("<p><img src=\"%1\" width=\"100\"/><img src=\"%2\"/></p>").arg(p[0], p[1]));
+    document.hold(QUrl(p[1]));
+
+    EXPECT_EQ(shown(document, p[0]), platform::pictureStandIn());
+    EXPECT_EQ(shown(document, p[0]), platform::pictureStandIn());
+    EXPECT_EQ(shown(document, p[1]), platform::pictureStandIn());
+    ASSERT_EQ(jobs.size(), 1u) << "one read, and none of the held picture";
+    EXPECT_EQ(document.readsPending(), 1);
+
+    QSignalSpy arrived(&document, &platform::PictureDocument::pictureRead);
+    jobs[0].deliver(jobs[0].work());
+    EXPECT_EQ(arrived.count(), 1);
+    EXPECT_EQ(document.readsPending(), 0);
+    EXPECT_EQ(shown(document, p[0]).size(), QSize(100, 50));
+
+    document.release(QUrl(p[1]));
+    EXPECT_EQ(shown(document, p[1]), platform::pictureStandIn());
+    ASSERT_EQ(jobs.size(), 2u);
+    jobs[1].deliver(jobs[1].work());
+    EXPECT_EQ(shown(document, p[1]).size(), QSize(400, 200));
+
+    // A read started before the document was emptied is dropped.
+    document.setHtml(QStringLiteral("<p><img src=\"missing.png\"/></p>"));
+    EXPECT_EQ(shown(document, QStringLiteral("missing.png")), platform::pictureStandIn());
+    ASSERT_EQ(jobs.size(), 3u);
+    document.clear();
+    jobs[2].deliver(jobs[2].work());
+    EXPECT_EQ(document.readsPending(), 0);
+    EXPECT_EQ(arrived.count(), 2);
 }

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTransform>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "platform/camera/FileFeed.h"
 #include "support/HostilePictures.h"
 #include "support/SyntheticPictures.h"
+#include "support/TestPages.h"
 #include "ui/ModalRecorder.h"
 
 using picturetest::picturesOf;
@@ -114,6 +116,31 @@ TEST_F(PictureSources, FromAFile)
     // The next choice starts in the folder of this one.
     edit->toolButton(TextEdit::ImageFromFile)->click();
     EXPECT_EQ(modals.ofKind(modal::Kind::OpenFile).back().text, QFileInfo(file).absolutePath());
+}
+
+// A phone photo stored lying sideways (EXIF orientation 6) opens upright in
+// the picture dialog, as the strip and the cutter show it, and is stored so.
+TEST_F(PictureSources, APhonePhotoIsStoredUpright)
+{
+    QImage upright(200, 300, QImage::Format_RGB32);
+    upright.fill(QColor(40, 160, 90));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 200; ++x)
+            upright.setPixelColor(x, y, QColor(20, 20, 20));
+    const QString file = QDir::current().absoluteFilePath(QStringLiteral("import/phone.jpg"));
+    ASSERT_TRUE(testpages::writeFile(
+        file, testpages::jpegWithOrientation(upright.transformed(QTransform().rotate(270)), 6)));
+    ModalRecorder modals;
+    modals.setPaths({file});
+    acceptPictureDialog(modals);
+    auto edit = editor();
+    edit->toolButton(TextEdit::ImageFromFile)->click();
+    ASSERT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+    EXPECT_EQ(edited_.size(), QSize(200, 300));
+    const QImage stored(onlyPicture(*edit));
+    ASSERT_EQ(stored.size(), QSize(200, 300));
+    EXPECT_LT(qGray(stored.pixel(100, 5)), 70) << "the dark band on top";
+    EXPECT_GT(qGray(stored.pixel(5, 150)), 70);
 }
 
 TEST_F(PictureSources, CancelledOrUnreadableFilesInsertNothing)

@@ -9,13 +9,16 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QUuid>
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture/question/QTopicEdit.h"
 #include "core/Sqlite.h"
 #include "question/FormFixture.h"
 
@@ -70,6 +73,18 @@ public:
     int inserts = 0;
     int lookUps = 0;
 };
+
+// The wizard shown and gone on to its answer step (答案与解析) on `question`.
+inline std::unique_ptr<QTopicEdit> wizardAtAnswerStep(const _detail_t& question)
+{
+    auto edit = std::make_unique<QTopicEdit>(nullptr);
+    edit->resize(900, 700);
+    edit->show();
+    edit->setData(question);
+    edit->nextButton()->click();
+    edit->nextButton()->click();
+    return edit;
+}
 
 struct StoredRow {
     int id, number, subject, state, times;

@@ -1,14 +1,19 @@
 // HTML pasted into the answer editor may bring any number of distinct data:
 // pictures, each a 100-megapixel PNG of a few hundred bytes that a web page
-// shows 1x1. The editor keeps each at the size it is drawn, so the whole
-// paste fits in an address space where two whole pictures would not. Run in
-// a child under a lowered address-space limit.
+// shows 1x1. Each is stored in the question's folder at most 1024 pixels
+// wide (read row by row, never whole) and the editor keeps each at the size
+// it is drawn, so the whole paste fits in an address space where two whole
+// pictures would not. Run in a child under a lowered address-space limit.
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -16,7 +21,9 @@
 
 #include "capture/question/AnswerTextArea.h"
 #include "capture/question/TextEdit.h"
+#include "core/AppContext.h"
 #include "platform/PictureDocument.h"
+#include "support/AnswerPictures.h"
 #include "support/ChildRun.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
@@ -50,7 +57,9 @@ TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
         html += QStringLiteral("<img src=\"%1\" width=\"1\" height=\"1\"/>").arg(name);
     html += QStringLiteral("</p><p><img src=\"%1\" width=\"120\"/></p>").arg(names.first());
 
+    AppContext::instance()->user_folder = "u";
     TextEdit edit(nullptr);
+    edit.setPath(QStringLiteral("q"));
     edit.resize(600, 400);
     edit.show();
     auto* mime = new QMimeData;
@@ -61,19 +70,33 @@ TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
         ASSERT_TRUE(childrun::limitAddressSpace(640LL << 20));
     }
     edit.textEdit()->paste();
-    edit.textEdit()->grab();  // lays out and paints every picture
+    ASSERT_TRUE(answerpictures::stored(edit));  // stores, lays out and paints every picture
 
     QTextDocument* document = edit.textEdit()->document();
     EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("答案")));
     const auto shown = [document](const QString& name) {
         return qvariant_cast<QImage>(document->resource(QTextDocument::ImageResource, QUrl(name)));
     };
-    // The first name is also drawn 120 wide: it is kept at the larger size.
-    EXPECT_EQ(shown(names.first()).size(), QSize(120, 120));
+    // One file for each distinct picture, in the question's folder.
+    QStringList stored;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && !stored.contains(format.toImageFormat().name()))
+                stored << format.toImageFormat().name();
+        }
+    }
+    ASSERT_EQ(stored.size(), kPictures);
+    for (const QString& name : stored) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("item/u/q/"))) << name.toStdString();
+        EXPECT_EQ(QImageReader(name).size(), QSize(1024, 1024)) << name.toStdString();
+    }
+    // The first one is also drawn 120 wide: it is kept at the larger size.
+    EXPECT_EQ(shown(stored.first()).size(), QSize(120, 120));
     for (int i = 1; i < kPictures; ++i) {
-        const QImage picture = shown(names[i]);
+        const QImage picture = shown(stored[i]);
         EXPECT_EQ(picture.size(), QSize(1, 1)) << i;
-        EXPECT_EQ(picture.pixelColor(0, 0), QColor(0xC0, 0xC0, 0xC0)) << i;
+        EXPECT_NEAR(qGray(picture.pixel(0, 0)), 0xC0, 4) << i;
     }
     const auto* area = qobject_cast<AnswerTextArea*>(edit.textEdit());
     ASSERT_NE(area, nullptr);

@@ -122,12 +122,7 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
-        edit = std::make_unique<QTopicEdit>(nullptr);
-        edit->resize(900, 700);
-        edit->show();
-        edit->setData(newQuestion());
-        edit->nextButton()->click();
-        edit->nextButton()->click();
+        edit = wizardAtAnswerStep(newQuestion());
         ASSERT_EQ(edit->step(), QTopicEdit::AnswerStep);
     }
     void TearDown() override { edit.reset(); }

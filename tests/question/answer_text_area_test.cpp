@@ -18,6 +18,7 @@
 
 #include "capture/question/AnswerTextArea.h"
 #include "capture/question/TextEdit.h"
+#include "support/AnswerPictures.h"
 #include "support/ChildRun.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
@@ -48,7 +49,7 @@ TEST(AnswerTextArea, AFifoNamedInTheAnswerShowsTheMarkAndTheEditorGoesOn)
     TextEdit edit(nullptr, QStringLiteral("item/u/q/answer_right.html"), QStringLiteral("q"));
     edit.resize(600, 400);
     edit.show();
-    edit.textEdit()->grab();  // lays out and paints every picture
+    ASSERT_TRUE(answerpictures::shown(edit.textEdit()));  // lays out, reads and paints every picture
     QTextDocument* document = edit.textEdit()->document();
     EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("答案")));
     const auto picture = [document](const QString& name) {

@@ -27,6 +27,7 @@
 #include "capture/window/ThumbnailCache.h"
 #include "core/Settings.h"
 #include "core/Utils.h"
+#include "support/AnswerPictures.h"
 #include "support/FolderHash.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
@@ -252,7 +253,7 @@ TEST_F(HostilePictures, ReadersRefuseOversizedDeclarations)
              TextEdit edit(nullptr);
              edit.textEdit()->setHtml(QStringLiteral("<p>答案</p><img src=\"%1\">").arg(p));
              edit.resize(400, 300);
-             edit.textEdit()->grab();  // lays out and paints the picture
+             answerpictures::shown(edit.textEdit());  // lays out, reads and paints the picture
              const QVariant shown = edit.textEdit()->document()->resource(QTextDocument::ImageResource, QUrl(p));
              return qvariant_cast<QImage>(shown).size() != AnswerTextArea::placeholder().size();
          },

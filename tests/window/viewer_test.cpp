@@ -15,8 +15,10 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 
@@ -26,6 +28,7 @@
 #include "capture/question/TextEdit.h"
 #include "capture/viewer/QViewItem.h"
 #include "core/Settings.h"
+#include "support/AnswerPictures.h"
 #include "ui/Modal.h"
 #include "ui/QTitleBar.h"
 #include "ui/UiTestUtil.h"
@@ -492,4 +495,33 @@ TEST_F(Viewer, TheCurrentTabIsShownChecked)
     EXPECT_NE(look(2), look(0));
     EXPECT_EQ(look(0), look(1));
     qApp->setStyleSheet(QString());
+}
+
+// An answer's pictures are read on workers as 答案与解析 opens: each shows
+// once it is read, at the size it is drawn, and its arrival is no edit (the
+// window closes without asking to save).
+TEST_F(Viewer, AnswerPicturesArriveWithoutMarkingTheAnswerEdited)
+{
+    const QString folder = QFileInfo(file(details[1], questionfolder::kAnswer)).path();
+    QString body;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = folder + QStringLiteral("/%1.png").arg(i);
+        ASSERT_TRUE(numberedPicture(1200, 900, i).save(name));
+        body += QStringLiteral("<p><img src=\"%1\" width=\"300\"/></p>").arg(name);
+    }
+    writeText(file(details[1], questionfolder::kAnswer),
+              QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p>答案</p>%1</body></html>").arg(body));
+    open(1);
+    viewer->tabGroup()->button(2)->click();
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    ASSERT_TRUE(answerpictures::shown(text));
+    for (int i = 0; i < 6; ++i) {
+        const QUrl name(folder + QStringLiteral("/%1.png").arg(i));
+        EXPECT_EQ(qvariant_cast<QImage>(text->document()->resource(QTextDocument::ImageResource, name)).size(),
+                  QSize(300, 225))
+            << i;
+    }
+    EXPECT_FALSE(viewer->answerEditor()->isModified());
+    viewer->close();
+    EXPECT_EQ(modals.count(), 0) << (modals.count() ? modals.last().text.toStdString() : "");
 }
