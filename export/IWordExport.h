@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,4 +63,18 @@ public:
     std::vector<_topic_t> topics;
     std::vector<_answer_t> answers;
     std::vector<_answer_t> reappears;
+
+    // Told on the exporter's worker how far the document being made is: the
+    // number of its questions written so far, or kSaving once they are all
+    // in and the file is being saved. An exporter may tell nothing; may be
+    // empty.
+    static constexpr int kSaving = -1;
+    std::function<void(int written)> progress;
+
+protected:
+    void report(int written) const
+    {
+        if (progress)
+            progress(written);
+    }
 };
