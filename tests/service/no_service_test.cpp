@@ -28,14 +28,6 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 // Where the client's address leads.
 enum class Address {
     NotSetUp,     // the default settings: no host, no port
@@ -63,11 +55,6 @@ struct Call {
     QString what;  // what the call sends, in the pupil's words
     std::function<QString(ModalRecorder& boxes)> run;
 };
-
-QString lastText(const ModalRecorder& boxes)
-{
-    return boxes.count() ? boxes.last().text : QString();
-}
 
 }  // namespace
 
