@@ -30,6 +30,9 @@
 
 namespace {
 
+// What the bar shows before an exporter tells anything: it is busy.
+constexpr int kNothingTold = -2;
+
 std::string local8(const QString& s)
 {
     return s.toLocal8Bit().toStdString();
@@ -147,7 +150,7 @@ void QExportDialog::showWritten(const QString& part, int count, int written)
         return;
     }
     progressLabel_->setText(QStringLiteral("正在导出%1").arg(part));
-    if (written < 0) {
+    if (written < 0) {  // kNothingTold
         progressBar_->setRange(0, 0);
         return;
     }
@@ -160,7 +163,7 @@ bool QExportDialog::runStep(IWordExport& exporter, int (IWordExport::*step)(std:
 {
     // Busy until the exporter tells how far it is (one that tells nothing
     // stays busy to the end of its document).
-    showWritten(part, count, -2);
+    showWritten(part, count, kNothingTold);
     // Told on the worker, shown from the dialog's own queue while the wait
     // goes on; the dialog shows the progress, so no busy dialog covers it.
     exporter.progress = [this, part, count](int written) {
