@@ -1,12 +1,17 @@
 // The export run: the 导出 button of the export dialog.
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/AppContext.h"
@@ -24,6 +29,9 @@
 #include "ui/QMessageBoxBase.h"
 
 namespace {
+
+// What the bar shows before an exporter tells anything: it is busy.
+constexpr int kNothingTold = -2;
 
 std::string local8(const QString& s)
 {
@@ -127,10 +135,46 @@ bool QExportDialog::confirmOverwrite(const QStringList& paths)
     return true;
 }
 
-bool QExportDialog::runStep(IWordExport& exporter, int (IWordExport::*step)(std::string&), const QString& failure)
+void QExportDialog::showRunning(bool running)
 {
+    exportButton_->setEnabled(!running);
+    progressLabel_->setVisible(running);
+    progressBar_->setVisible(running);
+}
+
+void QExportDialog::showWritten(const QString& part, int count, int written)
+{
+    if (written == IWordExport::kSaving) {
+        progressLabel_->setText(QStringLiteral("正在保存%1").arg(part));
+        progressBar_->setRange(0, 0);  // a moving busy bar: the save tells nothing
+        return;
+    }
+    progressLabel_->setText(QStringLiteral("正在导出%1").arg(part));
+    if (written < 0) {  // kNothingTold
+        progressBar_->setRange(0, 0);
+        return;
+    }
+    progressBar_->setRange(0, count);
+    progressBar_->setValue(std::min(written, count));
+}
+
+bool QExportDialog::runStep(IWordExport& exporter, int (IWordExport::*step)(std::string&), const QString& failure,
+                            const QString& part, int count)
+{
+    // Busy until the exporter tells how far it is (one that tells nothing
+    // stays busy to the end of its document).
+    showWritten(part, count, kNothingTold);
+    // Told on the worker, shown from the dialog's own queue while the wait
+    // goes on; the dialog shows the progress, so no busy dialog covers it.
+    exporter.progress = [this, part, count](int written) {
+        QMetaObject::invokeMethod(
+            this, [this, part, count, written] { showWritten(part, count, written); }, Qt::QueuedConnection);
+    };
     std::string err;
-    const int rc = awaitTask([&exporter, step, &err] { return (exporter.*step)(err); }, err);
+    const int rc = awaitTask([&exporter, step, &err] { return (exporter.*step)(err); }, err, BusyDialog::Hidden);
+    exporter.progress = nullptr;
+    // What the worker told last is shown before the outcome.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (rc == 0)
         return true;
     QMessageBoxBase::information(this, QStringLiteral("提示"), failure + QString::fromUtf8(err.c_str()));
@@ -142,7 +186,8 @@ bool QExportDialog::exportQuestionsAndAnswers(IWordExport& exporter, const std::
     const AppContext* ctx = AppContext::instance();
     for (const _detail_t& q : list)
         exporter.topics.push_back(_topic_t{q.number, ctx->typeName(q.questiontype), questionFile(q, "questions.jpg")});
-    if (!runStep(exporter, &IWordExport::exportTopic, QStringLiteral("导出题目失败！")))
+    if (!runStep(exporter, &IWordExport::exportTopic, QStringLiteral("导出题目失败！"), QStringLiteral("题目"),
+                 static_cast<int>(exporter.topics.size())))
         return false;
 
     for (const _detail_t& q : list) {
@@ -154,7 +199,8 @@ bool QExportDialog::exportQuestionsAndAnswers(IWordExport& exporter, const std::
         }
         exporter.answers.push_back(std::move(a));
     }
-    return runStep(exporter, &IWordExport::exportAnswer, QStringLiteral("导出答案失败！"));
+    return runStep(exporter, &IWordExport::exportAnswer, QStringLiteral("导出答案失败！"), QStringLiteral("答案与解析"),
+                   static_cast<int>(exporter.answers.size()));
 }
 
 bool QExportDialog::exportReappearance(IWordExport& exporter, const std::vector<_detail_t>& list)
@@ -164,7 +210,8 @@ bool QExportDialog::exportReappearance(IWordExport& exporter, const std::vector<
         a.content = questionFile(q, "answer_wrong.jpg");
         exporter.reappears.push_back(std::move(a));
     }
-    return runStep(exporter, &IWordExport::exportReappear, QStringLiteral("导出错题再现失败！"));
+    return runStep(exporter, &IWordExport::exportReappear, QStringLiteral("导出错题再现失败！"),
+                   QStringLiteral("错题再现"), static_cast<int>(exporter.reappears.size()));
 }
 
 void QExportDialog::clicked_create()
@@ -202,6 +249,13 @@ void QExportDialog::clicked_create()
     if (!confirmOverwrite(type == 1 ? QStringList{reappearPath} : QStringList{topicPath, answerPath}))
         return;
 
+    // From the first document to the last message: 导出 comes back only
+    // after the message, whose wait takes any click held back meanwhile.
+    showRunning(true);
+    struct Finish {
+        QExportDialog* dialog;
+        ~Finish() { dialog->showRunning(false); }
+    } finish{this};
     const bool done = type == 1 ? exportReappearance(*exporter, list) : exportQuestionsAndAnswers(*exporter, list);
     if (!done)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,4 +67,18 @@ public:
     // (missing, unreadable, refused, an address elsewhere): added to by
     // each .docx a step writes, for the run to tell.
     int picturesLeftOut = 0;
+
+    // Told on the exporter's worker how far the document being made is: the
+    // number of its questions written so far, or kSaving once they are all
+    // in and the file is being saved. An exporter may tell nothing; may be
+    // empty.
+    static constexpr int kSaving = -1;
+    std::function<void(int written)> progress;
+
+protected:
+    void report(int written) const
+    {
+        if (progress)
+            progress(written);
+    }
 };

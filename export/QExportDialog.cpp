@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -148,14 +149,24 @@ void QExportDialog::buildForm()
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(5, 5, 5, 5);
     auto* viewButton = new QPushButton(QStringLiteral("查看文件"), this);
-    auto* exportButton = new QPushButton(QStringLiteral("导出"), this);
+    exportButton_ = new QPushButton(QStringLiteral("导出"), this);
     auto* cancelButton = new QPushButton(QStringLiteral("取消"), this);
     connect(viewButton, &QPushButton::clicked, this, &QExportDialog::clicked_view);
-    connect(exportButton, &QPushButton::clicked, this, &QExportDialog::clicked_create);
+    connect(exportButton_, &QPushButton::clicked, this, &QExportDialog::clicked_create);
     connect(cancelButton, &QPushButton::clicked, this, &QExportDialog::reject);
+    // The run's progress, between 查看文件 and 导出 (ExportRun.cpp).
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setObjectName(QStringLiteral("exportProgressText"));
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("exportProgress"));
+    progressBar_->setFormat(QStringLiteral("%v/%m"));
+    progressLabel_->hide();
+    progressBar_->hide();
     buttonRow->addWidget(viewButton);
+    buttonRow->addWidget(progressLabel_);
+    buttonRow->addWidget(progressBar_, 1);
     buttonRow->addStretch();
-    buttonRow->addWidget(exportButton);
+    buttonRow->addWidget(exportButton_);
     buttonRow->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout;

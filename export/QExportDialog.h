@@ -12,7 +12,10 @@
 
 class IWordExport;
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QTemporaryDir;
 
 // The export dialog: the kind of document (原题重做: questions and answers;
@@ -26,6 +29,11 @@ class QTemporaryDir;
 // folder that the export reads from; it is removed with the dialog. A
 // question whose copy failed is reported once and read from the data folder
 // itself.
+//
+// While 导出 runs, from the first document to the last message, 导出 is
+// greyed and the row of buttons shows the document being made and a bar of
+// its questions written (a moving busy bar while an exporter tells nothing,
+// and while a document is saved); input waits meanwhile.
 //
 // The opener passes a non-empty list that outlives the dialog, sets the
 // window title, and runs the dialog only when isReady().
@@ -57,6 +65,9 @@ public:
     QLineEdit* titleEdit() const { return titleEdit_; }
     QLineEdit* fileNameEdit() const { return fileNameEdit_; }
     QLineEdit* pathEdit() const { return pathEdit_; }
+    QPushButton* exportButton() const { return exportButton_; }
+    QLabel* progressLabel() const { return progressLabel_; }
+    QProgressBar* progressBar() const { return progressBar_; }
     const std::vector<_detail_t>& list() const { return *questions; }
 
 public slots:
@@ -81,7 +92,12 @@ private:
     std::string questionFile(const _detail_t& question, const char* name) const;
     void fillExporter(IWordExport& exporter, int options, const QString& folder, const QString& fileName) const;
     bool confirmOverwrite(const QStringList& paths);
-    bool runStep(IWordExport& exporter, int (IWordExport::*step)(std::string&), const QString& failure);
+    // Runs one document's step; `part` names the document ("题目"), `count`
+    // its questions.
+    bool runStep(IWordExport& exporter, int (IWordExport::*step)(std::string&), const QString& failure,
+                 const QString& part, int count);
+    void showRunning(bool running);
+    void showWritten(const QString& part, int count, int written);
     bool exportQuestionsAndAnswers(IWordExport& exporter, const std::vector<_detail_t>& list);
     bool exportReappearance(IWordExport& exporter, const std::vector<_detail_t>& list);
 
@@ -102,4 +118,7 @@ private:
     QLineEdit* titleEdit_ = nullptr;
     QLineEdit* fileNameEdit_ = nullptr;
     QLineEdit* pathEdit_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
 };

@@ -13,8 +13,12 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QThread>
 #include <QUrl>
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -140,8 +144,9 @@ void printPage(QPainter& painter, QTextDocument& document, int index, const QRec
 // number at its foot on the right -- but from the document itself, page
 // after page: print() would lay out and draw a copy whose resource cache
 // keeps every picture drawn until the print ends, beyond the document's
-// budget. Leaves `document` laid out for the printer.
-bool printPages(QTextDocument& document, QPrinter& printer)
+// budget. Leaves `document` laid out for the printer. `printed(page, pages)`
+// follows each page drawn.
+bool printPages(QTextDocument& document, QPrinter& printer, const std::function<void(int, int)>& printed)
 {
     QPainter painter(&printer);
     if (!painter.isActive())
@@ -165,8 +170,38 @@ bool printPages(QTextDocument& document, QPrinter& printer)
         if (index > 0 && !printer.newPage())
             return false;
         printPage(painter, document, index, body, numberAt);
+        printed(index + 1, pages);
     }
     return true;
+}
+
+// Runs `work` on a thread that QThread started, and waits for it. The layout
+// of a QTextDocument starts timers as it goes, and a thread that Qt did not
+// start (an awaited task's) has no event dispatcher to take them: each start
+// would be refused with "QBasicTimer::start: QBasicTimer can only be used
+// with threads started with QThread". Those timers are not needed to
+// finish: the print lays the whole document out itself. An exception of
+// `work` becomes -1 with its text in err.
+int onQtThread(const std::function<int(std::string& err)>& work, std::string& err)
+{
+    int result = -1;
+    std::string thrown;
+    std::unique_ptr<QThread> thread(QThread::create([&work, &err, &result, &thrown] {
+        try {
+            result = work(err);
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        } catch (...) {
+            thrown = "未知错误";
+        }
+    }));
+    thread->start();
+    thread->wait();
+    if (!thrown.empty()) {
+        err = thrown;
+        return -1;
+    }
+    return result;
 }
 
 }  // namespace
@@ -193,12 +228,15 @@ int WordProcessing2::exportTopic(std::string& err)
     }
     word.typeText(heading("题目"));
     finishLine(word, 0, 16);
+    int written = 0;
     for (const _topic_t& t : topics) {
         word.typeText(QStringLiteral("编号：%1").arg(t.number));
         finishLine(word, 1, 10);
         word.insertPicture(fromUtf8(t.picture));
         word.typeParagraph();
+        report(++written);
     }
+    report(kSaving);
     return saveAndClose(word, topicPath, err);
 }
 
@@ -213,6 +251,7 @@ int WordProcessing2::exportReappear(std::string& err)
     finishLine(word, 0, 16);
     static const char* const patterns[] = {"分值：%1    ",     "类别：%1    ", "考点：%1    ",
                                            "错误原因：%1    ", "来源：%1    ", "备注：%1    "};
+    int written = 0;
     for (const _answer_t& a : reappears) {
         word.typeText(QStringLiteral("编号：%1    ").arg(a.number));
         const std::string* fields[] = {&a.score, &a.classification, &a.point, &a.cause, &a.source, &a.remark};
@@ -225,7 +264,9 @@ int WordProcessing2::exportReappear(std::string& err)
         word.insertPicture(fromUtf8(a.content));
         word.typeParagraph();
         word.typeParagraph();
+        report(++written);
     }
+    report(kSaving);
     return saveAndClose(word, reappearPath, err);
 }
 
@@ -265,8 +306,13 @@ int WordProcessing2::exportAnswer(std::string& err)
 {
     // The answers' document: every picture through the door, each kept at
     // the size it is printed at, all of them within the document's budget.
-    platform::PictureDocument document;
-    return printAnswers(document, err);
+    // Made, laid out and printed where its layout's timers are taken.
+    return onQtThread(
+        [this](std::string& error) {
+            platform::PictureDocument document;
+            return printAnswers(document, error);
+        },
+        err);
 }
 
 int WordProcessing2::printAnswers(platform::PictureDocument& document, std::string& err)
@@ -292,7 +338,12 @@ int WordProcessing2::printAnswers(platform::PictureDocument& document, std::stri
     document.setHtml(answerPage());
     // A picture wider than the page would run off its edge.
     fitPictures(document, printableWidth(printer));
-    const bool printed = printPages(document, printer);
+    // The answers go onto the pages in their order: the share of the pages
+    // drawn is the share of the answers written.
+    const int count = static_cast<int>(answers.size());
+    const bool printed = printPages(document, printer, [this, count](int page, int pages) {
+        report(static_cast<int>(static_cast<long long>(count) * page / pages));
+    });
     if (!printed || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
         err = unwritable;
         return -1;

@@ -154,6 +154,16 @@ statisticsSummary::statisticsSummary(QWidget* parent) : QWidget(parent)
 
 statisticsSummary::~statisticsSummary() = default;
 
+void statisticsSummary::showEvent(QShowEvent* event)
+{
+    // The cache and the question folders change while the page is away
+    // (captures, saves, exports): each showing measures them again, unless
+    // a measurement is under way.
+    if (!sizing())
+        startDirectorySize();
+    QWidget::showEvent(event);
+}
+
 void statisticsSummary::paintEvent(QPaintEvent* event)
 {
     paintStyledBackground(this);
@@ -284,10 +294,11 @@ void statisticsSummary::on_btn_clear1_clicked()
     if (gradeTermCounts_.empty())
         return;
     ClearDetail dialog(gradeTermCounts_, nullptr);
-    if (modal::exec(dialog) == 1) {
-        doWork();
-        startDirectorySize();
-    }
+    modal::exec(dialog);
+    // A clean-up that stopped at a failing row has removed the rows before
+    // it: counted and measured again whatever the dialog answered.
+    doWork();
+    startDirectorySize();
 }
 
 void statisticsSummary::on_btn_clear2_clicked()
@@ -320,8 +331,9 @@ void statisticsSummary::on_btn_clear2_clicked()
         err, BusyDialog::Hidden);
     progress.hide();
 
-    if (hasCache || removed > 0)
-        startDirectorySize();
+    // Measured again whatever was removed: the labels may be older than
+    // what the folders hold now.
+    startDirectorySize();
     if (rc != 0)
         QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(err.c_str()));
     else if (removed > 0)

@@ -32,7 +32,8 @@ public:
     // Starts summing the folder sizes on a thread of its own: both labels read
     // "正在计算..." and both buttons hide until their folder's report arrives.
     // Only the latest run reports; a report that arrives after the page is
-    // gone is dropped.
+    // gone is dropped. Runs when the page is built, whenever it is shown
+    // (unless a run is under way) and after each clean-up.
     void startDirectorySize();
     // True while a run started by startDirectorySize has not reported both sizes.
     bool sizing() const { return pendingReports_ > 0; }
@@ -45,14 +46,16 @@ public slots:
     void doWork();
     void resultReady();
     void showDirctorySize(int which, qlonglong bytes);
+    // 清理题目: runs the dialog 清理, then counts and measures again.
     void on_btn_clear1_clicked();
     // 清理缓存: empties tmp and removes the user's question folders that no
     // row names (RowlessFolders.h); says how many when there were any, and
     // shows the database's text when the rows could not be read (then no
-    // folder is touched).
+    // folder is touched); measures again afterwards.
     void on_btn_clear2_clicked();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -8,8 +8,8 @@
 #include "core/AppContext.h"
 #include "service/AccountFields.h"
 #include "service/PasswordDigest.h"
+#include "service/ServiceCall.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 ChangePassword::ChangePassword(QWidget* parent) : QDialogBase(parent)
@@ -61,11 +61,12 @@ void ChangePassword::on_pushButton_change_password_clicked()
     const int id = AppContext::instance()->user.id;
     const std::string oldDigest = getMd5(oldText).toStdString();
     const std::string newDigest = getMd5(newText).toStdString();
-    std::string msg;
-    const int result = awaitTask(
-        [=, &msg] { return Singleton<httpUtil>::instance()->changePassword(id, oldDigest, newDigest, msg); }, msg);
-    if (result != 0) {
-        QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply =
+        callService(QStringLiteral("新密码"), [id, oldDigest, newDigest](httpUtil& client, std::string& msg) {
+            return client.changePassword(id, oldDigest, newDigest, msg);
+        });
+    if (!reply.ok()) {
+        QMessageBoxBase::information(this, QStringLiteral("提示"), reply.failure);
         return;
     }
     QMessageBoxBase::information(this, QStringLiteral("提示"), QStringLiteral("修改密码成功"));

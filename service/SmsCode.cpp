@@ -11,8 +11,8 @@
 #include <ctime>
 #include <utility>
 
+#include "service/ServiceCall.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 namespace {
@@ -44,11 +44,11 @@ void SmsCode::send()
 
     const std::string number = phone.toStdString();
     const std::string code = code_;
-    std::string msg;
-    const int result = awaitTask(
-        [number, code, &msg] { return Singleton<httpUtil>::instance()->sendSMS(number, code, msg); }, msg);
-    if (result != 0) {
-        QMessageBoxBase::information(owner_, QStringLiteral("提示"), QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply = callService(QStringLiteral("验证码"), [number, code](httpUtil& client, std::string& msg) {
+        return client.sendSMS(number, code, msg);
+    });
+    if (!reply.ok()) {
+        QMessageBoxBase::information(owner_, QStringLiteral("提示"), reply.failure);
         return;
     }
     phone_->setReadOnly(true);

@@ -16,8 +16,8 @@
 #include "service/PasswordDigest.h"
 #include "service/UserPasswordReset.h"
 #include "service/UserRegister.h"
+#include "service/ServiceCall.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/Modal.h"
 
 namespace {
@@ -124,15 +124,15 @@ void UserLogin::on_btn_login_clicked()
     const std::string account = userID.toStdString();
     const std::string passwordDigest = digest.toStdString();
     _user_t received;
-    std::string msg;
-    httpUtil* client = Singleton<httpUtil>::instance();
-    const int result = awaitTask([client, account, passwordDigest, &received,
-                                  &msg] { return client->userLogin(account, passwordDigest, received, msg); },
-                                 msg);
-    if (result != 0) {
-        showError(QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply =
+        callService(QStringLiteral("登录信息"), [account, passwordDigest, &received](httpUtil& client, std::string& msg) {
+            return client.userLogin(account, passwordDigest, received, msg);
+        });
+    if (!reply.ok()) {
+        showError(reply.failure);
         return;
     }
+    httpUtil* client = Singleton<httpUtil>::instance();
     user = received;
     if (user.user_type != 2) {
         // The service handed out a token with the refused login: drop it.

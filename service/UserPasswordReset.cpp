@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "service/AccountFields.h"
+#include "service/ServiceCall.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 UserPasswordReset::UserPasswordReset(QWidget* parent)
@@ -86,11 +86,11 @@ void UserPasswordReset::on_pushButton_reset_clicked()
     }
 
     const std::string userID = phone.toStdString();
-    std::string msg;
-    const int result = awaitTask([userID, &msg] { return Singleton<httpUtil>::instance()->resetPassword(userID, msg); },
-                                 msg);
-    if (result != 0) {
-        QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply = callService(QStringLiteral("重置密码的申请"), [userID](httpUtil& client, std::string& msg) {
+        return client.resetPassword(userID, msg);
+    });
+    if (!reply.ok()) {
+        QMessageBoxBase::information(this, QStringLiteral("提示"), reply.failure);
         return;
     }
     accept();

@@ -12,8 +12,8 @@
 #include "service/AccountFields.h"
 #include "service/PasswordDigest.h"
 #include "service/VerificationCodeLabel.h"
+#include "service/ServiceCall.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 #include "ui/StyledPaint.h"
 
@@ -157,15 +157,11 @@ void UserRegister::on_pushButton_Register_clicked()
     const int sex = sexGroup_->checkedId();
     const std::string studentNumber = number_->text().toStdString();
     const std::string contact = contact_->text().toStdString();
-    std::string msg;
-    const int result = awaitTask(
-        [=, &msg] {
-            return Singleton<httpUtil>::instance()->userRegister(userID, 0, 2, digest, username, sex, studentNumber,
-                                                                 contact, msg);
-        },
-        msg);
-    if (result != 0) {
-        QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply = callService(QStringLiteral("注册信息"), [=](httpUtil& client, std::string& msg) {
+        return client.userRegister(userID, 0, 2, digest, username, sex, studentNumber, contact, msg);
+    });
+    if (!reply.ok()) {
+        QMessageBoxBase::information(this, QStringLiteral("提示"), reply.failure);
         return;
     }
     accept();

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "core/Utils.h"
+#include "service/ServiceCall.h"
 #include "service/VerificationCodeLabel.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 namespace {
@@ -86,11 +86,12 @@ void UserSuggestion::btnCommit_clicked()
     }
 
     const std::string suggest = text.toStdString();
-    std::string msg;
-    const int result = awaitTask(
-        [mac, suggest, &msg] { return Singleton<httpUtil>::instance()->addSuggest(mac, suggest, msg); }, msg);
-    if (result != 0) {
-        QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply = callService(QStringLiteral("反馈"), [mac, suggest](httpUtil& client, std::string& msg) {
+        return client.addSuggest(mac, suggest, msg);
+    });
+    if (!reply.ok()) {
+        // The text stays for another try.
+        QMessageBoxBase::information(this, QStringLiteral("提示"), reply.failure);
         return;
     }
     QMessageBoxBase::information(this, QStringLiteral("提示"), QStringLiteral("反馈成功"));

@@ -12,8 +12,8 @@
 #include "platform/RemoveTree.h"
 #include "service/AccountFields.h"
 #include "service/PasswordDigest.h"
+#include "service/ServiceCall.h"
 #include "service/httpUtil.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 UsrDelete::UsrDelete(QWidget* parent) : QDialogBase(parent)
@@ -61,11 +61,11 @@ void UsrDelete::on_pushButton_usrDelete_clicked()
     AppContext* context = AppContext::instance();
     const int id = context->user.id;
     const std::string digest = getMd5(password_->text()).toStdString();
-    std::string msg;
-    const int result = awaitTask([=, &msg] { return Singleton<httpUtil>::instance()->deleteUser(id, digest, msg); },
-                                 msg);
-    if (result != 0) {
-        QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(msg.c_str()));
+    const ServiceReply reply = callService(QStringLiteral("注销申请"), [id, digest](httpUtil& client, std::string& msg) {
+        return client.deleteUser(id, digest, msg);
+    });
+    if (!reply.ok()) {
+        QMessageBoxBase::information(this, QStringLiteral("提示"), reply.failure);
         return;
     }
 

@@ -169,6 +169,16 @@ void http::setToken(const std::string& value)
     token_ = value;
 }
 
+bool http::isSetUp() const
+{
+    return !host.empty() && port > 0 && port <= 65535;
+}
+
+const char* http::notSetUpText()
+{
+    return "没有设置网络服务";
+}
+
 std::string http::url(const std::string& path) const
 {
     return "http://" + host + ":" + std::to_string(port) + "/" + project + path;
@@ -176,6 +186,10 @@ std::string http::url(const std::string& path) const
 
 int http::post(std::string path, std::string body, std::string& response, std::string& msg)
 {
+    if (!isSetUp()) {
+        msg = notSetUpText();
+        return -1;
+    }
     const std::string address = url(path);
     EasyHandle handle;
     if (!handle.curl) {
@@ -235,6 +249,10 @@ int http::post(std::string path, std::string body, std::string& response, std::s
 
 int http::download(std::string path, std::string fileName, std::string dir, std::string& msg)
 {
+    if (!isSetUp()) {
+        msg = notSetUpText();
+        return -1;
+    }
     const std::string address = url(path);
     EasyHandle handle;
     if (!handle.curl) {

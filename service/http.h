@@ -62,6 +62,12 @@ public:
     int port = 0;
     std::string project;
 
+    // Whether an address is set: a host and a port from 1 to 65535. Without
+    // one, post and download fail at once with notSetUpText(), before
+    // libcurl is asked: nothing is sent.
+    bool isSetUp() const;
+    static const char* notSetUpText();
+
     // "http://host:port/project" + path.
     std::string url(const std::string& path) const;
 

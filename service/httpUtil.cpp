@@ -82,11 +82,15 @@ void httpUtil::loadAddress()
 
 namespace {
 
+thread_local httpUtil::Ending lastEndingOnThisThread = httpUtil::Ending::Answered;
+
 // The shared road of the JSON operations: post, parse the envelope, hand the
 // data of a successful reply to read (when given), return returnCode.
 int exchange(httpUtil& client, const std::string& path, const Json::Value& request, std::string& msg,
              const DataReader& read = DataReader())
 {
+    httpUtil::Ending& ending = lastEndingOnThisThread;
+    ending = client.isSetUp() ? httpUtil::Ending::NoAnswer : httpUtil::Ending::NotSetUp;
     std::string response;
     if (client.post(path, serialise(request), response, msg) != 0)
         return -1;
@@ -119,6 +123,7 @@ int exchange(httpUtil& client, const std::string& path, const Json::Value& reque
             }
         }
         msg = text;
+        ending = httpUtil::Ending::Answered;
         return returnCode;
     } catch (const std::exception&) {
         msg = kParseError;
@@ -127,6 +132,11 @@ int exchange(httpUtil& client, const std::string& path, const Json::Value& reque
 }
 
 }  // namespace
+
+httpUtil::Ending httpUtil::lastEnding()
+{
+    return lastEndingOnThisThread;
+}
 
 int httpUtil::addUserInfo(std::string mac, int app_type, std::string app_version, std::string machine_name,
                           std::string username, int sex, std::string grade, std::string term,

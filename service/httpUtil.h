@@ -33,6 +33,16 @@ public:
     // working directory.
     void loadAddress();
 
+    // How the last operation (all but fileDownload) made on the calling
+    // thread ended, for a dialog that tells the pupil why a call failed
+    // (ServiceCall.h).
+    enum class Ending {
+        Answered,  // the service answered with its envelope: the result is its returnCode
+        NotSetUp,  // no address is set: nothing was sent
+        NoAnswer,  // the service was not reached, or what came back is not its envelope
+    };
+    static Ending lastEnding();
+
     int addUserInfo(std::string mac, int app_type, std::string app_version, std::string machine_name,
                     std::string username, int sex, std::string grade, std::string term, std::string student_number,
                     std::string contact, int import_times, std::string& msg);

@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
-// The page at `scale`, as the painter's smooth transformation draws it.
+// The page at `scale`, every page pixel counted into the pixel it falls in
+// (an area average). Sampling between neighbouring pixels, as the painter's
+// smooth transformation does, steps over strokes thinner than the step from
+// one sample to the next: a page reduced to a fifth loses the upright of a
+// "+" and the dots of a "÷". Averaged, a stroke of one pixel stays as grey at
+// any reduction.
 QImage ScaledPage::scaled(const QImage& page, double scale)
 {
     const int width = std::max(1, static_cast<int>(std::ceil(page.width() * scale)));
     const int height = std::max(1, static_cast<int>(std::ceil(page.height() * scale)));
-    QImage out(width, height, QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    out.fill(QColor(220, 220, 220));
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(QTransform::fromScale(scale, scale));
-    painter.drawImage(0, 0, page);
-    return out;
+    if (page.isNull())
+        return QImage();
+    return page.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 double ScaledPage::fitScale(int viewExtent, int pageExtent)

@@ -62,6 +62,9 @@ class showRectWidget;
 //  - The slow image operations of option clicks wait behind the busy dialog;
 //    no user input arrives meanwhile. A page that arrives or is cleared
 //    during such a wait is processed once the running pass ends.
+//  - 水平扩展 fits the page to the view's width, 垂直扩展 fits its whole
+//    height into the part of the view above the tool bar; neither enlarges
+//    beyond 1:1. A reduced page is drawn as ScaledPage::scaled makes it.
 //  - Holding Space switches to the mouse tool until it is released (one
 //    switch for the cutter and the image editor, SpaceBarSwitch).
 //  - The composition mode is the setting "import_mode", read once here: 0
@@ -156,6 +159,8 @@ private:
 
     void processImage();
     void fitImage(bool byHeight);
+    // The height of the view above the tool bar, at least 1.
+    int uncoveredHeight() const;
     void zoomIn();
     void zoomOut();
     void zoomBy(double factor);

@@ -25,14 +25,21 @@ void imageCut::fitImage(bool byHeight)
 {
     if (!isVisible() || displayImage_.isNull())
         return;
-    const double scale = byHeight ? ScaledPage::fitScale(height(), displayImage_.height())
+    const double scale = byHeight ? ScaledPage::fitScale(uncoveredHeight(), displayImage_.height())
                                   : ScaledPage::fitScale(width(), displayImage_.width());
     // Centred horizontally, the top edge at the top of the widget; never
-    // larger than 1:1.
+    // larger than 1:1. Fitted by height, the whole page lies above the tool
+    // bar, whose buttons would hide its foot.
     viewMatrix_ = QTransform(scale, 0, 0, scale, width() / 2 - displayImage_.width() * scale * 0.5, 0);
     // The action bar follows a selection that outlives the fit (a resize).
     slot_matrix_changed();
     repaint();
+}
+
+int imageCut::uncoveredHeight() const
+{
+    const int top = toolBar_->isVisible() ? toolBar_->geometry().top() : height();
+    return std::max(1, std::min(top, height()));
 }
 
 void imageCut::zoomIn()

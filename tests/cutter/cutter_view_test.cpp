@@ -1,4 +1,5 @@
 #include <QButtonGroup>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,10 +44,10 @@ TEST_F(CutterView, FitsNarrowAndWidePages)
         double dx;
     };
     const Case cases[] = {
-        {{500, 400}, -1, 1.0, 150.0},                          // narrower: 1:1, centred
-        {{1600, 1200}, -1, 0.5, 0.0},                          // wider: to the width
-        {{1000, 2400}, imageCutBar::kFitHeight, 0.25, 275.0},  // the whole height
-        {{400, 300}, imageCutBar::kFitHeight, 1.0, 200.0},     // never above 1:1
+        {{500, 400}, -1, 1.0, 150.0},                       // narrower: 1:1, centred
+        {{1600, 1200}, -1, 0.5, 0.0},                       // wider: to the width
+        {{1000, 2400}, imageCutBar::kFitHeight, 0.0, 0.0},  // the whole height above the bar (below)
+        {{400, 300}, imageCutBar::kFitHeight, 1.0, 200.0},  // never above 1:1
         {{400, 300}, imageCutBar::kFitWidth, 1.0, 200.0},
     };
     for (const Case& c : cases) {
@@ -55,10 +56,136 @@ TEST_F(CutterView, FitsNarrowAndWidePages)
         if (c.button >= 0)
             cutter.toolBar()->button(c.button)->click();
         const QTransform& m = cutter.viewMatrix();
-        EXPECT_DOUBLE_EQ(m.m11(), c.scale);
-        EXPECT_DOUBLE_EQ(m.m22(), c.scale);
-        EXPECT_DOUBLE_EQ(m.dx(), c.dx);
+        const double scale = c.scale > 0 ? c.scale : cutter.toolBar()->geometry().top() / double(c.page.height());
+        const double dx = c.scale > 0 ? c.dx : (800 - c.page.width() * scale) / 2;
+        EXPECT_DOUBLE_EQ(m.m11(), scale);
+        EXPECT_DOUBLE_EQ(m.m22(), scale);
+        EXPECT_DOUBLE_EQ(m.dx(), dx);
         EXPECT_DOUBLE_EQ(m.dy(), 0.0);
+    }
+}
+
+// 垂直扩展 puts the page's foot just above the tool bar, whatever size the
+// bar takes (large icons in a wide view, small ones in a narrow one): the
+// last question is never behind the buttons.
+TEST_F(CutterView, HeightFitShowsTheWholePageAboveTheToolBar)
+{
+    const QSize views[] = {{800, 600}, {1200, 700}, {480, 420}};
+    for (const QSize& view : views) {
+        SCOPED_TRACE(testing::Message() << view.width() << "x" << view.height());
+        imageCut& cutter = makeCutter();
+        cutter.resize(view);
+        QApplication::processEvents();
+        cutter.toolBar()->button(imageCutBar::kBackground)->click();
+        // A white page whose last 40 rows are black.
+        QImage page(1000, 2400, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter(&page).fillRect(0, 2360, 1000, 40, Qt::black);
+        ASSERT_TRUE(load(writePage(page)));
+        cutter.toolBar()->button(imageCutBar::kFitHeight)->click();
+
+        const int barTop = cutter.toolBar()->geometry().top();
+        ASSERT_GT(barTop, 0);
+        ASSERT_LT(barTop, view.height());
+        const QPointF foot = cutter.viewMatrix().map(QPointF(500, 2400));
+        EXPECT_LE(foot.y(), barTop);
+        EXPECT_GT(foot.y(), barTop - 1);
+        // As shown: the black foot lies above the bar, grey background beside it.
+        const QImage shown = cutter.grab().toImage();
+        const int footRow = static_cast<int>(std::floor(foot.y())) - 2;
+        EXPECT_LT(qGray(shown.pixel(qRound(foot.x()), footRow)), 60);
+        EXPECT_EQ(shown.pixel(qRound(foot.x()), 2), qRgb(255, 255, 255));
+    }
+}
+
+namespace {
+
+// A white page carrying signs drawn with strokes of one pixel -- "+" and
+// "÷" (a bar with dots of 3 x 3) -- at several places, so that every phase
+// of a reduction's sampling grid meets some of them.
+struct SignPage {
+    QImage page;
+    std::vector<QRect> signs;  // the box of each sign
+};
+
+SignPage signPage(int width, int height)
+{
+    SignPage out;
+    out.page = QImage(width, height, QImage::Format_RGB32);
+    out.page.fill(Qt::white);
+    QPainter painter(&out.page);
+    int k = 0;
+    for (int y = 100; y + 60 < height; y += 233) {
+        for (int x = 100; x + 60 < width; x += 97, ++k) {
+            painter.fillRect(x - 20, y, 41, 1, Qt::black);
+            if (k % 2 == 0) {
+                painter.fillRect(x, y - 20, 1, 41, Qt::black);  // +
+            } else {
+                painter.fillRect(x - 1, y - 10, 3, 3, Qt::black);  // ÷
+                painter.fillRect(x - 1, y + 8, 3, 3, Qt::black);
+            }
+            out.signs.push_back(QRect(x - 24, y - 24, 49, 49));
+        }
+    }
+    return out;
+}
+
+// The ink (darkness summed) of `image` within `box`.
+double inkIn(const QImage& image, const QRect& box)
+{
+    double ink = 0;
+    const QRect inside = box & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ink += 255 - qGray(image.pixel(x, y));
+    return ink;
+}
+
+}  // namespace
+
+// A page reduced by either fit keeps its thin strokes: each sign shows the
+// ink it has on the page, in proportion to the area it is reduced to (a "+"
+// stays "+", a "÷" keeps its dots), where sampling between neighbours would
+// leave out the strokes it steps over.
+TEST_F(CutterView, BothFitsKeepThinStrokes)
+{
+    struct Case {
+        const char* what;
+        QSize page;
+        int button;
+    };
+    const Case cases[] = {
+        {"tall page, 垂直扩展", {700, 3000}, imageCutBar::kFitHeight},
+        {"wide page, 水平扩展", {3000, 700}, imageCutBar::kFitWidth},
+        {"large page, 水平扩展", {3200, 3000}, imageCutBar::kFitWidth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        imageCut& cutter = makeCutter();
+        cutter.toolBar()->button(imageCutBar::kBackground)->click();
+        const SignPage signs = signPage(c.page.width(), c.page.height());
+        ASSERT_TRUE(load(writePage(signs.page)));
+        cutter.toolBar()->button(c.button)->click();
+        const QImage shown = cutter.grab().toImage();
+        const QImage& picture = cutter.scaledPage().picture();
+        ASSERT_FALSE(picture.isNull());
+        ASSERT_LT(cutter.viewMatrix().m11(), 0.3);
+        const double area = double(picture.width()) / c.page.width() * picture.height() / c.page.height();
+        const int barTop = cutter.toolBar()->geometry().top();
+        int checked = 0;
+        std::vector<std::string> faint;  // signs shown with much more or less ink than they have
+        for (const QRect& box : signs.signs) {
+            const QRect at = cutter.viewMatrix().mapRect(box).adjusted(-2, -2, 2, 2);
+            if (at.bottom() >= barTop)
+                continue;  // below the bar (the width fit runs past it)
+            ++checked;
+            const double share = inkIn(shown, at) / (inkIn(signs.page, box) * area);
+            if (std::fabs(share - 1.0) > 0.15)
+                faint.push_back(std::to_string(box.center().x()) + "," + std::to_string(box.center().y()) + ": " +
+                                std::to_string(share));
+        }
+        EXPECT_GE(checked, 10);
+        EXPECT_TRUE(faint.empty()) << faint.size() << " of " << checked << ", first " << faint.front();
     }
 }
 

@@ -6,7 +6,10 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "DocxInspect.h"
@@ -231,6 +234,56 @@ TEST_F(ExportRun, AnOutputFolderThatCannotBeMadeIsReported)
     dialog->clicked_create();
     ASSERT_EQ(modals.count(), 1);
     EXPECT_TRUE(modals.last().text.startsWith(QStringLiteral("创建目录失败 "))) << modals.last().text.toStdString();
+}
+
+// From the first document to the last message 导出 is greyed and the
+// progress row shows (busy, for an exporter that tells nothing); then the
+// dialog is as before, after a failure too.
+TEST_F(ExportRun, ExportIsGreyedAndTheProgressShowsUntilTheLastMessage)
+{
+    struct Seen {
+        QString box;
+        bool exportEnabled;
+        bool barShown;
+        QString label;
+    };
+    struct Case {
+        int style;
+        QString box;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("导出完成")},
+        {1, QStringLiteral("导出题目失败！") + QString::fromUtf8(WordProcessing2::noWordText())},
+    };
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        setIniValue(QStringLiteral("export_style"), c.style);
+        auto dialog = open();
+        dialog->show();
+        EXPECT_TRUE(dialog->exportButton()->isEnabled());
+        EXPECT_FALSE(dialog->progressBar()->isVisible());
+        std::vector<Seen> seen;
+        modal::Handler recorder;
+        recorder = modal::setHandler([&](const modal::Request& request) {
+            seen.push_back({request.text, dialog->exportButton()->isEnabled(), dialog->progressBar()->isVisible(),
+                            dialog->progressLabel()->text()});
+            return recorder(request);
+        });
+        if (c.style == 1)
+            qputenv("PATH", empty.path().toLocal8Bit());  // no LibreOffice: the old style fails
+        dialog->clicked_create();
+        qputenv("PATH", path);
+        modal::setHandler(recorder);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].box, c.box);
+        EXPECT_FALSE(seen[0].exportEnabled);
+        EXPECT_TRUE(seen[0].barShown);
+        EXPECT_TRUE(seen[0].label.startsWith(QStringLiteral("正在"))) << seen[0].label.toStdString();
+        EXPECT_TRUE(dialog->exportButton()->isEnabled());
+        EXPECT_FALSE(dialog->progressBar()->isVisible());
+    }
 }
 
 TEST_F(ExportRun, TheOldStyleWithoutAWordProcessorSaysSoAndWritesNothing)

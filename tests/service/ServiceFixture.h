@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,22 @@
 #include "service/httpUtil.h"
 #include "support/ScriptedServer.h"
 #include "support/TestEnv.h"
+#include "ui/ModalRecorder.h"
+
+// The child of `parent` named `name`; a failure when there is none.
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// The text of the last message box, empty when there was none.
+inline QString lastText(const ModalRecorder& boxes)
+{
+    return boxes.count() ? boxes.last().text : QString();
+}
 
 // A data folder whose settings point the web-service client at a scripted
 // server of the test's own.

@@ -33,14 +33,6 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 QPushButton* buttonBoxButton(QWidget* dialog, const QString& text)
 {
     for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
@@ -57,11 +49,6 @@ Json::Value parse(const std::string& body)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     reader->parse(body.data(), body.data() + body.size(), &root, nullptr);
     return root;
-}
-
-QString lastText(const ModalRecorder& boxes)
-{
-    return boxes.count() ? boxes.last().text : QString();
 }
 
 // The case-swapped form of a code (digits stay).

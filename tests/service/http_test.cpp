@@ -281,15 +281,31 @@ TEST_F(HttpTest, TransportFailuresGiveTheirTexts)
     EXPECT_EQ(msg, " 无法通过连接至主机或代理服务器。");
     EXPECT_EQ(response, "unchanged");
 
-    // No address configured (the default settings): libcurl refuses the URL.
-    client->host.clear();
-    client->port = 0;
-    client->project.clear();
     msg.clear();
-    std::string unused;
     EXPECT_EQ(client->addSuggest("m", "s", msg), -1);
-    EXPECT_FALSE(msg.empty());
-    EXPECT_EQ(msg[0], ' ');
+    EXPECT_EQ(httpUtil::lastEnding(), httpUtil::Ending::NoAnswer);
+
+    // No address configured (the default settings, or a host without a
+    // port): nothing is sent, libcurl is not even asked.
+    const std::pair<std::string, int> unset[] = {{"", 0}, {"127.0.0.1", 0}, {"", server->port()}};
+    for (const auto& [host, port] : unset) {
+        client->host = host;
+        client->port = port;
+        msg.clear();
+        EXPECT_EQ(client->addSuggest("m", "s", msg), -1);
+        EXPECT_EQ(msg, http::notSetUpText());
+        EXPECT_EQ(httpUtil::lastEnding(), httpUtil::Ending::NotSetUp);
+        msg.clear();
+        EXPECT_EQ(client->download("/f", "f.bin", QDir::currentPath().toStdString(), msg), -1);
+        EXPECT_EQ(msg, http::notSetUpText());
+    }
+    EXPECT_TRUE(server->requests().empty());
+
+    // A refusal in the service's envelope is the service's answer.
+    client->loadAddress();
+    server->setReply("/svc/addSuggest", 200, "{\"returnCode\":5,\"returnMsg\":\"too often\"}");
+    EXPECT_EQ(client->addSuggest("m", "s", msg), 5);
+    EXPECT_EQ(httpUtil::lastEnding(), httpUtil::Ending::Answered);
 }
 
 TEST_F(HttpTest, UnansweredPostTimesOut)

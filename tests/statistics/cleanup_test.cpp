@@ -310,11 +310,41 @@ TEST_F(Summary, CacheCleanUpEmptiesTmpAndKeepsIt)
     ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
     EXPECT_EQ(page.cacheSizeLabel()->text(), QStringLiteral("缓存：0.00K"));
 
-    // Without a tmp folder nothing happens.
+    // Without a tmp folder nothing is removed, and the sizes are measured
+    // again all the same.
     ASSERT_TRUE(QDir("tmp").removeRecursively());
     page.on_btn_clear2_clicked();
-    EXPECT_FALSE(page.sizing());
+    EXPECT_TRUE(page.sizing());
     EXPECT_FALSE(QDir("tmp").exists());
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.cacheSizeLabel()->text(), QStringLiteral("缓存：0.00K"));
+}
+
+// The cache fills while the page is away (captures, imports): each showing
+// measures both folders again, so the page never shows an old size.
+TEST_F(Summary, SizesAreMeasuredAgainWhenThePageIsShown)
+{
+    QDir("tmp").removeRecursively();
+    statisticsSummary page;
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.cacheSizeLabel()->text(), QStringLiteral("缓存：0.00K"));
+    EXPECT_EQ(page.questionSizeLabel()->text(), QStringLiteral("题目：0.00K"));
+
+    writeFile("tmp/page-1.png", 4096);
+    writeFile("tmp/pdf/page-2.png", 2048);
+    writeFile(userFolder + "/q1/original.jpg", 1024);
+    page.show();
+    EXPECT_TRUE(page.sizing());
+    EXPECT_EQ(page.cacheSizeLabel()->text(), QStringLiteral("正在计算..."));
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.cacheSizeLabel()->text(), QStringLiteral("缓存：6.00K"));
+    EXPECT_EQ(page.questionSizeLabel()->text(), QStringLiteral("题目：1.00K"));
+
+    page.hide();
+    writeFile("tmp/page-3.png", 2048);
+    page.show();
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.cacheSizeLabel()->text(), QStringLiteral("缓存：8.00K"));
 }
 
 // What a save cut short leaves behind: question folders without a row.
@@ -533,7 +563,7 @@ TEST_F(Summary, CacheCleanUpRemovesNoFolderWhenTheRowsCannotAllBeRead)
     EXPECT_TRUE(QFileInfo::exists(userFolder + "/8f8f8f8f-0000-4000-8000-000000000007"));
 }
 
-TEST_F(Summary, ClearQuestionsRunsTheDialogAndRecountsOnlyWhenAccepted)
+TEST_F(Summary, ClearQuestionsRunsTheDialogThenCountsAndMeasuresAgain)
 {
     int runs = 0;
     ModalRecorder modals;
@@ -550,10 +580,12 @@ TEST_F(Summary, ClearQuestionsRunsTheDialogAndRecountsOnlyWhenAccepted)
     question(oldGrade, oldTerm, "gone");
     page.doWork();
     ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
-    page.on_btn_clear1_clicked();  // cancelled: no recount, no new size run
+    page.on_btn_clear1_clicked();  // cancelled: nothing removed, counted and measured again
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(page.sizing());
+    EXPECT_TRUE(page.sizing());
     EXPECT_EQ(page.gradeTermTable()->rowCount(), 2);
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.questionSizeLabel()->text(), QStringLiteral("题目：0.20K"));
 
     modals.onDialog([&](QDialog& shown) {
         ++runs;
@@ -570,4 +602,37 @@ TEST_F(Summary, ClearQuestionsRunsTheDialogAndRecountsOnlyWhenAccepted)
     EXPECT_FALSE(QDir(userFolder + "/gone").exists());
     EXPECT_TRUE(QDir(userFolder + "/keep").exists());
     ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.questionSizeLabel()->text(), QStringLiteral("题目：0.10K"));
+}
+
+// A clean-up that stops at a failing row has removed the rows before it:
+// the page counts and measures what is left, though the dialog said no.
+TEST_F(Summary, AClearThatStopsHalfwayIsCountedAndMeasuredAgain)
+{
+    question(current.first, current.second, "keep");
+    question(oldGrade, oldTerm, "gone1");
+    const int secondGrade = typeId(1, "初二");
+    question(secondGrade, oldTerm, "stays");
+    statisticsSummary page;
+    page.doWork();
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    ASSERT_EQ(page.gradeTermTable()->rowCount(), 3);
+    EXPECT_EQ(page.questionSizeLabel()->text(), QStringLiteral("题目：0.29K"));
+
+    ModalRecorder modals;
+    modals.onDialog([&](QDialog& shown) {
+        auto& dialog = dynamic_cast<ClearDetail&>(shown);
+        // The second row's questions go behind the dialog's back: it fails there.
+        exec(("DELETE FROM detail WHERE grade = " + std::to_string(secondGrade)).c_str());
+        QTableWidget* table = dialog.table();
+        table->item(rowOf(table, QStringLiteral("初一"), QStringLiteral("下学期")), 0)->setCheckState(Qt::Checked);
+        table->item(rowOf(table, QStringLiteral("初二"), QStringLiteral("下学期")), 0)->setCheckState(Qt::Checked);
+        dialog.on_clear_clicked();
+        return dialog.result();
+    });
+    page.on_btn_clear1_clicked();
+    EXPECT_FALSE(QDir(userFolder + "/gone1").exists());
+    EXPECT_EQ(page.gradeTermTable()->rowCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return !page.sizing(); }));
+    EXPECT_EQ(page.questionSizeLabel()->text(), QStringLiteral("题目：0.20K"));
 }
