@@ -412,8 +412,7 @@ void sqlite::open(const std::string& path)
     if (version != kSchemaVersion)
         return;
     std::string ignored;
-    for (const char* sql : kIndexStatements)
-        sqldb::exec(db_, sql, ignored);
+    createIndexes(db_, ignored);
 }
 
 void sqlite::setBusyTimeout(int ms)
@@ -444,6 +443,19 @@ int sqlite::createTables(sqlite3* db, std::string& err)
     return 0;
 }
 
+int sqlite::createIndexes(sqlite3* db, std::string& err)
+{
+    if (!db) {
+        err = kNoConnection;
+        return -1;
+    }
+    for (const char* sql : kIndexStatements) {
+        if (sqldb::exec(db, sql, err) != 0)
+            return -1;
+    }
+    return 0;
+}
+
 int sqlite::insertDefaultData(sqlite3* db, std::string& err)
 {
     if (!db) {
@@ -464,12 +476,14 @@ int sqlite::insertDefaultData(sqlite3* db, std::string& err)
             }
         }
     }
-    // The password is written as a bare number; the column keeps it as text.
-    if (sqldb::exec(db,
-                    "INSERT INTO user (id, userID, password, registration_time) "
-                    "VALUES (10000, 'lorvane', 704182, DATETIME())",
-                    err) != 0)
-        return -1;
+    {
+        // Bound as text: the column keeps the password as text either way.
+        Statement insert(db, "INSERT INTO user (id, userID, password, registration_time) VALUES (?, ?, ?, DATETIME())");
+        if (!insert.bind({kDefaultUser, kLocalAccount, kLocalPassword}) || insert.run() != SQLITE_DONE) {
+            err = sqldb::errorText(db);
+            return -1;
+        }
+    }
     return tx.commit(err);
 }
 
