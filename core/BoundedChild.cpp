@@ -25,15 +25,6 @@ constexpr int kPollMs = 20;
 
 }  // namespace
 
-bool boundsAddressSpace()
-{
-#ifdef LORVANE_SANITIZED_BUILD
-    return false;
-#else
-    return true;
-#endif
-}
-
 void boundThisProcess(int timeoutMs, quint64 headroomBytes)
 {
     alarm(static_cast<unsigned>(timeoutMs / 1000 + 1));

@@ -21,9 +21,6 @@ namespace boundedchild {
 // allocation go to /dev/null: that end is the look's answer, not a finding).
 void boundThisProcess(int timeoutMs, quint64 headroomBytes);
 
-// Whether this build bounds a child's address space (no sanitizer).
-bool boundsAddressSpace();
-
 struct Outcome {
     enum State {
         Exited,      // ended by itself; exitCode and output hold its answer

@@ -105,6 +105,21 @@ const char* const kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS serial_bucket ON serial (user_id, grade, term, subject)",
 };
 
+// Runs each statement only when the previous one succeeded.
+template <size_t N>
+int execEach(sqlite3* db, const char* const (&statements)[N], std::string& err)
+{
+    if (!db) {
+        err = kNoConnection;
+        return -1;
+    }
+    for (const char* sql : statements) {
+        if (sqldb::exec(db, sql, err) != 0)
+            return -1;
+    }
+    return 0;
+}
+
 std::string idList(const std::vector<int>& ids)
 {
     std::string list;
@@ -432,28 +447,12 @@ bool sqlite::connected(std::string& err) const
 
 int sqlite::createTables(sqlite3* db, std::string& err)
 {
-    if (!db) {
-        err = kNoConnection;
-        return -1;
-    }
-    for (const char* sql : kCreateStatements) {
-        if (sqldb::exec(db, sql, err) != 0)
-            return -1;
-    }
-    return 0;
+    return execEach(db, kCreateStatements, err);
 }
 
 int sqlite::createIndexes(sqlite3* db, std::string& err)
 {
-    if (!db) {
-        err = kNoConnection;
-        return -1;
-    }
-    for (const char* sql : kIndexStatements) {
-        if (sqldb::exec(db, sql, err) != 0)
-            return -1;
-    }
-    return 0;
+    return execEach(db, kIndexStatements, err);
 }
 
 int sqlite::insertDefaultData(sqlite3* db, std::string& err)

@@ -47,6 +47,9 @@
 //                                   into place
 //   LORVANE_BACKUP_FREE_BYTES       the free space that the size check of a
 //                                   restore assumes, in bytes
+//   LORVANE_BACKUP_CHECK_MS         the base of the time bound of a judging
+//                                   child, in ms (default 20000; 0 kills
+//                                   every child at once)
 //
 // A data folder given as a symbolic link is backed up and restored in the
 // folder the link names; the link itself stays as it is.
