@@ -240,7 +240,7 @@ int runLorvane(int argc, char** argv)
             return 0;
         }
         _user_t user;
-        if (db->login("lorvane", "704182", user, err) != 0) {
+        if (db->login(sqlite::kLocalAccount, sqlite::kLocalPassword, user, err) != 0) {
             showStartupMessage(QString::fromUtf8(err.c_str()));
             return 0;
         }

@@ -72,7 +72,7 @@ inline void loginBuiltInUser()
 {
     std::string err;
     _user_t user;
-    if (Singleton<sqlite>::instance()->login("lorvane", "704182", user, err) != 0) {
+    if (Singleton<sqlite>::instance()->login(sqlite::kLocalAccount, sqlite::kLocalPassword, user, err) != 0) {
         std::fprintf(stderr, "login: %s\n", err.c_str());
         std::exit(1);
     }

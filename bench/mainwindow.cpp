@@ -310,7 +310,7 @@ int main(int argc, char** argv)
         IDatabase* db = Singleton<sqlite>::instance();
         std::string err;
         _user_t user;
-        if (db->login("lorvane", "704182", user, err) != 0) {
+        if (db->login(sqlite::kLocalAccount, sqlite::kLocalPassword, user, err) != 0) {
             std::fprintf(stderr, "login: %s\n", err.c_str());
             return 1;
         }

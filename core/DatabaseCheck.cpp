@@ -2,9 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -225,87 +223,6 @@ int checkForStart(const std::string& path, std::string& err)
     }
     return takesWrites(c.db, path, version, err) ? 0 : -1;
 }
-
-namespace {
-
-// Interrupts every statement of a connection once a deadline has passed.
-class Deadline {
-public:
-    Deadline(sqlite3* db, std::chrono::milliseconds after) : db_(db), end_(std::chrono::steady_clock::now() + after)
-    {
-        sqlite3_progress_handler(db_, 1000, &Deadline::onProgress, this);
-    }
-    ~Deadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-    bool passed() const { return passed_; }
-
-private:
-    static int onProgress(void* self)
-    {
-        auto* deadline = static_cast<Deadline*>(self);
-        deadline->passed_ = std::chrono::steady_clock::now() >= deadline->end_;
-        return deadline->passed_ ? 1 : 0;
-    }
-
-    sqlite3* db_;
-    std::chrono::steady_clock::time_point end_;
-    bool passed_ = false;
-};
-
-// The integrity, version and tables of a restored database.
-int checkOpenedRestore(Connection& c, const std::string& path, std::string& err);
-
-}  // namespace
-
-int checkRestored(const std::string& path, std::string& err, int boundMs)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        err = unusable(path, "文件不存在");
-        return -1;
-    }
-    Connection c;
-    if (!openExisting(path, c, err))
-        return -1;
-    const Deadline deadline(c.db, std::chrono::milliseconds(std::max(0, boundMs)) +
-                                      std::chrono::seconds(static_cast<long long>(st.st_size) >> 25));
-    const int rc = checkOpenedRestore(c, path, err);
-    if (rc != 0 && deadline.passed())
-        err = unusable(path, "检查超时，文件可能已损坏");
-    return rc;
-}
-
-namespace {
-
-int checkOpenedRestore(Connection& c, const std::string& path, std::string& err)
-{
-    {
-        sqldb::Statement stmt(c.db, "PRAGMA integrity_check");
-        const int rc = stmt.step();
-        if (rc != SQLITE_ROW) {
-            err = failure(c.db, path);
-            return -1;
-        }
-        const std::string verdict = stmt.columnText(0);
-        if (verdict != "ok") {
-            err = unusable(path, dberror::describe(SQLITE_CORRUPT, verdict));
-            return -1;
-        }
-    }
-    std::set<std::string> present;
-    int version = 0;
-    if (!presentTables(c.db, path, present, err) || !readVersion(c.db, path, version, err))
-        return -1;
-    if (version != sqlite::kSchemaVersion) {
-        err = format("数据版本不匹配 version = {0}", version);
-        return -1;
-    }
-    return tablesFit(c.db, path, present, err) ? 0 : -1;
-}
-
-}  // namespace
 
 int checkFolderWritable(const std::string& folder, std::string& err)
 {

@@ -3,8 +3,8 @@
 #include <string>
 
 // Checks of the question database file and the data folder, made before the
-// program opens the file with the database object (start-up) and before a
-// restored folder takes the place of the data folder (the backup program).
+// program opens the file with the database object (start-up). A restored
+// archive is judged by the backup program (tools/backup/NotebookCheck.h).
 // A file that fails is refused as it is: the checks never change a byte of
 // it (only SQLite's own completion of a transaction that a crash left
 // unfinished may run, as at every open). Every function returns 0, or -1
@@ -26,15 +26,6 @@ namespace dbcheck {
 //   refuses the journal or a file locked by another program is found here
 //   and not at the first save.
 int checkForStart(const std::string& path, std::string& err);
-
-// Before a restored database replaces the current one: the file must exist,
-// pass PRAGMA integrity_check, have user_version 4 and the four tables with
-// their columns. The file comes from an archive, so its schema is anyone's:
-// the checks stop after `boundMs` plus one second for every 32 MB of the
-// file (an honest integrity check reads a few hundred MB a second), and a
-// check stopped so refuses the file.
-constexpr int kRestoredCheckBoundMs = 2000;
-int checkRestored(const std::string& path, std::string& err, int boundMs = kRestoredCheckBoundMs);
 
 // The folder, when it exists as a folder, accepts a new file (one is made
 // and removed again). The message names the folder and the system's reason.

@@ -1,5 +1,6 @@
 #include "core/PhraseBook.h"
 
+#include "core/DatabaseSchema.h"
 #include "core/Format.h"
 #include "core/SqlStatement.h"
 
@@ -42,26 +43,41 @@ void PhraseBook_db::open(const std::string& path)
         return;
     }
     sqlite3_busy_timeout(db_, 3000);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxText);
     std::string err;
     createTable(err);
+    // Whatever else the file holds could run on the window's thread at every
+    // lookup: such a file is left alone.
+    std::string difference;
+    if (dbschema::difference(db_, dbschema::made({&PhraseBook_db::createSchema}), difference) != SQLITE_OK ||
+        !difference.empty()) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
 }
 
 bool PhraseBook_db::createTable(std::string& err)
 {
-    if (db_)
-        sqldb::exec(db_,
-                    "CREATE TABLE IF NOT EXISTS phrase("
-                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                    "user_id INT NOT NULL, "
-                    "grade INT NOT NULL, "
-                    "term INT NOT NULL, "
-                    "subject INT NOT NULL, "
-                    "type INT NOT NULL, "
-                    "name TEXT NOT NULL, "
-                    "times INT NOT NULL DEFAULT 0, "
-                    "create_date DATETIME)",
-                    err);
+    // A new file gets the table; a file that holds anything is judged as it is.
+    if (db_ && dbschema::objectCount(db_) == 0)
+        createSchema(db_, err);
     return true;
+}
+
+int PhraseBook_db::createSchema(sqlite3* db, std::string& err)
+{
+    return sqldb::exec(db,
+                       "CREATE TABLE IF NOT EXISTS phrase("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id INT NOT NULL, "
+                       "grade INT NOT NULL, "
+                       "term INT NOT NULL, "
+                       "subject INT NOT NULL, "
+                       "type INT NOT NULL, "
+                       "name TEXT NOT NULL, "
+                       "times INT NOT NULL DEFAULT 0, "
+                       "create_date DATETIME)",
+                       err);
 }
 
 void PhraseBook_db::setContext(int user_id, int grade, int term, int subject)
@@ -154,6 +170,7 @@ void PhraseBook_db::list(int type, const std::string* text, std::vector<std::str
     if (text)
         sql.addContains(" AND name", *text);
     sql += " ORDER BY times DESC";
+    const sqldb::Deadline bound(db_, std::chrono::milliseconds(kLookupMs));
     Statement stmt(db_, sql);
     if (!stmt.ok())
         return;

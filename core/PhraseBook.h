@@ -13,12 +13,19 @@
 // Phrase types: 0 test point (kept per user, grade, term and subject),
 // 1 source and 2 remark (kept per user). Failures are silent: a phrase that
 // cannot be stored is simply missing from later lists. Used from the GUI
-// thread only.
+// thread only, so no lookup may hold it: a file that holds anything but the
+// store's own table (a view or another table named phrase, a trigger, an
+// index, ...) is not used at all (every operation does nothing), no value
+// longer than kMaxText is read, and a list stops after kLookupMs with what
+// it has found.
 class PhraseBook_db : public Singleton<PhraseBook_db> {
 public:
     static constexpr const char* kDefaultPath = "database/phrase.db";
 
     enum Type { Point = 0, Source = 1, Remark = 2 };
+
+    static constexpr int kMaxText = 1 << 20;
+    static constexpr int kLookupMs = 250;
 
     // Opens (or creates) kDefaultPath relative to the working directory.
     PhraseBook_db();
@@ -41,6 +48,11 @@ public:
 
     // Creates table phrase when missing. Always true.
     bool createTable(std::string& err);
+    // The store's schema (table phrase), made on db: the one object a
+    // phrase store holds.
+    static int createSchema(sqlite3* db, std::string& err);
+    // Whether a connection is open on a file the store uses.
+    bool isOpen() const { return db_ != nullptr; }
 
     int userId() const { return user_id_; }
     int grade() const { return grade_; }

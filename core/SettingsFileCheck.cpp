@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSettings>
 #include <QStringList>
 
@@ -12,22 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <new>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-// Sanitizer runtimes reserve terabytes of address space, so the child's
-// address-space bound is left out under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LORVANE_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LORVANE_SANITIZED_BUILD 1
-#endif
-#endif
+#include "core/BoundedChild.h"
 
 namespace settingsfile {
 
@@ -40,38 +29,9 @@ constexpr int kExitException = 71;
 constexpr int kExitUnknown = 72;
 
 // What the child may take beyond what it already has mapped.
-constexpr rlim_t kChildHeadroomBytes = rlim_t(1) << 30;
+constexpr quint64 kChildHeadroomBytes = quint64(1) << 30;
 
 const char* const kCheckOption = "--check-settings";
-
-// Bounds the checking process: it is killed by SIGALRM after timeoutMs, and
-// allocations beyond its present size plus the headroom fail.
-void boundThisProcess(int timeoutMs)
-{
-    alarm(static_cast<unsigned>(timeoutMs / 1000 + 1));
-#ifdef LORVANE_SANITIZED_BUILD
-    // A bad file makes the sanitizer report the huge allocation and end the
-    // child: that end is the check's answer, not a finding about the program,
-    // so the report goes nowhere.
-    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (quiet >= 0) {
-        dup2(quiet, STDERR_FILENO);
-        close(quiet);
-    }
-#else
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    if (pages > 0) {
-        const rlim_t size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-        const rlimit limit{size + kChildHeadroomBytes, size + kChildHeadroomBytes};
-        setrlimit(RLIMIT_AS, &limit);
-    }
-#endif
-}
 
 // The body of the checking process; returns its exit code.
 int checkHere(const QString& path)
@@ -146,7 +106,7 @@ Verdict checkInChild(const QString& path, int timeoutMs)
     if (child < 0)
         return unchecked(QStringLiteral("无法启动检查（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (child == 0) {
-        boundThisProcess(timeoutMs);
+        boundedchild::boundThisProcess(timeoutMs, kChildHeadroomBytes);
         _exit(checkHere(path));
     }
 
@@ -171,30 +131,26 @@ Verdict checkInChild(const QString& path, int timeoutMs)
     return fromExitCode(WIFEXITED(status) ? WEXITSTATUS(status) : kExitUnknown);
 }
 
-Verdict checkWithProgram(const QString& program, const QString& path, int timeoutMs)
+Verdict checkWithProgram(const QString& program, const QString& path, int timeoutMs, const std::atomic<bool>* stop)
 {
     if (!QFileInfo::exists(path))
         return Verdict();
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, {QString::fromLatin1(kCheckOption), path});
-    if (!process.waitForStarted(timeoutMs))
-        return unchecked(QStringLiteral("无法启动检查（%1）").arg(process.errorString()));
-    if (!process.waitForFinished(timeoutMs + 2000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return fromSignal(SIGKILL);
+    const boundedchild::Outcome outcome = boundedchild::run(program, {QString::fromLatin1(kCheckOption), path},
+                                                            timeoutMs + 2000, stop);
+    switch (outcome.state) {
+    case boundedchild::Outcome::NotStarted: return unchecked(QStringLiteral("无法启动检查（%1）").arg(outcome.error));
+    case boundedchild::Outcome::Exited: return fromExitCode(outcome.exitCode);
+    case boundedchild::Outcome::Crashed: return fromSignal(0);  // QProcess does not tell which signal
+    case boundedchild::Outcome::Stopped: return unchecked(QStringLiteral("检查已取消"));
+    default: return fromSignal(SIGKILL);
     }
-    if (process.exitStatus() == QProcess::CrashExit)
-        return fromSignal(0);  // QProcess does not tell which signal
-    return fromExitCode(process.exitCode());
 }
 
 bool runCheckMode(int argc, char** argv, int& exitCode)
 {
     if (argc != 3 || std::strcmp(argv[1], kCheckOption) != 0)
         return false;
-    boundThisProcess(10000);
+    boundedchild::boundThisProcess(10000, kChildHeadroomBytes);
     exitCode = checkHere(QFile::decodeName(argv[2]));
     return true;
 }

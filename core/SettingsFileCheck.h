@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // "Can Qt load this settings file?" — asked before anything in the process
 // reads the file through QSettings.
 //
@@ -45,8 +47,10 @@ Verdict checkInChild(const QString& path, int timeoutMs = 10000);
 
 // Runs `program --check-settings <path>` (a helper program that hands the
 // option to runCheckMode) and waits at most timeoutMs. For processes that
-// may have threads of their own.
-Verdict checkWithProgram(const QString& program, const QString& path, int timeoutMs = 10000);
+// may have threads of their own. stop (when given) ends the check at once:
+// Unchecked.
+Verdict checkWithProgram(const QString& program, const QString& path, int timeoutMs = 10000,
+                         const std::atomic<bool>* stop = nullptr);
 
 // The "--check-settings <path>" mode of a helper program's main(). When
 // argv asks for it, runs the check in this process and returns true with the

@@ -190,4 +190,22 @@ Sql& Sql::addContains(const std::string& before, const std::string& contained)
     return add(before + kContains, {containsPattern(contained)});
 }
 
+Deadline::Deadline(sqlite3* db, std::chrono::milliseconds after)
+    : db_(db), end_(std::chrono::steady_clock::now() + after)
+{
+    sqlite3_progress_handler(db_, 1000, &Deadline::onProgress, this);
+}
+
+Deadline::~Deadline()
+{
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int Deadline::onProgress(void* self)
+{
+    auto* deadline = static_cast<Deadline*>(self);
+    deadline->passed_ = std::chrono::steady_clock::now() >= deadline->end_;
+    return deadline->passed_ ? 1 : 0;
+}
+
 }  // namespace sqldb

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,27 @@ private:
     sqlite3* db_;
     std::string savepoint_;
     bool open_ = false;
+};
+
+// Interrupts the statements of one connection once a time has passed, until
+// the object goes (SQLite's progress handler, looked at every 1000 steps of
+// the virtual machine). It bounds a statement only where every single step is
+// short: a schema of the program's own and values of bounded length.
+class Deadline {
+public:
+    Deadline(sqlite3* db, std::chrono::milliseconds after);
+    ~Deadline();
+
+    bool passed() const { return passed_; }
+
+private:
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    static int onProgress(void* self);
+
+    sqlite3* db_;
+    std::chrono::steady_clock::time_point end_;
+    bool passed_ = false;
 };
 
 }  // namespace sqldb

@@ -105,6 +105,21 @@ const char* const kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS serial_bucket ON serial (user_id, grade, term, subject)",
 };
 
+// Runs each statement only when the previous one succeeded.
+template <size_t N>
+int execEach(sqlite3* db, const char* const (&statements)[N], std::string& err)
+{
+    if (!db) {
+        err = kNoConnection;
+        return -1;
+    }
+    for (const char* sql : statements) {
+        if (sqldb::exec(db, sql, err) != 0)
+            return -1;
+    }
+    return 0;
+}
+
 std::string idList(const std::vector<int>& ids)
 {
     std::string list;
@@ -413,8 +428,7 @@ void sqlite::open(const std::string& path)
     if (version != kSchemaVersion)
         return;
     std::string ignored;
-    for (const char* sql : kIndexStatements)
-        sqldb::exec(db_, sql, ignored);
+    createIndexes(db_, ignored);
 }
 
 void sqlite::setBusyTimeout(int ms)
@@ -434,15 +448,12 @@ bool sqlite::connected(std::string& err) const
 
 int sqlite::createTables(sqlite3* db, std::string& err)
 {
-    if (!db) {
-        err = kNoConnection;
-        return -1;
-    }
-    for (const char* sql : kCreateStatements) {
-        if (sqldb::exec(db, sql, err) != 0)
-            return -1;
-    }
-    return 0;
+    return execEach(db, kCreateStatements, err);
+}
+
+int sqlite::createIndexes(sqlite3* db, std::string& err)
+{
+    return execEach(db, kIndexStatements, err);
 }
 
 int sqlite::insertDefaultData(sqlite3* db, std::string& err)
@@ -465,12 +476,14 @@ int sqlite::insertDefaultData(sqlite3* db, std::string& err)
             }
         }
     }
-    // The password is written as a bare number; the column keeps it as text.
-    if (sqldb::exec(db,
-                    "INSERT INTO user (id, userID, password, registration_time) "
-                    "VALUES (10000, 'lorvane', 704182, DATETIME())",
-                    err) != 0)
-        return -1;
+    {
+        // Bound as text: the column keeps the password as text either way.
+        Statement insert(db, "INSERT INTO user (id, userID, password, registration_time) VALUES (?, ?, ?, DATETIME())");
+        if (!insert.bind({kDefaultUser, kLocalAccount, kLocalPassword}) || insert.run() != SQLITE_DONE) {
+            err = sqldb::errorText(db);
+            return -1;
+        }
+    }
     return tx.commit(err);
 }
 

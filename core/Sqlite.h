@@ -23,6 +23,10 @@ public:
     static constexpr const char* kDefaultPath = "database/Lorvane.db";
     static constexpr int kSchemaVersion = 4;
     static constexpr int kPageSize = 20;
+    // The built-in local account that the notebook logs into at start, and
+    // its password: what a new database holds and what a restored one must.
+    static constexpr const char* kLocalAccount = "lorvane";
+    static constexpr const char* kLocalPassword = "704182";
 
     // Opens (or creates) kDefaultPath relative to the working directory.
     sqlite();
@@ -72,6 +76,10 @@ public:
     // previous one succeeded. Not a transaction of its own: the constructor
     // runs it together with insertDefaultData in one.
     static int createTables(sqlite3* db, std::string& err);
+    // The indexes of the list and statistics queries (IF NOT EXISTS). Files
+    // made before them have none; they are the only other objects the
+    // program makes in the file.
+    static int createIndexes(sqlite3* db, std::string& err);
     // The 36 base-data rows and the built-in user, all or nothing.
     static int insertDefaultData(sqlite3* db, std::string& err);
 

@@ -4,19 +4,25 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "BackupFixture.h"
 #include "platform/System.h"
 #include "support/TestEnv.h"
+#include "tools/backup/Archive.h"
+#include "tools/backup/Progress.h"
 
 namespace {
 
 using namespace backuptest;
 
+// A notebook of thousands of questions, backed up by the program, comes
+// back whole: its archive is judged this notebook's.
 TEST_F(BackupProgram, RestoreGivesBackTheBackedUpFolderByteForByte)
 {
+    addQuestions(data + "/database/Lorvane.db", 4000);
     const auto before = snapshot(data);
     setArchive(backups + "/all.zip");
     Outcome saved = runProgram("0");
@@ -145,6 +151,34 @@ TEST_F(BackupProgram, ArchiveInsideTheDataFolderIsRefused)
     Outcome run = runProgram("0");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+}  // namespace
+
+namespace {
+
+// 取消 that comes while the extraction holds a piece (the first step's
+// report) ends it at that piece: nothing after it is written.
+TEST_F(BackupProgram, ExtractionStopsAtThePieceWhereCancelCame)
+{
+    const QString path = backups + "/pieces.zip";
+    makeZip(path, {{"item/10000/big/original.jpg", randomBytes(2 << 20, 12)},
+                   {"database/Lorvane.db", databaseBytes(4, root + "/pieces.db")},
+                   {"item/10000/later/original.jpg", randomBytes(1000, 13)}});
+    QTemporaryDir target(root + "/target-XXXXXX");
+    ASSERT_TRUE(target.isValid());
+    Progress progress;
+    progress.onFirstStep = [&] { progress.cancelled = true; };
+    QString error;
+    EXPECT_FALSE(archive::extractArchive(path, target.path(), error, &progress));
+    EXPECT_EQ(error, QStringLiteral("已取消"));
+    const auto written = snapshot(target.path());
+    quint64 bytes = 0;
+    for (const auto& entry : written)
+        bytes += entry.second == "<dir>" ? 0 : static_cast<quint64>(entry.second.size());
+    EXPECT_EQ(bytes, 64u * 1024) << "more than the piece that was held";
+    EXPECT_EQ(written.count("database/Lorvane.db"), 0u);
+    EXPECT_EQ(written.count("item/10000/later/original.jpg"), 0u);
 }
 
 }  // namespace

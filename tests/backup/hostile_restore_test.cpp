@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -92,6 +93,8 @@ protected:
             EXPECT_TRUE(run.output.startsWith(QStringLiteral("还原失败："))) << run.output.toStdString();
             for (const QString& part : c.message)
                 EXPECT_TRUE(run.output.contains(part)) << run.output.toStdString() << " lacks " << part.toStdString();
+            EXPECT_FALSE(run.output.contains(QStringLiteral(".Lorvane.restore-")))
+                << "a temporary folder named: " << run.output.toStdString();
             const QString changed = testenv::hashDifference(before, testenv::folderHashes(data));
             EXPECT_TRUE(changed.isEmpty()) << "the data folder changed:\n" << changed.toStdString();
             EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
@@ -108,10 +111,10 @@ TEST_F(HostileRestore, ArchivesTheProgramCouldNotUseAreRefusedBeforeAnythingIsSw
          {QStringLiteral("数据库文件已损坏")}},
         {"another program's tables",
          {{"database/Lorvane.db", foreignDatabase(root + "/foreign.db")}},
-         {QStringLiteral("数据表 type 的第 2 列应为 user_id，实为 label")}},
+         {QStringLiteral("备份文件不是本错题本的备份（数据表 type 的结构与本错题本的不同）")}},
         {"no tables at all",
          {{"database/Lorvane.db", tablelessDatabase(root + "/empty.db")}},
-         {QStringLiteral("缺少数据表 type")}},
+         {QStringLiteral("备份文件不是本错题本的备份（缺少数据表 type）")}},
         {"text instead of a database",
          {{"database/Lorvane.db", "PK but no database"}},
          {QStringLiteral("数据库文件已损坏")}},
@@ -129,19 +132,16 @@ TEST_F(HostileRestore, ArchivesTheProgramCouldNotUseAreRefusedBeforeAnythingIsSw
     expectRefused(cases);
 }
 
-// Archives with the notebook's tables that the notebook could not start from
-// (a view in a table's place, no local account, ...) are refused as no backup
-// of this notebook, by the real program, which ends.
-TEST_F(HostileRestore, ArchivesTheNotebookCouldNotStartFromAreRefused)
+// Archives made by hand that are no backup of this notebook are refused as
+// such by the real program, which ends; nothing is left beside the folder.
+TEST_F(HostileRestore, HandMadeArchivesAreRefusedAsNoBackupOfThisNotebook)
 {
     std::vector<Case> cases;
-    int n = 0;
-    for (const UnusableDatabase& unusable : unusableDatabases()) {
-        const QString scratch = root + QStringLiteral("/unusable%1.db").arg(n++);
-        cases.push_back({unusable.name,
-                         {{"database/Lorvane.db", databaseWith(scratch, unusable.sql)}},
-                         {QStringLiteral("备份文件不是本错题本的备份"), QString::fromUtf8(unusable.reason)}});
-    }
+    for (HandMadeArchive& made : handMadeArchives(root + "/scratch"))
+        cases.push_back({made.name,
+                         std::move(made.entries),
+                         {QStringLiteral("备份文件不是本错题本的备份（%1）").arg(made.reason)},
+                         std::move(made.env)});
     expectRefused(cases);
 }
 
@@ -221,10 +221,14 @@ TEST_F(HostileRestore, ADataFolderThatIsALinkIsRestoredInTheFolderItNames)
 
 TEST_F(HostileRestore, WhatAKilledRunLeavesGoesWithTheNextRunAndNothingElse)
 {
-    // Names like ours that this program did not make.
+    // Names like ours that this program did not make. The one beside the
+    // data folder goes with this test: later tests of the process share the
+    // data root.
     const QString other = root + "/other";
     ASSERT_TRUE(QDir().mkpath(other + "/.keep.zip.partial-abcdef"));
-    ASSERT_TRUE(QDir().mkpath(root + "/.Lorvane.restore-notes"));
+    const QString notes = root + "/.Lorvane.restore-notes";
+    ASSERT_TRUE(QDir().mkpath(notes));
+    const auto removeNotes = qScopeGuard([&] { QDir(notes).removeRecursively(); });
     writeFile(other + "/keep.zip.Ab12Cd", "a file of the user's");
 
     // A backup that dies before its archive is moved into place.

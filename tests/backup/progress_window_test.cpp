@@ -96,9 +96,12 @@ protected:
         const int code = backuptool::run({QStringLiteral("backup"), QString::fromLatin1(mode), data}, programs.path());
         backuptool::setStageHook(nullptr);
         results.clear();
+        questions.clear();
         for (const modal::Request& box : modals.boxes()) {
             if (box.messageKind == 0)
                 results << QString(box.text).remove(QLatin1Char('\n'));
+            else if (box.messageKind == 1)
+                questions << box.text;
         }
         EXPECT_FALSE(progressWindow()) << "the progress window stays after the run";
         return code;
@@ -117,6 +120,7 @@ protected:
     ModalRecorder modals{1};
     QByteArray archivedDatabase;
     QStringList results;
+    QStringList questions;  // the boxes with 是 and 否
     bool looked = false;
 };
 
@@ -186,8 +190,10 @@ TEST_F(ProgressWindowRun, CancelDuringABackupLeavesNoArchive)
     EXPECT_EQ(programs.waitForNotebookStarts(1).size(), 1);
 }
 
-// 取消 while the archive is unpacked (the title bar's close button counts as
-// 取消 too): the data folder byte for byte, no restore folder left.
+// 取消 while the archive is unpacked, the worker held within a piece (the
+// title bar's close button counts as 取消 too): the extraction stops at that
+// piece, before anything is asked; the data folder byte for byte, no restore
+// folder left.
 TEST_F(ProgressWindowRun, CancelDuringARestoreBeforeTheSwapLeavesTheNotebook)
 {
     const std::function<void(QWidget&)> ways[] = {
@@ -204,6 +210,7 @@ TEST_F(ProgressWindowRun, CancelDuringARestoreBeforeTheSwapLeavesTheNotebook)
         EXPECT_TRUE(looked);
         EXPECT_EQ(code, backuptool::Cancelled);
         EXPECT_TRUE(results.isEmpty()) << results.join('|').toStdString();
+        EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
         const QString changed = testenv::hashDifference(before, testenv::folderHashes(data));
         EXPECT_TRUE(changed.isEmpty()) << "the data folder changed:\n" << changed.toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();

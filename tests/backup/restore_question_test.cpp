@@ -138,36 +138,32 @@ TEST_F(RestoreQuestion, YesRestoresTheArchive)
     expectNotebookStarted(1);
 }
 
-// A count that cannot be read is left out of the question, never guessed.
+// A count of the present notebook that cannot be read is left out of the
+// question, never guessed.
 TEST_F(RestoreQuestion, CountsThatCannotBeReadAreLeftOut)
 {
     struct Case {
         const char* name;
-        QByteArray archived;  // the archive's database (empty: none)
-        bool liveDatabase;
+        QByteArray current;  // the data folder's database (empty: none)
         QString text;
     };
     const Case cases[] = {
-        {"the archive's database is damaged", "PK but no database", true,
-         QStringLiteral("还原将用备份 case0.zip 替换当前的全部错题（5 道题），是否继续？")},
-        {"the archive has no database", QByteArray(), true,
-         QStringLiteral("还原将用备份 case1.zip 替换当前的全部错题（5 道题），是否继续？")},
-        {"the data folder has no database", questionsDatabase(7, root + "/seven.db"), false,
+        {"the data folder has no database", QByteArray(),
+         QStringLiteral("还原将用备份 case0.zip（7 道题）替换当前的全部错题，是否继续？")},
+        {"the data folder's database is damaged", "PK but no database",
+         QStringLiteral("还原将用备份 case1.zip（7 道题）替换当前的全部错题，是否继续？")},
+        {"the data folder's database has no local account", databaseWith(root + "/nouser.db", "DELETE FROM user;"),
          QStringLiteral("还原将用备份 case2.zip（7 道题）替换当前的全部错题，是否继续？")},
     };
+    const QByteArray archived = questionsDatabase(7, root + "/seven.db");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeDatabase(data + "/database/Lorvane.db", 5);
-        if (!c.liveDatabase) {
-            ASSERT_TRUE(QFile::remove(data + "/database/Lorvane.db"));
-        }
+        QFile::remove(data + "/database/Lorvane.db");
+        if (!c.current.isEmpty())
+            writeFile(data + "/database/Lorvane.db", c.current);
         const QString archivePath = backups + QStringLiteral("/case%1.zip").arg(n++);
-        std::vector<std::pair<QByteArray, QByteArray>> entries;
-        entries.emplace_back("item/10000/x/original.jpg", "picture");
-        if (!c.archived.isEmpty())
-            entries.emplace_back("database/Lorvane.db", c.archived);
-        makeZip(archivePath, entries);
+        makeZip(archivePath, {{"item/10000/x/original.jpg", "picture"}, {"database/Lorvane.db", archived}});
         const auto before = snapshot(data);
 
         const Run run = restore(archivePath, false, 0);
@@ -180,25 +176,28 @@ TEST_F(RestoreQuestion, CountsThatCannotBeReadAreLeftOut)
     }
 }
 
-// An archive the notebook could not start from is refused before the pupil
+// An archive that is no backup of this notebook is refused before the pupil
 // is asked: no question, the reason in the result box, the data folder byte
 // for byte as it was, and the notebook back.
-TEST_F(RestoreQuestion, ArchivesTheNotebookCouldNotStartFromAreRefusedBeforeTheQuestion)
+TEST_F(RestoreQuestion, HandMadeArchivesAreRefusedBeforeTheQuestion)
 {
     writeDatabase(data + "/database/Lorvane.db", 5);
     const testenv::FolderHashes before = testenv::folderHashes(data);
     int n = 0;
-    for (const UnusableDatabase& unusable : unusableDatabases()) {
-        SCOPED_TRACE(unusable.name);
-        const QString archivePath = backups + QStringLiteral("/unusable%1.zip").arg(n++);
-        makeZip(archivePath, {{"database/Lorvane.db", databaseWith(root + "/unusable.db", unusable.sql)},
-                              {"item/10000/x/original.jpg", "picture"}});
+    for (const HandMadeArchive& made : handMadeArchives(root + "/scratch")) {
+        SCOPED_TRACE(made.name);
+        const QString archivePath = backups + QStringLiteral("/handmade%1.zip").arg(n++);
+        makeZip(archivePath, made.entries);
+        for (const auto& variable : made.env)
+            qputenv(variable.first.toLatin1().constData(), variable.second.toUtf8());
 
         const Run run = restore(archivePath, false, 1);
+        for (const auto& variable : made.env)
+            qunsetenv(variable.first.toLatin1().constData());
         EXPECT_EQ(run.exitCode, backuptool::Failure);
         EXPECT_TRUE(run.questions.empty()) << run.questions.front().text.toStdString();
-        EXPECT_EQ(run.results, QStringList{QStringLiteral("还原失败：备份文件不是本错题本的备份（%1）")
-                                               .arg(QString::fromUtf8(unusable.reason))});
+        EXPECT_EQ(run.results,
+                  QStringList{QStringLiteral("还原失败：备份文件不是本错题本的备份（%1）").arg(made.reason)});
         const QString changed = testenv::hashDifference(before, testenv::folderHashes(data));
         EXPECT_TRUE(changed.isEmpty()) << "the data folder changed:\n" << changed.toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 #include "DbTestUtil.h"
@@ -163,4 +164,87 @@ TEST(PhraseStore, SingletonUsesTheDatabaseFolder)
     book->add(PhraseBook_db::Source, "练习册");
     RawDb raw("database/phrase.db");
     EXPECT_EQ(raw.scalarText("SELECT name FROM phrase"), "练习册");
+}
+
+// A file that holds anything but the store's own table is not used: no
+// lookup runs what such a file holds on the window's thread, and the file
+// stays as it is. The store's own file, as every version made it, is used.
+TEST(PhraseStore, AFileWithAnythingButItsOwnTableIsLeftAlone)
+{
+    const std::string endless =
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n AS id, 1 AS user_id, 1 AS grade,"
+        " 1 AS term, 1 AS subject, 0 AS type, 'x' AS name, n AS times, NULL AS create_date FROM r";
+    struct Case {
+        const char* name;
+        std::string sql;  // run on a new store's file
+        bool used;
+    };
+    const Case cases[] = {
+        {"the store's own table", "", true},
+        {"phrase a view over an endless query", "DROP TABLE phrase; CREATE VIEW phrase AS " + endless, false},
+        {"phrase another table", "DROP TABLE phrase; CREATE TABLE phrase(id INTEGER PRIMARY KEY, name TEXT)", false},
+        {"a trigger on phrase",
+         "CREATE TRIGGER more AFTER INSERT ON phrase BEGIN INSERT INTO phrase(user_id, grade, term, subject, type,"
+         " name) VALUES(1, 1, 1, 1, 0, 'y'); END",
+         false},
+        {"an index on an expression", "CREATE INDEX wide ON phrase (hex(zeroblob(1000)))", false},
+        {"a view beside it", "CREATE VIEW other AS " + endless, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = freshPath("judged" + std::to_string(n++) + ".db");
+        {
+            PhraseBook_db made(path);
+            made.setContext(1, 1, 1, 1);
+            made.add(PhraseBook_db::Point, "x");
+        }
+        RawDb(path).exec(c.sql);
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        PhraseBook_db book(path);
+        book.setContext(1, 1, 1, 1);
+        EXPECT_EQ(book.isOpen(), c.used);
+        std::vector<std::string> out;
+        book.search(PhraseBook_db::Point, "x", out);
+        book.add(PhraseBook_db::Point, "z");
+        book.getList(PhraseBook_db::Point, out);
+        if (c.used) {
+            ASSERT_EQ(out.size(), 3u);
+            EXPECT_EQ(out[0], "x");
+            EXPECT_EQ(std::count(out.begin(), out.end(), "z"), 1);
+            continue;
+        }
+        EXPECT_TRUE(out.empty());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "the file changed";
+    }
+}
+
+// A phrase longer than the store reads is not read: the lookup ends (the
+// sort of the list meets it first, so the list comes back empty).
+TEST(PhraseStore, AValueBeyondTheLengthBoundIsNotRead)
+{
+    const std::string path = freshPath("long.db");
+    {
+        PhraseBook_db made(path);
+        made.setContext(1, 1, 1, 1);
+        made.add(PhraseBook_db::Point, "short");
+    }
+    RawDb raw(path);
+    ASSERT_EQ(raw.exec("INSERT INTO phrase(user_id, grade, term, subject, type, name, times) VALUES(1, 1, 1, 1, 0,"
+                       " zeroblob(" +
+                       std::to_string(PhraseBook_db::kMaxText + 1) + "), 0)"),
+              SQLITE_OK);
+    PhraseBook_db book(path);
+    book.setContext(1, 1, 1, 1);
+    ASSERT_TRUE(book.isOpen());
+    std::vector<std::string> out;
+    book.getList(PhraseBook_db::Point, out);
+    for (const std::string& phrase : out)
+        EXPECT_LE(phrase.size(), static_cast<size_t>(PhraseBook_db::kMaxText));
+    EXPECT_TRUE(out.empty());
 }

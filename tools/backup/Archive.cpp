@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace archive {
 
@@ -52,17 +53,32 @@ QString cancelledText()
     return QStringLiteral("已取消");
 }
 
-// libzip's report while it writes the archive: the share of the entries done.
-constexpr double kPackingSteps = 1000000.0;
+// libzip's report while it writes the archive: the share of the entries
+// done, with the share of the current entry's bytes within its part (the
+// entries are written in the order they were added). Turned back into the
+// bytes written, so that the bar follows the bytes and not the entries.
+struct Packing {
+    Progress* progress = nullptr;
+    std::vector<quint64> sizes;   // of each entry, in order
+    std::vector<quint64> before;  // the bytes of the entries before it
+};
 
 void onPacking(zip_t*, double fraction, void* state)
 {
-    static_cast<Progress*>(state)->advance(static_cast<quint64>(fraction * kPackingSteps));
+    const auto* packing = static_cast<const Packing*>(state);
+    const size_t count = packing->sizes.size();
+    if (count == 0)
+        return;
+    const double at = qBound(0.0, fraction, 1.0) * static_cast<double>(count);
+    const size_t entry = qMin(count - 1, static_cast<size_t>(at));
+    const double within = qBound(0.0, at - static_cast<double>(entry), 1.0);
+    packing->progress->advance(packing->before[entry] +
+                               static_cast<quint64>(within * static_cast<double>(packing->sizes[entry])));
 }
 
 int onPackingCancel(zip_t*, void* state)
 {
-    return static_cast<Progress*>(state)->cancelled.load() ? 1 : 0;
+    return static_cast<const Packing*>(state)->progress->cancelled.load() ? 1 : 0;
 }
 
 quint64 roundUp(quint64 bytes)
@@ -71,19 +87,20 @@ quint64 roundUp(quint64 bytes)
 }
 
 // The text of a failed write of `name` into `path`: a full file system is
-// named as such (Qt's own text for it can be as vague as "Unknown error").
-QString writeFailure(const QString& name, const QString& path, const QString& detail, quint64 stillToWrite)
+// named as such (Qt's own text for it can be as vague as "Unknown error"),
+// with the folder the pupil knows (`shown`), not the hidden one written to.
+QString writeFailure(const QString& name, const QString& path, const QString& shown, const QString& detail,
+                     quint64 stillToWrite)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (errno == ENOSPC || errno == EDQUOT || freeBytes(folder) < stillToWrite + kBlock)
-        return diskFullText(folder);
+    if (errno == ENOSPC || errno == EDQUOT || freeBytes(QFileInfo(path).absolutePath()) < stillToWrite + kBlock)
+        return diskFullText(shown);
     return QStringLiteral("无法写入 %1：%2").arg(name, detail);
 }
 
 // Writes the data of the open entry to path; checks the size and, through
-// libzip, the CRC.
-bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QString& path, QString& error,
-                  Progress* progress = nullptr, quint64 doneBefore = 0)
+// libzip, the CRC. A full file system is said with the folder `shown`.
+bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QString& path, const QString& shown,
+                  QString& error, Progress* progress, quint64 doneBefore)
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -128,7 +145,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
         }
         errno = 0;
         if (out.write(buffer, n) != n) {
-            error = writeFailure(name, path, out.errorString(), st.size - total);
+            error = writeFailure(name, path, shown, out.errorString(), st.size - total);
             ok = false;
             break;
         }
@@ -152,11 +169,11 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     }
     errno = 0;
     if (ok && !out.flush()) {
-        error = writeFailure(name, path, out.errorString(), 0);
+        error = writeFailure(name, path, shown, out.errorString(), 0);
         ok = false;
     }
     if (ok && ::fsync(out.handle()) != 0) {
-        error = writeFailure(name, path, systemErrorText(), 0);
+        error = writeFailure(name, path, shown, systemErrorText(), 0);
         ok = false;
     }
     out.close();
@@ -178,6 +195,41 @@ quint64 entryBytes(zip_t* za, zip_int64_t index = -1)
             bytes += st.size;
     }
     return bytes;
+}
+
+// The space the archive's entries take once extracted: each file's size
+// rounded up to whole 4 KiB blocks, and one block more for every entry.
+// Fails for an entry without a size.
+bool neededBytes(zip_t* za, quint64& bytes, QString& error)
+{
+    bytes = 0;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            error = QStringLiteral("备份文件已损坏：%1").arg(zipErrorText(za));
+            return false;
+        }
+        // Sizes near 2^64 must not wrap the sum around.
+        const quint64 entry = st.size > (quint64(1) << 62) ? (quint64(1) << 62) : roundUp(st.size) + kBlock;
+        bytes = bytes > (quint64(1) << 62) - entry ? (quint64(1) << 62) : bytes + entry;
+    }
+    return true;
+}
+
+// Room for the extracted entries on the file system that holds target.
+bool hasRoom(zip_t* za, const QString& target, QString& error)
+{
+    quint64 needed = 0;
+    if (!neededBytes(za, needed, error))
+        return false;
+    const QString folder = QFileInfo(target).absolutePath();
+    const quint64 free = freeBytes(folder);
+    if (needed <= free)
+        return true;
+    error = diskFullText(folder, needed, free);
+    return false;
 }
 
 }  // namespace
@@ -216,7 +268,16 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         error = QStringLiteral("无法创建备份文件 %1：%2").arg(archivePath, openErrorText(code));
         return false;
     }
+    Packing packing;
+    packing.progress = progress;
+    quint64 packed = 0;
+    const auto addSize = [&](quint64 bytes) {
+        packing.before.push_back(packed);
+        packing.sizes.push_back(bytes);
+        packed += bytes;
+    };
     for (const QString& dir : dirs) {
+        addSize(0);
         if (zip_dir_add(za, (dir + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0) {
             error = QStringLiteral("无法添加 %1：%2").arg(dir, zipErrorText(za));
             zip_discard(za);
@@ -224,6 +285,7 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         }
     }
     for (const QString& file : files) {
+        addSize(static_cast<quint64>(qMax<qint64>(0, QFileInfo(root.filePath(file)).size())));
         zip_source_t* source = zip_source_file(za, local(root.filePath(file)).constData(), 0, -1);
         if (!source) {
             error = QStringLiteral("无法读取 %1：%2").arg(file, zipErrorText(za));
@@ -238,9 +300,9 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         }
     }
     if (progress) {
-        progress->total.store(static_cast<quint64>(kPackingSteps));
-        zip_register_progress_callback_with_state(za, 0.001, onPacking, nullptr, progress);
-        zip_register_cancel_callback_with_state(za, onPackingCancel, nullptr, progress);
+        progress->total.store(packed);
+        zip_register_progress_callback_with_state(za, 0.001, onPacking, nullptr, &packing);
+        zip_register_cancel_callback_with_state(za, onPackingCancel, nullptr, &packing);
     }
     // The files are read and the archive written here, into a temporary file
     // that replaces archivePath only when it is complete.
@@ -306,7 +368,11 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
         names << name;
     }
     if (!hasDatabase) {
-        error = QStringLiteral("备份文件中没有数据库 %1").arg(QLatin1String(databaseEntry()));
+        error = notNotebookText(QStringLiteral("其中没有数据库 %1").arg(QLatin1String(databaseEntry())));
+        zip_discard(za);
+        return false;
+    }
+    if (!hasRoom(za, target, error)) {
         zip_discard(za);
         return false;
     }
@@ -316,6 +382,11 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     quint64 done = 0;
     QDir dest(target);
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (progress && progress->cancelled.load()) {
+            error = cancelledText();
+            zip_discard(za);
+            return false;
+        }
         const QString& name = names.at(static_cast<int>(i));
         if (name.endsWith(QLatin1Char('/'))) {
             if (!dest.mkpath(name)) {
@@ -331,57 +402,12 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
             zip_discard(za);
             return false;
         }
-        if (!extractEntry(za, static_cast<zip_uint64_t>(i), name, path, error, progress, done)) {
+        if (!extractEntry(za, static_cast<zip_uint64_t>(i), name, path, QFileInfo(target).absolutePath(), error,
+                          progress, done)) {
             zip_discard(za);
             return false;
         }
         done += entryBytes(za, i);
-    }
-    zip_discard(za);
-    return true;
-}
-
-bool extractDatabase(const QString& archivePath, const QString& path, QString& error)
-{
-    int code = 0;
-    zip_t* za = zip_open(local(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!za) {
-        error = QStringLiteral("无法打开备份文件 %1：%2").arg(archivePath, openErrorText(code));
-        return false;
-    }
-    const zip_int64_t index = zip_name_locate(za, databaseEntry(), 0);
-    if (index < 0) {
-        error = QStringLiteral("备份文件中没有数据库 %1").arg(QLatin1String(databaseEntry()));
-        zip_discard(za);
-        return false;
-    }
-    const bool ok = extractEntry(za, static_cast<zip_uint64_t>(index), QString::fromLatin1(databaseEntry()), path,
-                                 error);
-    zip_discard(za);
-    return ok;
-}
-
-bool extractedSize(const QString& archivePath, quint64& bytes, QString& error)
-{
-    int code = 0;
-    zip_t* za = zip_open(local(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!za) {
-        error = QStringLiteral("无法打开备份文件 %1：%2").arg(archivePath, openErrorText(code));
-        return false;
-    }
-    bytes = 0;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            error = QStringLiteral("备份文件已损坏：%1").arg(zipErrorText(za));
-            zip_discard(za);
-            return false;
-        }
-        // Sizes near 2^64 must not wrap the sum around.
-        const quint64 entry = st.size > (quint64(1) << 62) ? (quint64(1) << 62) : roundUp(st.size) + kBlock;
-        bytes = bytes > (quint64(1) << 62) - entry ? (quint64(1) << 62) : bytes + entry;
     }
     zip_discard(za);
     return true;
@@ -397,6 +423,11 @@ quint64 freeBytes(const QString& path)
     if (::statvfs(local(path).constData(), &fs) != 0)
         return ~quint64(0);  // unknown: the writes themselves will tell
     return static_cast<quint64>(fs.f_bavail) * static_cast<quint64>(fs.f_frsize);
+}
+
+QString notNotebookText(const QString& reason)
+{
+    return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
 }
 
 QString diskFullText(const QString& folder, quint64 needed, quint64 free)

@@ -19,40 +19,36 @@ inline const char* databaseEntry()
 // Writes every file and folder under folder into the zip file archivePath.
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
-// With progress, libzip's share of the entries written is reported there (in
-// millionths), and a cancel stops the writing: false, nothing at archivePath.
-bool writeArchive(const QString& folder, const QString& archivePath, QString& error,
-                  Progress* progress = nullptr);
+// With progress, the bytes of the files written so far are reported there
+// (of their sum as total), and a cancel stops the writing: false, nothing at
+// archivePath.
+bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress = nullptr);
 
 // An entry name is safe when it is relative and stays inside the folder it is
 // extracted into: not empty, not absolute, no drive letter, no backslash and
 // no ".." component.
 bool isSafeEntryName(const QString& name);
 
-// Checks every entry name and that the archive holds databaseEntry(), then
-// extracts everything into target, an existing empty folder. Nothing outside
-// target is written, and no entry is written beyond the size the archive
-// gives for it. A file system that runs full is reported as such. With
-// progress, the bytes written of the entries' sizes are reported there, and a
-// cancel stops the extraction after its current piece (false; what was
-// written stays in target, for the caller to remove).
-bool extractArchive(const QString& archivePath, const QString& target, QString& error,
-                    Progress* progress = nullptr);
-
-// Extracts the archive's database entry (databaseEntry()) alone to path, a
-// file that must not exist yet, with the checks of extractArchive for that
-// entry. Fails for an archive without it.
-bool extractDatabase(const QString& archivePath, const QString& path, QString& error);
-
-// The space the archive's entries take once extracted: each file's size
-// rounded up to whole 4 KiB blocks, and one block more for every entry.
-// Fails for an archive that cannot be read or an entry without a size.
-bool extractedSize(const QString& archivePath, quint64& bytes, QString& error);
+// Checks every entry name, that the archive holds databaseEntry() (else
+// notNotebookText) and that the file system holding target has room for
+// the extracted entries (each rounded up to whole 4 KiB blocks, and one
+// block more per entry, against freeBytes), then extracts
+// everything into target, an existing empty folder. Nothing outside target
+// is written, and no entry is written beyond the size the archive gives for
+// it. A file system that runs full is reported as such. With progress, the
+// bytes written of the entries' sizes are reported there after every piece
+// of 64 KiB, and a cancel stops the extraction after its current piece
+// (false; what was written stays in target, for the caller to remove).
+bool extractArchive(const QString& archivePath, const QString& target, QString& error, Progress* progress = nullptr);
 
 // The bytes an ordinary user may still write on the file system that holds
 // path. LORVANE_BACKUP_FREE_BYTES, when set, stands in for the file system's
 // answer (tests).
 quint64 freeBytes(const QString& path);
+
+// "备份文件不是本错题本的备份（reason）": the archive is not a backup of
+// this notebook.
+QString notNotebookText(const QString& reason);
 
 // "磁盘空间不足" with the folder and, when given, how much is needed and free.
 QString diskFullText(const QString& folder, quint64 needed = 0, quint64 free = 0);

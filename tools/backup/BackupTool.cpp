@@ -21,7 +21,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "core/DatabaseCheck.h"
 #include "core/SettingsFileCheck.h"
 #include "core/SettingsKeys.h"
 #include "platform/RemoveTree.h"
@@ -219,11 +218,6 @@ Result failure(const QString& text)
     return Result{Failure, text};
 }
 
-QString notNotebookText(const QString& reason)
-{
-    return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
-}
-
 // The folder a data folder given as a symbolic link names: backup and
 // restore work on it, so a restore never replaces the link and never empties
 // the folder it points to through it. Empty (with error) for a dangling link.
@@ -267,29 +261,66 @@ bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString
     return ok;
 }
 
-// The restored folder's database and settings are what the program can use,
-// and the notebook can start from the database.
-bool checkRestoredFolder(const QString& folder, QString& error)
+// The stages of a restore between the choice of the archive and the swap,
+// each run on the worker while the progress window offers 取消. A stage
+// stopped by 取消 fails with error empty.
+
+// Unpacking: the whole archive into the fresh folder beside the data folder.
+bool unpack(const QString& archivePath, const QString& fresh, Progress& progress, QString& error)
 {
-    std::string err;
-    const QString db = QDir(folder).filePath(QLatin1String(archive::databaseEntry()));
-    if (dbcheck::checkRestored(QFile::encodeName(db).toStdString(), err) != 0) {
-        error = QString::fromUtf8(err.c_str());
+    return archive::extractArchive(archivePath, fresh, error, &progress);
+}
+
+// Judging the unpacked archive (both databases, in bounded children, and the
+// settings file) and counting the present notebook's questions for the
+// question: archived and current are -1 where they cannot be read.
+bool judge(const QString& programFolder, const QString& fresh, const QString& dataFolder, Progress& progress,
+           int& archived, int& current, QString& error)
+{
+    const QString helper = QDir(programFolder).filePath(QStringLiteral("backup"));
+    const notebookcheck::Judgement judgement = notebookcheck::judgeFolder(helper, fresh, progress.cancelled);
+    if (!judgement.fits) {
+        if (!judgement.reason.isEmpty())
+            error = archive::notNotebookText(judgement.reason);
         return false;
     }
-    // What the notebook needs at start beyond the tables' columns.
-    QString reason;
-    if (notebookcheck::check(db, reason) != notebookcheck::Finding::Fits) {
-        error = notNotebookText(reason.isEmpty() ? QStringLiteral("无法读取数据库") : reason);
-        return false;
-    }
-    const QString ini = QDir(folder).filePath(QStringLiteral("Lorvane.ini"));
-    const settingsfile::Verdict verdict = settingsfile::checkWithProgram(QCoreApplication::applicationFilePath(), ini);
+    const QString ini = QDir(fresh).filePath(QStringLiteral("Lorvane.ini"));
+    const settingsfile::Verdict verdict = settingsfile::checkWithProgram(helper, ini, 10000, &progress.cancelled);
     // A check that could not run is no reason to refuse: start-up checks the
     // file again and sets it aside when it cannot be loaded.
+    if (progress.cancelled.load())
+        return false;
     if (verdict.state == settingsfile::Verdict::Broken) {
         error = QStringLiteral("备份中的设置文件 Lorvane.ini 无法读取（%1）").arg(verdict.reason);
         return false;
+    }
+    archived = judgement.count;
+    current = notebookcheck::countQuestions(helper, QDir(dataFolder).filePath(QLatin1String(archive::databaseEntry())),
+                                            progress.cancelled);
+    return !progress.cancelled.load();
+}
+
+// Swapping: the fresh folder takes the data folder's place, and the former
+// content goes. From here on 取消 is no longer offered.
+bool swapIn(const QString& fresh, const QString& dataFolder, QString& error)
+{
+    stopIfAsked("LORVANE_BACKUP_STOP_BEFORE_SWAP");
+    // The restored folder gets the access rights of the one it replaces.
+    if (QFileInfo(dataFolder).isDir())
+        QFile::setPermissions(fresh, QFileInfo(dataFolder).permissions());
+    QString oldFolder;
+    if (!archive::swapFolders(fresh, dataFolder, oldFolder, error))
+        return false;
+    stopIfAsked("LORVANE_BACKUP_STOP_AFTER_SWAP");
+    if (!oldFolder.isEmpty()) {
+        QString ignored;
+        awaitWork(
+            [&] {
+                reached(Stage::RemovingFormer);
+                platform::removeTree(QFile::encodeName(oldFolder).toStdString());
+                return true;
+            },
+            ignored);
     }
     return true;
 }
@@ -324,13 +355,15 @@ Result backup(const QString& givenFolder)
     return Result{Success, QStringLiteral("备份成功")};
 }
 
-Result restore(const QString& givenFolder)
+Result restore(const QString& givenFolder, const QString& programFolder)
 {
     QString error;
     const QString dataFolder = realFolder(givenFolder, error);
     if (dataFolder.isEmpty())
         return failure(QStringLiteral("还原失败：%1").arg(error));
     leftovers::removeAll(dataFolder);
+
+    // Choosing.
     const QString path = chooseArchive(false);
     if (path.isEmpty())
         return Result{Cancelled, QString()};
@@ -340,81 +373,45 @@ Result restore(const QString& givenFolder)
     if (isInside(path, dataFolder))
         return failure(QStringLiteral("还原失败：备份文件不能位于数据文件夹中"));
 
-    // The extracted copy lies beside the data folder until the swap.
-    quint64 needed = 0;
-    if (!archive::extractedSize(path, needed, error))
-        return failure(QStringLiteral("还原失败：%1").arg(error));
-    const QString parent = QFileInfo(dataFolder).absolutePath();
-    const quint64 free = archive::freeBytes(parent);
-    if (needed > free)
-        return failure(QStringLiteral("还原失败：%1").arg(archive::diskFullText(parent, needed, free)));
-
-    // The archive's database is judged as the notebook's before the pupil
-    // is asked, on a worker: every query of it is bounded, and one the
-    // notebook could not start from is refused here.
-    questioncount::ArchiveLook look;
-    int current = -1;
-    awaitTask([&] {
-        look = questioncount::inArchive(path, leftovers::restoreFolderTemplate(dataFolder));
-        current = questioncount::inDatabase(QDir(dataFolder).filePath(QLatin1String(archive::databaseEntry())));
-    });
-    if (look.finding == notebookcheck::Finding::NotNotebook)
-        return failure(QStringLiteral("还原失败：%1").arg(notNotebookText(look.reason)));
-
-    // 否 ends the run as a cancelled file dialog does.
-    if (!confirmRestore(path, look.count, current))
-        return Result{Cancelled, QString()};
-
-    QTemporaryDir fresh(leftovers::restoreFolderTemplate(dataFolder));
-    if (!fresh.isValid())
-        return failure(QStringLiteral("还原失败：无法创建文件夹 %1").arg(fresh.errorString()));
-
+    // From the choice to the swap the window shows the work and offers 取消;
+    // the extracted copy lies beside the data folder, and goes with any end
+    // before the swap.
     Progress progress;
     progress.onFirstStep = [] { reached(Stage::Unpacking); };
     ProgressWindow window(QStringLiteral("还原"), QStringLiteral("正在还原…"), QFileInfo(path).fileName(), progress);
     window.show();
-    const bool ok = awaitWork(
+    const auto ending = [&](const Result& result) {
+        window.finish();
+        return result;
+    };
+    QTemporaryDir fresh(leftovers::restoreFolderTemplate(dataFolder));
+    if (!fresh.isValid())
+        return ending(failure(QStringLiteral("还原失败：无法创建文件夹 %1").arg(fresh.errorString())));
+
+    // Unpacking and judging, before anything is asked.
+    int archived = -1;
+    int current = -1;
+    const bool ready = awaitWork(
         [&] {
-            return archive::extractArchive(path, fresh.path(), error, &progress) &&
-                   checkRestoredFolder(fresh.path(), error);
+            return unpack(path, fresh.path(), progress, error) &&
+                   judge(programFolder, fresh.path(), dataFolder, progress, archived, current, error);
         },
         error);
-    // Until here 取消 loses nothing; from the swap on it is no longer offered.
+    if (progress.cancelled.load())
+        return ending(Result{Cancelled, QString()});
+    if (!ready)
+        return ending(failure(QStringLiteral("还原失败：%1").arg(error)));
+
+    // Asking; 否 ends the run as a cancelled file dialog does.
+    if (!confirmRestore(path, archived, current))
+        return ending(Result{Cancelled, QString()});
+
+    // Swapping; the notebook is started again by run().
     window.setCancellable(false);
-    if (progress.cancelled.load()) {
-        window.finish();
-        return Result{Cancelled, QString()};
-    }
-    if (!ok) {
-        window.finish();
-        return failure(QStringLiteral("还原失败：%1").arg(error));
-    }
-
-    stopIfAsked("LORVANE_BACKUP_STOP_BEFORE_SWAP");
-
-    // The restored folder gets the access rights of the one it replaces.
-    if (QFileInfo(dataFolder).isDir())
-        QFile::setPermissions(fresh.path(), QFileInfo(dataFolder).permissions());
-
-    QString oldFolder;
-    if (!archive::swapFolders(fresh.path(), dataFolder, oldFolder, error)) {
-        window.finish();
-        return failure(QStringLiteral("还原失败：%1").arg(error));
-    }
+    if (!swapIn(fresh.path(), dataFolder, error))
+        return ending(failure(QStringLiteral("还原失败：%1").arg(error)));
     fresh.setAutoRemove(false);
-    stopIfAsked("LORVANE_BACKUP_STOP_AFTER_SWAP");
-    if (!oldFolder.isEmpty()) {
-        QString ignored;
-        awaitWork(
-            [&] {
-                reached(Stage::RemovingFormer);
-                platform::removeTree(QFile::encodeName(oldFolder).toStdString());
-                return true;
-            },
-            ignored);
-    }
-    window.finish();
-    return Result{Success, QStringLiteral("还原成功")};
+    return ending(Result{Success, QStringLiteral("还原成功")});
 }
 
 void setStageHook(StageHook hook)
@@ -442,7 +439,7 @@ int run(const QStringList& arguments, const QString& programFolder)
                                               : QStringLiteral("%1：%2").arg(what, reason));
         } else {
             ran = true;
-            result = restoring ? restore(dataFolder) : backup(dataFolder);
+            result = restoring ? restore(dataFolder, programFolder) : backup(dataFolder);
         }
     }
 

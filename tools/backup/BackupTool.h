@@ -6,7 +6,11 @@
 
 // The backup program: backup 0|1 <data folder>. With "--check-settings
 // <file>" instead it only lets Qt read that settings file (see
-// core/SettingsFileCheck.h) and ends with the verdict as its exit code.
+// core/SettingsFileCheck.h) and ends with the verdict as its exit code; with
+// "--judge-database <kind> <file> <bound ms>" it only judges that database of
+// an unpacked archive (see tools/backup/NotebookCheck.h). A restore runs
+// both modes of its own program, the "backup" beside the notebook, as
+// bounded children.
 //
 // It first takes the main program's single-instance lock (so it waits until
 // the program has exited, and the program cannot start again while it works),
@@ -14,15 +18,19 @@
 // and finally starts the notebook again. While it packs or unpacks, a window
 // of its own (tools/backup/ProgressWindow.h) shows what it does, the
 // archive's name and how far it has come, with 取消: a backup cancelled stops
-// and removes its partial archive; a restore can be cancelled until the data
-// folder is swapped, and from then on no more.
+// and removes its partial archive; its bar follows the bytes written.
 //
-// Before a restore asks anything, the archive's database is checked as the
-// notebook's (tools/backup/NotebookCheck.h), every query of it under a time
-// bound; an archive the notebook could not start from is refused, as "备份文件
-// 不是本错题本的备份（…）", before anything is replaced. Before a restore replaces anything
-// it asks whether the chosen archive shall replace the current notebook,
-// however the archive was chosen; 否 changes nothing.
+// A restore goes through its stages in order: choose the archive; unpack it
+// whole beside the data folder (after the check of its entries and of the
+// free space); judge it (tools/backup/NotebookCheck.h: both databases
+// exactly as the program makes them, in bounded children, and the settings
+// file); ask whether it shall replace the current notebook, naming both
+// question counts; swap the folders; start the notebook again. From the
+// choice on the progress window is shown with 取消, which stops any stage
+// before the swap (an extraction within one piece of 64 KiB, a judging child
+// at once) and removes what was unpacked; from the swap on it is no longer
+// offered. An archive that is not this notebook's is refused, as "还原失败：
+// 备份文件不是本错题本的备份（…）", before the question; 否 changes nothing.
 //
 // Environment, for automated runs:
 //   LORVANE_BACKUP_ARCHIVE          the archive to write or read (no file dialog)
@@ -39,6 +47,9 @@
 //                                   into place
 //   LORVANE_BACKUP_FREE_BYTES       the free space that the size check of a
 //                                   restore assumes, in bytes
+//   LORVANE_BACKUP_CHECK_MS         the base of the time bound of a judging
+//                                   child, in ms (default 20000; 0 kills
+//                                   every child at once)
 //
 // A data folder given as a symbolic link is backed up and restored in the
 // folder the link names; the link itself stays as it is.
@@ -52,7 +63,8 @@ struct Result {
 };
 
 Result backup(const QString& dataFolder);
-Result restore(const QString& dataFolder);
+// programFolder holds the backup program that judges the archive.
+Result restore(const QString& dataFolder, const QString& programFolder);
 
 // Parses the command line, runs, reports, in Chinese (Qt's own texts too:
 // the file dialog's 保存 and 取消, the box's 确定). The file dialog, the

@@ -1,36 +1,64 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
-// Whether a database file is one the notebook can start from, judged before
-// any query of its data and under the time bound of tools/backup/
-// BoundedQuery.h. The notebook reads its four tables type, detail, serial and
-// user and writes them; at start it logs into its built-in local account. A
-// file where one of those names is a view, or where a trigger would run on
-// one of those tables, or without that account, is no backup of this
-// notebook, whatever else it holds.
+#include <atomic>
+
+// Whether the databases of an unpacked archive are this notebook's, judged
+// before the pupil is asked anything. A restore replaces the whole notebook,
+// so an archive is one only when both its databases hold exactly the objects
+// the program itself makes (core/DatabaseSchema.h):
+// - database/Lorvane.db (required): schema version 4 (the one version the
+//   program makes and starts from), the four tables as sqlite::createTables
+//   makes them, the program's indexes or none of them (files made before
+//   the indexes), nothing else; it passes PRAGMA integrity_check, and the
+//   first account named sqlite::kLocalAccount has the password the
+//   notebook's login gives;
+// - database/phrase.db (when there; the notebook makes it when missing):
+//   table phrase as the phrase store makes it, nothing else, and it passes
+//   PRAGMA integrity_check.
+// The schema is compared first, so no statement of the file's own (a view,
+// a trigger, a CHECK, a generated column, an index on an expression) runs in
+// the later steps.
+//
+// Every look into such a database runs in a child process, the backup
+// program itself started as `backup --judge-database <kind> <file>
+// <bound ms>`: the child's address space is bounded (kHeadroomBytes beyond
+// what it has mapped at its start, and SQLite's heap within it), and it is
+// killed at a time bound that grows with the file (boundMs). A child killed,
+// crashed or out of memory is a refusal, with the reason said so; nothing of
+// the file is looked at in this process.
 namespace notebookcheck {
 
-// The built-in local account and the password the notebook logs in with.
-inline const char* localAccount()
-{
-    return "lorvane";
-}
-inline const char* localPassword()
-{
-    return "704182";
-}
+// The memory a judging child may take beyond its start.
+constexpr quint64 kHeadroomBytes = quint64(256) << 20;
 
-enum class Finding {
-    Fits,        // the tables are tables, no trigger on them, the account there
-    NotNotebook, // one of the above is wrong; reason says which
-    Unreadable,  // the file could not be read as a database at all, or not
-                 // as one with the notebook's columns; the database checks
-                 // of the caller say what is wrong
+// The time bound of one child for a file of `bytes`: a base (20 s, or
+// LORVANE_BACKUP_CHECK_MS when set: tests lower it) and one second more for
+// every 16 MB, so that an honest large notebook passes on a busy machine.
+int boundMs(quint64 bytes);
+
+struct Judgement {
+    bool fits = false;
+    QString reason;  // why not, in the pupil's words; empty when stopped
+    int count = -1;  // the local account's questions, when it fits
 };
 
-// Checks the file at path (opened read-only, not a byte changes). A check
-// that runs past its bound counts as NotNotebook.
-Finding check(const QString& path, QString& reason);
+// Judges the databases of the unpacked archive in folder, each in a child
+// run from the backup program `program`. stop (polled) kills the child at
+// once: fits false, reason empty.
+Judgement judgeFolder(const QString& program, const QString& folder, const std::atomic<bool>& stop);
+
+// The local account's questions in the database at path (the notebook's
+// present one, opened read-only: not a byte changes), counted in a child
+// under the same bounds; -1 when they cannot be read.
+int countQuestions(const QString& program, const QString& path, const std::atomic<bool>& stop);
+
+// The child's side: the "--judge-database" mode of the backup program's
+// main(). When argv asks for it, bounds this process, judges, writes the
+// answer to standard output and returns true with the exit code; else
+// returns false and does nothing. Call it before any thread is started.
+bool runJudgeMode(int argc, char** argv, int& exitCode);
 
 }  // namespace notebookcheck

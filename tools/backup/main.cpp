@@ -3,6 +3,7 @@
 
 #include "core/SettingsFileCheck.h"
 #include "tools/backup/BackupTool.h"
+#include "tools/backup/NotebookCheck.h"
 #include "ui/ProgramStyle.h"
 
 int main(int argc, char** argv)
@@ -13,6 +14,10 @@ int main(int argc, char** argv)
     // restored settings file, so that a file which aborts Qt ends only it.
     int checkResult = 0;
     if (settingsfile::runCheckMode(argc, argv, checkResult))
+        return checkResult;
+    // "--judge-database <kind> <file> <bound ms>": a restore's child that
+    // judges one database of an unpacked archive.
+    if (notebookcheck::runJudgeMode(argc, argv, checkResult))
         return checkResult;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("backup"));
