@@ -183,4 +183,26 @@ TEST(SingletonTeardown, WindowSingletonsAreReleasedBeforeTheApplicationTearsDown
                                                                               "service app=0\n");
 }
 
+// The last window closed while a page load is held in its read: the process
+// ends with the loop's result, without waiting for the read (which would
+// never end). A bounded wait: a process that waits fails the test.
+TEST(QuitDuringALoad, TheProcessEndsWithoutWaitingForTheRead)
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(testenv::binDir() + QStringLiteral("/quit_probe"), QStringList());
+    const bool ended = probe.waitForFinished(kStartTimeoutMs);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the process waited for the read";
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "held\nloop ended\n");
+}
+
 }  // namespace
