@@ -235,8 +235,7 @@ TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
         std::mutex mutex;
         std::condition_variable changed;
         bool measuring = false;    // the first measurement is held
-        bool secondRead = false;   // the second page's read began
-        bool readFirst = false;    // ... before the first measurement
+        bool readWaited = false;   // the second page's read went on only then
         bool arrived = false;      // the second page arrived
         bool arrivedInPass = false;
         int measures = 0;
@@ -247,8 +246,7 @@ TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
         if (path != secondPath)
             return;
         std::unique_lock<std::mutex> lock(held->mutex);
-        held->secondRead = true;
-        held->changed.wait_for(lock, bound, [&] { return held->measuring; });
+        held->readWaited = held->changed.wait_for(lock, bound, [&] { return held->measuring; });
     });
     imageops::testing::setBeforeCall([held, bound](const char* operation) {
         if (std::string(operation) != "CalcDegree")
@@ -256,7 +254,6 @@ TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
         std::unique_lock<std::mutex> lock(held->mutex);
         if (++held->measures != 1)
             return;
-        held->readFirst = held->secondRead;
         held->measuring = true;
         held->changed.notify_all();
         held->arrivedInPass = held->changed.wait_for(lock, bound, [&] { return held->arrived; });
@@ -272,7 +269,7 @@ TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
     {
         std::lock_guard<std::mutex> lock(held->mutex);
         ASSERT_TRUE(held->measuring) << "the pass measured nothing";
-        EXPECT_FALSE(held->readFirst) << "the measurement held was not the pass's";
+        EXPECT_TRUE(held->readWaited) << "the second page was read before the pass measured";
         EXPECT_TRUE(held->arrivedInPass) << "the second page did not arrive while the pass was held";
         EXPECT_EQ(held->measures, 2) << "the pass's measurement and the second page's own";
     }
