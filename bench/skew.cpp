@@ -58,30 +58,37 @@ QImage pageOf(const QSize& size, double angle, bool jpeg, quint32 variant)
     return jpeg ? testpages::jpegRoundTrip(drawn, 92) : drawn;
 }
 
+// Every page of the table, in order: each size as a JPEG and as a PNG,
+// turned by each angle, the marks placed anew on each.
+void forEachPage(const std::function<void(const QSize& size, bool jpeg, double angle, const QImage& page)>& use)
+{
+    quint32 variant = 1;
+    for (const double mp : kSizes) {
+        const QSize size = pageSize(mp);
+        for (const bool jpeg : {true, false}) {
+            for (const double angle : kAngles)
+                use(size, jpeg, angle, pageOf(size, angle, jpeg, variant++));
+        }
+    }
+}
+
 void table()
 {
     std::printf("skew measurement on marked pages, %d-pixel copies for the cutter\n", skewmeasure::kMeasureSide);
     std::printf("  %6s %11s %4s %6s | %9s %8s | %9s %8s\n", "MP", "size", "kind", "turned", "whole err", "time s",
                 "cutter err", "time s");
     double worstWhole = 0, worstCutter = 0;
-    quint32 variant = 1;
-    for (const double mp : kSizes) {
-        const QSize size = pageSize(mp);
-        for (const bool jpeg : {true, false}) {
-            for (const double angle : kAngles) {
-                const QImage page = pageOf(size, angle, jpeg, variant++);
-                double whole = 0, cutter = 0;
-                const double wholeTime = seconds([&] { imageops::calcDegree(page, whole); });
-                const double cutterTime = seconds([&] { skewmeasure::measure(page, cutter); });
-                worstWhole = std::max(worstWhole, std::fabs(whole - angle));
-                worstCutter = std::max(worstCutter, std::fabs(cutter - angle));
-                std::printf("  %6.1f %5dx%-5d %4s %+6.2f | %+9.2f %8.2f | %+9.2f %8.2f\n", size.width() * 1e-6 *
-                            size.height(), size.width(), size.height(), jpeg ? "jpeg" : "png", angle, whole - angle,
-                            wholeTime, cutter - angle, cutterTime);
-                std::fflush(stdout);
-            }
-        }
-    }
+    forEachPage([&](const QSize& size, bool jpeg, double angle, const QImage& page) {
+        double whole = 0, cutter = 0;
+        const double wholeTime = seconds([&] { imageops::calcDegree(page, whole); });
+        const double cutterTime = seconds([&] { skewmeasure::measure(page, cutter); });
+        worstWhole = std::max(worstWhole, std::fabs(whole - angle));
+        worstCutter = std::max(worstCutter, std::fabs(cutter - angle));
+        std::printf("  %6.1f %5dx%-5d %4s %+6.2f | %+9.2f %8.2f | %+9.2f %8.2f\n", size.width() * 1e-6 * size.height(),
+                    size.width(), size.height(), jpeg ? "jpeg" : "png", angle, whole - angle, wholeTime,
+                    cutter - angle, cutterTime);
+        std::fflush(stdout);
+    });
     std::printf("  largest error: whole page %.2f degrees, cutter %.2f degrees\n", worstWhole, worstCutter);
 }
 
@@ -93,23 +100,16 @@ void sweep()
     for (const int side : sides)
         std::printf(" %6d", side);
     std::printf("\n");
-    quint32 variant = 1;
-    for (const double mp : kSizes) {
-        const QSize size = pageSize(mp);
-        for (const bool jpeg : {true, false}) {
-            for (const double angle : kAngles) {
-                const QImage page = pageOf(size, angle, jpeg, variant++);
-                std::printf("  %6.1f %4s %+6.2f |", mp, jpeg ? "jpeg" : "png", angle);
-                for (const int side : sides) {
-                    double angleFound = 0;
-                    imageops::calcDegree(skewmeasure::measuredCopy(page, side), angleFound);
-                    std::printf(" %+6.2f", angleFound - angle);
-                }
-                std::printf("\n");
-                std::fflush(stdout);
-            }
+    forEachPage([&](const QSize& size, bool jpeg, double angle, const QImage& page) {
+        std::printf("  %6.1f %4s %+6.2f |", size.width() * 1e-6 * size.height(), jpeg ? "jpeg" : "png", angle);
+        for (const int side : sides) {
+            double angleFound = 0;
+            imageops::calcDegree(skewmeasure::measuredCopy(page, side), angleFound);
+            std::printf(" %+6.2f", angleFound - angle);
         }
-    }
+        std::printf("\n");
+        std::fflush(stdout);
+    });
 }
 
 }  // namespace
