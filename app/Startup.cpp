@@ -29,6 +29,7 @@
 #include "platform/RemoveTree.h"
 #include "platform/System.h"
 #include "platform/Translation.h"
+#include "ui/AwaitTask.h"
 #include "ui/PluginFolders.h"
 #include "ui/ProgramStyle.h"
 #include "ui/QMessageBoxBase.h"
@@ -183,6 +184,9 @@ int runLorvane(int argc, char** argv)
                                      .absoluteFilePath();
     const settingsfile::Verdict settingsVerdict = settingsfile::checkInChild(settingsPath);
     QApplication app(argc, argv);
+    // Work in the background only reads and decodes for windows: once the
+    // last window has gone, the process does not wait for it (main()).
+    leaveBackgroundWorkAtExit();
 
     // Before any box: without the style sheet a title bar's buttons have no
     // pictures (the close button of the box below would be a blank square).

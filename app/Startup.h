@@ -32,5 +32,6 @@ void applyStyleAndTranslation();
 //                                  exit from there).
 void scheduleStartupReport();
 
-// The whole start-up and event loop; main() only calls this.
+// The whole start-up and event loop; main() calls this and ends with
+// exitLeavingBackgroundWork (ui/AwaitTask.h) on its result.
 int runLorvane(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "app/Startup.h"
+#include "ui/AwaitTask.h"
 
 int main(int argc, char** argv)
 {
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    return runLorvane(argc, argv);
+    // A page still loading for a window that has gone is not waited for.
+    return exitLeavingBackgroundWork(runLorvane(argc, argv));
 }

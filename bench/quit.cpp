@@ -1,16 +1,20 @@
-// Quitting after a long session against quitting after a short one.
+// Quitting after a long session, and during the load of a large page,
+// against quitting after a short one.
 //
 // Each session is a process of its own (this program started again with
 // --session), started the way the program starts (data folder, style, login,
-// the main window shown) on a fresh data folder:
+// the main window shown) on a fresh data folder, and ended the way main()
+// ends it (the work left in the background not waited for):
 //  - short: the main window comes up, its start-up work runs, and it closes;
 //  - long: the pupil's afternoon, through the main window's own buttons:
 //    题目收录 opened three times, each time importing photographed pages in
 //    batches (hundreds of pages in all) and saving questions cut from them
 //    through the wizard; the viewer paged through the questions; the
 //    statistics tab shown; every question exported three times (.docx) and
-//    once in the older style (LibreOffice), when LibreOffice is there.
-// Then the main window is closed as its close button does. The session writes
+//    once in the older style (LibreOffice), when LibreOffice is there;
+//  - load: 题目收录 opened, a photo of 100 megapixels imported, which the
+//    cutter starts to load; 1 s into the load the window is closed.
+// Then the main window, the last one, is closed as its close button does. The session writes
 // the moment of the click (CLOCK_MONOTONIC) to a report file; the time from
 // there to the moment the process has ended (waitpid) is the quit a pupil
 // waits for. The report also gives where the time went inside the process:
@@ -22,15 +26,17 @@
 // faults, and tearing the objects down writes to many).
 //
 //     bench_quit [rounds] [pages]
+//     bench_quit load [rounds]
 //
-// rounds: short and long sessions run alternately (default 3); pages: the
+// rounds: short, long and load sessions run in turn (default 3); pages: the
 // photographed pages imported in the long session (default 240, 4000 x 3000
-// JPEG). Prints the medians and the long session's figures beside the short.
+// JPEG). With `load`, only short and load sessions. Prints the medians and
+// the figures of the long and load sessions beside the short.
 //
 // To look into one session (under perf, say), the two steps by hand:
 //
 //     bench_quit --photos <folder> <pages>
-//     APPDATA=<empty folder> bench_quit --session long|short <folder> <report file>
+//     APPDATA=<empty folder> bench_quit --session long|short|load <folder> <report file>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -55,6 +61,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -65,6 +72,7 @@
 #include "BenchSupport.h"
 #include "app/Lorvane.h"
 #include "app/Startup.h"
+#include "capture/cutter/imageCut.h"
 #include "capture/question/QTopicEdit.h"
 #include "capture/question/TextEdit.h"
 #include "capture/viewer/QViewItem.h"
@@ -76,6 +84,7 @@
 #include "export/office/Soffice.h"
 #include "library/DetailcListWidget.h"
 #include "transfer/QThumbnail.h"
+#include "ui/AwaitTask.h"
 #include "ui/ModalRecorder.h"
 
 extern char** environ;
@@ -87,6 +96,8 @@ constexpr int kBatch = 8;              // pages per import
 constexpr int kQuestionsPerVisit = 4;  // questions saved per visit of 题目收录
 constexpr int kViewerSteps = 10;       // 下一题 presses in the viewer
 constexpr int kDocxExports = 3;
+constexpr int kLoadBeforeCloseMs = 1000;  // how far into the large page's load the windows close
+const char* const kLargePage = "large-100mp.jpg";
 
 double monotonicMs()
 {
@@ -225,6 +236,31 @@ int runExport(QExportDialog& dialog)
     return 0;
 }
 
+// 题目收录 opened, the large page imported (the cutter starts to load it
+// as the import selects it) and, 1 s later, the window closed.
+void playLoadSession(Lorvane& window, ModalRecorder& modals, const QString& photoFolder)
+{
+    modals.onDialog([&](QDialog& dialog) {
+        auto* capture = qobject_cast<QImportTopic*>(&dialog);
+        if (!capture)
+            return 0;
+        capture->show();
+        QApplication::processEvents();
+        modals.setPaths({QDir(photoFolder).absoluteFilePath(QString::fromLatin1(kLargePage))});
+        capture->sourceButton("tool_importImage")->click();
+        modals.setPaths({});
+        if (!capture->cutter()->isLoading())
+            fail("the cutter does not load the large page");
+        QElapsedTimer loading;
+        loading.start();
+        bench::waitUntil([&] { return loading.elapsed() >= kLoadBeforeCloseMs; }, 2 * kLoadBeforeCloseMs);
+        reportLine("loading", capture->cutter()->isLoading() ? 1 : 0);
+        capture->hide();
+        return 0;
+    });
+    window.questionList()->btnImport_clicked();
+}
+
 void playLongSession(Lorvane& window, ModalRecorder& modals, const QStringList& photos)
 {
     DetailcListWidget* list = window.questionList();
@@ -283,7 +319,7 @@ void writeSettings(const QString& dataFolder, const QString& out)
 
 // The session process: start-up as the program does it, the session, the
 // close button, and the return from main().
-int runSession(bool longSession, const QString& photoFolder, const char* reportPath)
+int runSession(const char* kind, const QString& photoFolder, const char* reportPath)
 {
     g_report = ::open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::atexit(lastExitHandler);
@@ -294,6 +330,7 @@ int runSession(bool longSession, const QString& photoFolder, const char* reportP
         char name[] = "Lorvane";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
+        leaveBackgroundWorkAtExit();
         const QString appData = qEnvironmentVariable("APPDATA");
         writeSettings(appData + QStringLiteral("/Lorvane"), appData + QStringLiteral("/out"));
         applyStyleAndTranslation();
@@ -308,7 +345,11 @@ int runSession(bool longSession, const QString& photoFolder, const char* reportP
                 120000))
             fail("the main window did not start");
         double rss = residentMb();
-        if (longSession) {
+        if (std::strcmp(kind, "load") == 0) {
+            ModalRecorder modals;
+            playLoadSession(*window, modals, photoFolder);
+            rss = residentMb();
+        } else if (std::strcmp(kind, "long") == 0) {
             QStringList photos;
             for (const QString& photo : QDir(photoFolder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
                 photos << QDir(photoFolder).absoluteFilePath(photo);
@@ -331,7 +372,7 @@ int runSession(bool longSession, const QString& photoFolder, const char* reportP
         reportLine("loop", monotonicMs());
     }
     reportLine("application", monotonicMs());
-    return 0;
+    return exitLeavingBackgroundWork(0);
 }
 
 // ---------------------------------------------------------------- the parent
@@ -344,13 +385,14 @@ struct Quit {
     double rss = 0;           // MB resident at the click
     double exports = 0;
     double faults = 0;  // page faults from the click to the last exit handler
+    double loading = -1;  // load session: whether the page was still loading when its window closed
 };
 
-QImage photographedPage(int seed)
+QImage photographedPage(int variant, const QSize& size = QSize(4000, 3000))
 {
-    QImage image(4000, 3000, QImage::Format_RGB888);
+    QImage image(size, QImage::Format_RGB888);
     QPainter painter(&image);
-    QLinearGradient paper(0, 0, 4000, 3000);
+    QLinearGradient paper(0, 0, size.width(), size.height());
     paper.setColorAt(0, QColor(244, 240, 228));
     paper.setColorAt(1, QColor(214, 208, 196));
     painter.fillRect(image.rect(), paper);
@@ -358,10 +400,10 @@ QImage photographedPage(int seed)
     QFont font = painter.font();
     font.setPixelSize(64);
     painter.setFont(font);
-    for (int y = 120; y < 2900; y += 112)
-        painter.drawText(160, y, QStringLiteral("%1. 已知 3x + %2 = 20，求 x 的值。").arg(y / 112).arg(seed));
+    for (int y = 120; y < size.height() - 100; y += 112)
+        painter.drawText(160, y, QStringLiteral("%1. 已知 3x + %2 = 20，求 x 的值。").arg(y / 112).arg(variant));
     painter.end();
-    bench::addPaperNoise(image, 77u + static_cast<quint32>(seed));
+    bench::addPaperNoise(image, 77u + static_cast<quint32>(variant));
     return image;
 }
 
@@ -383,10 +425,12 @@ bool makePhotos(const QString& folder, int pages)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return false;
     }
-    return true;
+    // The load session's page: a phone photo of 100 megapixels (8660 x
+    // 11547), beside the others (the long session imports only photo-*).
+    return photographedPage(4, QSize(8660, 11547)).save(folder + QLatin1Char('/') + QLatin1String(kLargePage), "JPEG", 90);
 }
 
-Quit runSessionProcess(const std::string& self, bool longSession, const QString& root, const QString& photos, int n)
+Quit runSessionProcess(const std::string& self, const char* kind, const QString& root, const QString& photos, int n)
 {
     Quit quit;
     const QString appData = root + QStringLiteral("/run-%1").arg(n);
@@ -402,7 +446,7 @@ Quit runSessionProcess(const std::string& self, bool longSession, const QString&
         envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string photoArg = photos.toStdString();
-    std::vector<std::string> args = {self, "--session", longSession ? "long" : "short", photoArg, report};
+    std::vector<std::string> args = {self, "--session", kind, photoArg, report};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -446,11 +490,18 @@ Quit runSessionProcess(const std::string& self, bool longSession, const QString&
             closeFaults = value;
         else if (parts[0] == "faults")
             quit.faults = value;
+        else if (parts[0] == "loading")
+            quit.loading = value;
     }
-    if (closing < 0 || quit.loop < 0 || quit.application < 0 || quit.statics < 0)
+    if (closing < 0 || quit.loop < 0 || quit.application < 0)
         return Quit{};
+    // A process that ended without tearing its static objects down (work
+    // still running in the background) wrote no last lines: no time went
+    // there, and its faults are not counted.
+    if (quit.statics < 0)
+        quit.statics = quit.application;
     quit.total = ended - closing;
-    quit.faults -= closeFaults;
+    quit.faults = quit.faults > 0 ? quit.faults - closeFaults : 0;
     quit.statics -= quit.application;
     quit.application -= quit.loop;
     quit.loop -= closing;
@@ -484,7 +535,7 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--session") == 0) {
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return runSession(std::strcmp(argv[2], "long") == 0, QString::fromLocal8Bit(argv[3]), argv[4]);
+        return runSession(argv[2], QString::fromLocal8Bit(argv[3]), argv[4]);
     }
     // The pages are drawn with fonts: a GUI application, on the offscreen
     // platform unless one is chosen.
@@ -493,8 +544,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--photos") == 0)
         return makePhotos(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3]))) ? 0 : 1;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int pages = argc > 2 ? std::max(kCaptureVisits * kBatch, std::atoi(argv[2])) : 240;
+    const bool loadOnly = argc > 1 && std::strcmp(argv[1], "load") == 0;
+    const int first = loadOnly ? 2 : 1;
+    const int rounds = argc > first ? std::max(1, std::atoi(argv[first])) : 3;
+    const int pages = !loadOnly && argc > 2 ? std::max(kCaptureVisits * kBatch, std::atoi(argv[2]))
+                                            : (loadOnly ? kCaptureVisits * kBatch : 240);
     char selfPath[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1);
     if (length <= 0)
@@ -507,30 +561,46 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the photographed pages\n");
         return 1;
     }
-    std::vector<Quit> shortRuns, longRuns;
+    std::vector<const char*> kinds = {"short", "long", "load"};
+    if (loadOnly)
+        kinds = {"short", "load"};
+    std::map<std::string, std::vector<Quit>> runs;
     int n = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (const bool longSession : {false, true}) {
-            const Quit q = runSessionProcess(self, longSession, root.path(), photos, n++);
+        for (const char* kind : kinds) {
+            const Quit q = runSessionProcess(self, kind, root.path(), photos, n++);
             if (q.total < 0) {
-                std::fprintf(stderr, "a %s session failed\n", longSession ? "long" : "short");
+                std::fprintf(stderr, "a %s session failed\n", kind);
                 return 1;
             }
-            (longSession ? longRuns : shortRuns).push_back(q);
-            std::fprintf(stderr, "%s session: quit %.1f ms, %.0f MB resident, %.0f exports\n",
-                         longSession ? "long" : "short", q.total, q.rss, q.exports);
+            runs[kind].push_back(q);
+            std::fprintf(stderr, "%s session: quit %.1f ms, %.0f MB resident, %.0f exports%s\n", kind, q.total, q.rss,
+                         q.exports, q.loading > 0 ? ", closed during the load" : "");
         }
     }
-    std::printf("quit after a session, %d rounds, long session: %d pages imported, %d questions, %d exports\n", rounds,
-                pages, kCaptureVisits * kQuestionsPerVisit, static_cast<int>(longRuns.front().exports));
-    std::printf("  (ms)            median      max     loop  app obj  statics    system  RSS(MB)  faults\n");
-    printRow("short session", shortRuns);
-    printRow("long session", longRuns);
-    std::vector<double> s, l;
-    for (const Quit& q : shortRuns)
-        s.push_back(q.total);
-    for (const Quit& q : longRuns)
-        l.push_back(q.total);
-    std::printf("  long / short: %.2f\n", bench::median(l) / std::max(0.001, bench::median(s)));
+    auto medianTotal = [&runs](const char* kind) {
+        std::vector<double> totals;
+        for (const Quit& q : runs[kind])
+            totals.push_back(q.total);
+        return bench::median(totals);
+    };
+    std::printf("quit after a session, %d rounds", rounds);
+    if (!loadOnly)
+        std::printf(", long session: %d pages imported, %d questions, %d exports", pages,
+                    kCaptureVisits * kQuestionsPerVisit, static_cast<int>(runs["long"].front().exports));
+    std::printf("\n  (ms)            median      max     loop  app obj  statics    system  RSS(MB)  faults\n");
+    printRow("short session", runs["short"]);
+    if (!loadOnly)
+        printRow("long session", runs["long"]);
+    printRow("100 MP load", runs["load"]);
+    int closedLoading = 0;
+    for (const Quit& q : runs["load"])
+        closedLoading += q.loading > 0 ? 1 : 0;
+    std::printf("  load sessions closed during the load: %d of %zu (%d ms into it)\n", closedLoading,
+                runs["load"].size(), kLoadBeforeCloseMs);
+    if (!loadOnly)
+        std::printf("  long / short: %.2f\n", medianTotal("long") / std::max(0.001, medianTotal("short")));
+    std::printf("  from the last window to the process's end during a 100 MP load: %.1f ms (median)\n",
+                medianTotal("load"));
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -69,40 +71,92 @@ namespace {
 // The threads of the work started here. Not Qt's global pool: Qt splits a
 // large image conversion over the global pool's threads, except when it is
 // made on one of them, where it runs on one thread (about four times as
-// long for a photo's page). A child of the application, which waits for it
-// as it ends; null once the application has gone.
-QThreadPool* backgroundPool()
+// long for a photo's page).
+//
+// Made with the application object and closed as that goes (a post
+// routine): the queued work is dropped, nothing starts and nothing is posted
+// any more. An idle pool is then deleted; one still running is waited for,
+// unless the program leaves it (leaveBackgroundWorkAtExit), in which case it
+// is never deleted and exitLeavingBackgroundWork ends the process under it.
+struct Background {
+    std::mutex mutex;
+    QThreadPool* pool = nullptr;
+    bool made = false;    // the pool was made (only once)
+    bool closed = false;  // the application object went
+    bool leave = false;   // running work is not waited for at exit
+};
+
+// Never destroyed: workers may still look at it while the process ends.
+Background& background()
 {
-    static QPointer<QThreadPool> pool;
-    static std::once_flag made;
-    std::call_once(made, [] {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        pool = new QThreadPool(app);
-        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    });
-    return pool.data();
+    static auto* state = new Background;
+    return *state;
+}
+
+void closeBackground()
+{
+    Background& b = background();
+    QThreadPool* pool = nullptr;
+    bool leave = false;
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        b.closed = true;
+        pool = b.pool;
+        leave = b.leave;
+    }
+    if (!pool)
+        return;
+    pool->clear();
+    if (!pool->waitForDone(leave ? 0 : -1))
+        return;  // left running: exitLeavingBackgroundWork ends the process
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        b.pool = nullptr;
+    }
+    delete pool;
+}
+
+// The pool, made on the first call while the application object exists;
+// null before that and once it has gone. Under the lock.
+QThreadPool* poolLocked(Background& b)
+{
+    if (!b.made && !b.closed && QCoreApplication::instance()) {
+        b.made = true;
+        b.pool = new QThreadPool;
+        b.pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        qAddPostRoutine(closeBackground);
+    }
+    return b.closed ? nullptr : b.pool;
 }
 
 }  // namespace
 
 void startInBackground(std::function<void()> work, int priority)
 {
-    if (QThreadPool* pool = backgroundPool())
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (QThreadPool* pool = poolLocked(b))
         pool->start(QRunnable::create(std::move(work)), priority);
 }
 
 void waitForBackgroundWork()
 {
-    if (QThreadPool* pool = backgroundPool())
+    QThreadPool* pool = nullptr;
+    {
+        Background& b = background();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        pool = poolLocked(b);
+    }
+    if (pool)
         pool->waitForDone();
 }
 
 void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn)
 {
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || b.closed)
         return;
     // Posted to the application object, which outlives every window; the
     // guard is looked at only there, on the GUI thread.
@@ -113,4 +167,37 @@ void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn)
                 fn();
         },
         Qt::QueuedConnection);
+}
+
+void leaveBackgroundWorkAtExit()
+{
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    b.leave = true;
+}
+
+int exitLeavingBackgroundWork(int code)
+{
+    Background& b = background();
+    QThreadPool* pool = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        pool = b.pool;
+    }
+    if (!pool)
+        return code;
+    if (pool->waitForDone(0)) {
+        // Ended in the meantime: an idle pool goes as it always does.
+        {
+            std::lock_guard<std::mutex> lock(b.mutex);
+            b.pool = nullptr;
+        }
+        delete pool;
+        return code;
+    }
+    // Reads and decodes for windows that have gone: nobody waits for them,
+    // and the static objects they may still use are not torn down under
+    // them. Only what the C library buffers is written out.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -136,10 +136,11 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 //
 //     runInBackground(this, [path] { return readPage(path); }, [this](Page page) { show(page); });
 //
-//  - `work` runs on a thread of a pool of the application's (which it waits
-//    for as it ends; at least two threads, one per core), never on the
-//    caller's; it must touch
-//    no widget and nothing the GUI thread changes meanwhile: hand it copies.
+//  - `work` runs on a thread of a pool of the application's (at least two
+//    threads, one per core), never on the caller's; it must touch no widget
+//    and nothing the GUI thread changes meanwhile: hand it copies. It reads
+//    and computes for a window and writes nothing that outlives the process
+//    (no file, no database): the program does not wait for it at exit.
 //    An exception it throws is caught there and gives `deliver` a
 //    default-constructed result.
 //  - `deliver(result)` runs later on the GUI thread, from its event loop,
@@ -162,6 +163,29 @@ void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn)
 // Blocks until every work started in the background has ended (what it
 // posted is then waiting in the event queue): for tests.
 void waitForBackgroundWork();
+
+// The end of the program. As the application object goes, the queued work
+// is dropped and nothing starts or is posted any more; the work still
+// running is waited for, unless the program leaves it:
+//
+//     int main(...) {
+//         int code = 0;
+//         {
+//             QApplication app(argc, argv);
+//             leaveBackgroundWorkAtExit();
+//             ...
+//             code = app.exec();
+//         }
+//         return exitLeavingBackgroundWork(code);
+//     }
+//
+// exitLeavingBackgroundWork(code), called once the application object has
+// gone, returns `code` when no work runs any more; otherwise it ends the
+// process at once with `code`: a read or decode for a window that went is
+// not waited for, and the static objects it may still use are not
+// destroyed under it.
+void leaveBackgroundWorkAtExit();
+int exitLeavingBackgroundWork(int code);
 
 template <typename Work, typename Deliver>
 void runInBackground(QObject* receiver, Work&& work, Deliver&& deliver, int priority = 1)

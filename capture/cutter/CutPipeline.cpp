@@ -1,9 +1,19 @@
 #include "capture/cutter/CutPipeline.h"
 
 #include "capture/common/ImageOps.h"
+#include "capture/cutter/SkewMeasure.h"
 #include "ui/AwaitTask.h"
 
 #include <utility>
+
+namespace {
+
+bool stopped(const std::function<bool()>& stop)
+{
+    return stop && stop();
+}
+
+}  // namespace
 
 void CutPipeline::setPage(const QImage& page)
 {
@@ -28,7 +38,7 @@ void CutPipeline::clear()
     setPage(QImage());
 }
 
-QImage CutPipeline::straightened(bool& turned)
+QImage CutPipeline::straightened(bool& turned, const std::function<bool()>& stop)
 {
     turned = false;
     if (!skewKnown_) {
@@ -39,7 +49,7 @@ QImage CutPipeline::straightened(bool& turned)
         const QImage source = page_;
         double angle = 0.0;
         bool measured = false;
-        awaitTask([&] { measured = imageops::calcDegree(source, angle); });
+        awaitTask([&] { measured = skewmeasure::measure(source, angle, stop); });
         // A new page arrived during the wait: the angle is not its own.
         if (generation != generation_ || !measured)
             return source;
@@ -49,6 +59,8 @@ QImage CutPipeline::straightened(bool& turned)
     if (skew_ == 0.0)
         return page_;
     if (straightened_.isNull()) {
+        if (stopped(stop))
+            return page_;
         const std::uint64_t generation = generation_;
         const QImage source = page_;
         QImage out;
@@ -76,21 +88,21 @@ QImage CutPipeline::whitened(const QImage& work, bool turned)
     return cached;
 }
 
-QImage CutPipeline::run(const CutOptions& options)
+QImage CutPipeline::run(const CutOptions& options, const std::function<bool()>& stop)
 {
-    if (page_.isNull())
+    if (page_.isNull() || stopped(stop))
         return QImage();
     const std::uint64_t generation = generation_;
     QImage work = page_;
     bool turned = false;
     if (options.straighten) {
-        work = straightened(turned);
-        if (generation != generation_)
+        work = straightened(turned, stop);
+        if (generation != generation_ || stopped(stop))
             return QImage();
     }
     if (options.removeBackground) {
         work = whitened(work, turned);
-        if (generation != generation_)
+        if (generation != generation_ || stopped(stop))
             return QImage();
     }
     const int type = imageops::turnType(options.quarterTurns);

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 
 // The page options of the cutter.
 struct CutOptions {
@@ -11,10 +12,21 @@ struct CutOptions {
     int quarterTurns = 0;           // -3..3, positive clockwise
 };
 
+inline bool operator==(const CutOptions& a, const CutOptions& b)
+{
+    return a.straighten == b.straighten && a.removeBackground == b.removeBackground &&
+           a.quarterTurns == b.quarterTurns;
+}
+inline bool operator!=(const CutOptions& a, const CutOptions& b)
+{
+    return !(a == b);
+}
+
 // The cutter's processing pipeline: from the page as loaded to the picture
 // shown and cut from, always by the same fixed sequence:
-//   1. straighten: the skew is measured on the page as loaded and, when it is
-//      not exactly 0.0, the page is turned by it;
+//   1. straighten: the skew is measured on the page as loaded (a large page
+//      on a copy scaled down, SkewMeasure.h) and, when it is not exactly
+//      0.0, the page is turned by it;
 //   2. remove background: the (straightened) page is whitened;
 //   3. quarter turns: the result is turned by 90, 180 or 270 degrees.
 //
@@ -43,8 +55,12 @@ public:
 
     const QImage& page() const { return page_; }
 
-    // The picture for `options`; null when there is no page.
-    QImage run(const CutOptions& options);
+    // The picture for `options`; null when there is no page. `stop`, when
+    // given, is asked before each step (and between the scaled copy and the
+    // measurement of the skew): once it says the picture is no longer
+    // wanted, run() returns a null image at once, keeping what the steps
+    // done so far computed for the page.
+    QImage run(const CutOptions& options, const std::function<bool()>& stop = {});
 
     // Changes on every setPage() and clear().
     std::uint64_t generation() const { return generation_; }
@@ -54,7 +70,7 @@ public:
     double skew() const { return skew_; }
 
 private:
-    QImage straightened(bool& turned);
+    QImage straightened(bool& turned, const std::function<bool()>& stop);
     QImage whitened(const QImage& work, bool turned);
 
     QImage page_;

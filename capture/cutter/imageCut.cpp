@@ -13,7 +13,6 @@
 #include "capture/cutter/imageCutBar.h"
 #include "capture/cutter/showRectWidget.h"
 #include "core/Settings.h"
-#include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
 
 using namespace state_names;
@@ -33,7 +32,9 @@ QCursor makeCutCursor()
 }  // namespace
 
 imageCut::imageCut(QWidget* parent)
-    : QWidget(parent), cutCursor_(makeCutCursor()), loadTicket_(std::make_shared<std::atomic<std::uint64_t>>(0))
+    : QWidget(parent),
+      cutCursor_(makeCutCursor()),
+      loads_(std::make_unique<pageload::Loads>(this, [this](LoadedPage& page) { pageArrived(page); }))
 {
     setupToolBar();
     setupMachines();
@@ -148,40 +149,28 @@ void imageCut::setLoading(bool loading)
 void imageCut::loadImage(QString path)
 {
     filePath_ = path;
-    const std::uint64_t ticket = ++*loadTicket_;
     pipeline_.clear();
     displayImage_ = QImage();
     scaledPage_.clear();
     dropSelection();
     setLoading(true);
     update();
-
-    const CutOptions wanted = options();
-    const int viewWidth = isVisible() ? width() : 0;
-    const std::shared_ptr<std::atomic<std::uint64_t>> latest = loadTicket_;
-    runInBackground(
-        this,
-        [path, wanted, viewWidth, latest, ticket] {
-            return pageload::load(path, wanted, viewWidth, [latest, ticket] { return latest->load() != ticket; });
-        },
-        [this, ticket](LoadedPage page) {
-            if (ticket == loadTicket_->load())
-                pageArrived(page);
-        });
+    loads_->ask(path, options(), isVisible() ? width() : 0);
 }
 
 void imageCut::pageArrived(LoadedPage& page)
 {
     setLoading(false);
     pipeline_.adopt(std::move(page.pipeline));
-    displayImage_ = page.display;
-    const CutOptions now = options();
-    if (now.straighten != page.options.straighten || now.removeBackground != page.options.removeBackground ||
-        now.quarterTurns != page.options.quarterTurns) {
-        // Changed while the page loaded: the steps it needs run now.
+    if (page.options == options()) {
+        displayImage_ = page.display;
+        if (!page.scaled.isNull())
+            scaledPage_.adopt(displayImage_, page.scale, page.scaled);
+    } else {
+        // Changed after the load's last run: the steps it needs run now,
+        // and the view stays empty until they have (never the page with
+        // other options, at a scale not its own).
         processImage();
-    } else if (!page.scaled.isNull()) {
-        scaledPage_.adopt(displayImage_, page.scale, page.scaled);
     }
     fitImage(false);
     dropSelection();
@@ -193,7 +182,7 @@ void imageCut::pageArrived(LoadedPage& page)
 
 void imageCut::clear()
 {
-    ++*loadTicket_;
+    loads_->drop();
     setLoading(false);
     pipeline_.clear();
     displayImage_ = QImage();
@@ -235,6 +224,7 @@ void imageCut::processImage()
     // The slow steps process events while they wait; a page loaded or
     // cleared, or an option changed, from there is taken up by running the
     // pipeline again once the running pass ends, never by a nested pass.
+    loads_->setOptions(options());  // a page loading takes them up
     if (processing_) {
         rerun_ = true;
         return;

@@ -11,13 +11,14 @@
 #include "capture/cutter/CutPipeline.h"
 #include "capture/cutter/ScaledPage.h"
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
 class QLabel;
 class imageCutBar;
 struct LoadedPage;
+namespace pageload {
+class Loads;
+}
 class showRectWidget;
 
 // The question cutter: shows one source page, processed by its pipeline
@@ -44,12 +45,16 @@ class showRectWidget;
 //    derived from it with the options in force; back on the GUI thread the
 //    cutter keeps the page as loaded, shows the display image fitted to the
 //    width, drops the selection and emits loaded(). Options changed during
-//    the load are applied to the page when it arrives. A page asked for
-//    later, or clear(), replaces a load under way: only the last one is
-//    shown. A file that cannot be read leaves the cutter empty (grey),
-//    ignoring the mouse (loaded(false)). A page that declares more pixels
-//    than the program decodes (platform/PictureFile.h) is not decoded and a
-//    message box "提示" names it. A pending upper half survives a new page.
+//    the load are applied by the load itself: the page arrives with them,
+//    at the scale it is shown at, and the view never shows it otherwise.
+//    Loads run one at a time: a page asked for later, or clear(), or the
+//    cutter's end, makes the load under way stop before its read and
+//    between its steps, and of the pages asked for meanwhile only the last
+//    one is read and shown. A file that cannot be read leaves the cutter
+//    empty (grey), ignoring the mouse (loaded(false)). A page that declares
+//    more pixels than the program decodes (platform/PictureFile.h) is not
+//    decoded and a message box "提示" names it. A pending upper half
+//    survives a new page.
 //  - clear() empties the cutter: no page, no result, no pending upper half,
 //    no selection, the action bar hidden and reset; first_half_hide is
 //    emitted so the host hides the upper-half band.
@@ -201,10 +206,8 @@ private:
     QCursor cutCursor_;
     bool processing_ = false;
     bool rerun_ = false;
-    // The load asked for last; a worker's page for an older one is dropped.
-    // The worker sees the number too, to skip the work of a page no longer
-    // wanted.
-    std::shared_ptr<std::atomic<std::uint64_t>> loadTicket_;
     bool loading_ = false;
     QLabel* loadingLabel_ = nullptr;
+    // The page loads; gone first, with the cutter: a load under way stops.
+    std::unique_ptr<pageload::Loads> loads_;
 };

@@ -2,10 +2,10 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -215,6 +215,10 @@ TEST_F(Pipeline, OptionClicksReuseWhatThePageGave)
     EXPECT_EQ(calls, (std::vector<std::string>{"GetRotateSize", "Rotate"}));
 }
 
+// 扶正 is clicked on the first page; while that pass measures the skew (held
+// there), the second page is asked for and arrives. Once the held pass
+// ends, the cutter takes the second page up: straightened and whitened by
+// its own measurement, fitted to the width.
 TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
 {
     imageCut& cutter = makeCutter();
@@ -222,29 +226,57 @@ TEST_F(Pipeline, PageArrivingDuringAnOptionPassIsTakenUpAfterIt)
     const QImage second = testpages::ruledPage(QSize(500, 800), -2.0);
     const QString secondPath = writePage(second, QStringLiteral("second.png"));
 
-    // The skew measurement of the first page waits in its pass until the
-    // second page has arrived; the second page's own load passes.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool arrived = false;
-    std::atomic<int> measures{0};
-    imageops::testing::setBeforeCall([&](const char* operation) {
-        if (std::string(operation) != "CalcDegree" || ++measures != 1)
+    // The second page's read waits until a measurement is held, so the one
+    // held can only be the pass's: the first measurement made. It is held
+    // until the second page has arrived. Every wait has a bound (a minute):
+    // a page that never comes fails the test instead of hanging it, and
+    // the hooks touch nothing of the test body but this shared state.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool measuring = false;    // the first measurement is held
+        bool readWaited = false;   // the second page's read went on only then
+        bool arrived = false;      // the second page arrived
+        bool arrivedInPass = false;
+        int measures = 0;
+    };
+    const auto held = std::make_shared<Held>();
+    const auto bound = std::chrono::minutes(1);
+    pageload::setBeforeRead([held, secondPath, bound](const QString& path) {
+        if (path != secondPath)
             return;
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return arrived; });
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->readWaited = held->changed.wait_for(lock, bound, [&] { return held->measuring; });
     });
-    QObject::connect(&cutter, &imageCut::loaded, [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        arrived = true;
-        changed.notify_all();
+    imageops::testing::setBeforeCall([held, bound](const char* operation) {
+        if (std::string(operation) != "CalcDegree")
+            return;
+        std::unique_lock<std::mutex> lock(held->mutex);
+        if (++held->measures != 1)
+            return;
+        held->measuring = true;
+        held->changed.notify_all();
+        held->arrivedInPass = held->changed.wait_for(lock, bound, [&] { return held->arrived; });
+    });
+    QObject::connect(&cutter, &imageCut::loaded, [held] {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        held->arrived = true;
+        held->changed.notify_all();
     });
     QTimer::singleShot(0, &cutter, [&] { cutter.loadImage(secondPath); });
     click(imageCutBar::kStraighten);
 
-    ASSERT_TRUE(arrived);
+    {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        ASSERT_TRUE(held->measuring) << "the pass measured nothing";
+        EXPECT_TRUE(held->readWaited) << "the second page was read before the pass measured";
+        EXPECT_TRUE(held->arrivedInPass) << "the second page did not arrive while the pass was held";
+        EXPECT_EQ(held->measures, 2) << "the pass's measurement and the second page's own";
+    }
     EXPECT_FALSE(cutter.isLoading());
+    EXPECT_EQ(cutter.filePath(), secondPath);
     EXPECT_EQ(cutter.loadedImage(), second);
+    imageops::testing::setBeforeCall(nullptr);
     EXPECT_EQ(cutter.displayImage(), whitened(straightenedBy(second, imageops::calcDegree(second))))
         << "the first page's pass left something of its own in the second page";
     EXPECT_DOUBLE_EQ(cutter.viewMatrix().m11(), std::min(1.0, 800.0 / cutter.displayImage().width()));

@@ -162,15 +162,26 @@ TEST_F(Startup, FailedStartsTellWhyAndEndWithZero)
     }
 }
 
-TEST(SingletonTeardown, WindowSingletonsAreReleasedBeforeTheApplicationTearsDownItsWidgets)
+// Runs the probe program `name` on the offscreen platform and waits for it
+// (a bounded wait: one still running then is killed); whether it ended.
+bool runProbe(QProcess& probe, const QString& name)
 {
-    QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(testenv::binDir() + QStringLiteral("/singleton_probe"), QStringList());
-    ASSERT_TRUE(probe.waitForFinished(kStartTimeoutMs));
+    probe.start(testenv::binDir() + QLatin1Char('/') + name, QStringList());
+    if (probe.waitForFinished(kStartTimeoutMs))
+        return true;
+    probe.kill();
+    probe.waitForFinished(10000);
+    return false;
+}
+
+TEST(SingletonTeardown, WindowSingletonsAreReleasedBeforeTheApplicationTearsDownItsWidgets)
+{
+    QProcess probe;
+    ASSERT_TRUE(runProbe(probe, QStringLiteral("singleton_probe")));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
     // Window singletons die in reverse order of first use, inside the
@@ -181,6 +192,18 @@ TEST(SingletonTeardown, WindowSingletonsAreReleasedBeforeTheApplicationTearsDown
                                                                               "window app=1 registered=1 child=1\n"
                                                                               "application gone\n"
                                                                               "service app=0\n");
+}
+
+// The last window closed while a page load is held in its read: the process
+// ends with the loop's result, without waiting for the read (which would
+// never end).
+TEST(QuitDuringALoad, TheProcessEndsWithoutWaitingForTheRead)
+{
+    QProcess probe;
+    ASSERT_TRUE(runProbe(probe, QStringLiteral("quit_probe"))) << "the process waited for the read";
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "held\nloop ended\n");
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ QPoint coordinateAt(const QImage& image, const QPoint& at);
 // uncovered corners paper-coloured; Format_RGB888.
 QImage ruledPage(const QSize& size, double skewDegrees);
 
+// A photographed or scanned exam page that a teacher has marked, turned by
+// `skewDegrees` about its centre (positive: clockwise on screen): printed
+// lines of questions with answer blanks on unevenly lit paper, the teacher's
+// red ticks, crosses, circles and score, and a camera sensor's grain
+// on every pixel (as a lossless scan keeps it). Everything is drawn to the
+// page's width, as if the page filled the frame: the same page at any size.
+// `variant` picks the places of the marks. Format_RGB888.
+QImage markedPage(const QSize& size, double skewDegrees, quint32 variant = 1);
+
+// `image` written as a JPEG at `quality` and read back, as a phone stores a
+// photo.
+QImage jpegRoundTrip(const QImage& image, int quality = 92);
+
 // `image` as a JPEG file carrying an EXIF orientation tag (1 to 8), as a phone
 // writes a photo taken upright with the sensor lying sideways.
 QByteArray jpegWithOrientation(const QImage& image, int orientation);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+
+// How the cutter measures the skew of a page for straightening.
+//
+// The library's measurement (CalcDegree) votes for lines with thresholds
+// fixed in pixels. On a page of a few megapixels only the printed text lines
+// pass them; on a photo of 50 or 100 megapixels, whose pixels are each
+// grainier, a camera's grain and a teacher's red strokes pass them too and
+// pull the mean angle by degrees. A larger page is therefore measured on a
+// copy scaled down (each pixel the mean of those it covers, which also
+// averages the grain away) until its longer side is kMeasureSide; the angle
+// of a copy scaled alike in both directions is the angle of the page. A
+// page at or below that size is measured as it is.
+namespace skewmeasure {
+
+// The longer side of the copy a large page is measured on: a little less
+// than that of an A4 page at 300 dpi (3508). Chosen by measuring marked exam
+// pages of 8 to 100 megapixels, photographed (JPEG) and scanned (PNG, the
+// grain whole), turned by -0.7 to 3 degrees, on copies of 2500 to 4200
+// pixels (bench/skew.cpp, "sweep"): at 3000 every page was measured within
+// 0.45 degrees (the library's angles come in whole degrees, averaged); from
+// 3500 on a teacher's cross passes the library's thresholds on some pages
+// and pulls the angle (up to a degree at 3500), and at 2500 the text lines
+// pass them less and the angle strays up to 0.7 degrees.
+constexpr int kMeasureSide = 3000;
+
+// The picture the skew of `page` is measured on: `page` itself when its
+// longer side is at most `side`, else a copy at that size, each of its
+// pixels the mean of the page's pixels it covers (RGB888; null when there is
+// no memory for it).
+QImage measuredCopy(const QImage& page, int side = kMeasureSide);
+
+// The skew of `page` in degrees (as CalcDegree gives it), measured on
+// measuredCopy(page); false, `angle` untouched, when the library fails or
+// there is no memory for the copy, or when `stop` (asked between the copy
+// and the measurement) says the measurement is no longer wanted. Safe on
+// any thread; never throws.
+bool measure(const QImage& page, double& angle, const std::function<bool()>& stop = {});
+
+}  // namespace skewmeasure

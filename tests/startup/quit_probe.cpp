@@ -1,0 +1,58 @@
+// Ends as the program ends while its last window is closed during a page
+// load: a cutter (the only window) asks for a page whose read never goes on,
+// is closed once the read is held, and the event loop returns. Prints
+// "held" once the read is held and "loop ended" when the loop has returned;
+// the process must then end with the loop's result, the read still held.
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "capture/cutter/PageLoad.h"
+#include "capture/cutter/imageCut.h"
+#include "ui/AwaitTask.h"
+
+int main(int argc, char** argv)
+{
+    int result = 1;
+    {
+        QApplication app(argc, argv);
+        leaveBackgroundWorkAtExit();
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("page.png"));
+        QImage picture(400, 300, QImage::Format_RGB888);
+        picture.fill(Qt::white);
+        if (!dir.isValid() || !picture.save(page))
+            return 2;
+        static std::atomic<bool> held{false};
+        pageload::setBeforeRead([](const QString&) {
+            held = true;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        });
+        auto* cutter = new imageCut;
+        cutter->setAttribute(Qt::WA_DeleteOnClose);
+        cutter->resize(400, 300);
+        cutter->show();
+        cutter->loadImage(page);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll, cutter] {
+            if (!held)
+                return;
+            poll.stop();
+            std::printf("held\n");
+            std::fflush(stdout);
+            cutter->close();
+        });
+        poll.start(5);
+        result = app.exec();
+        std::printf("loop ended\n");
+        std::fflush(stdout);
+    }
+    return exitLeavingBackgroundWork(result);
+}
