@@ -45,9 +45,15 @@ Axis axisOf(int input, int output)
     return axis;
 }
 
-// The mean of the pixels each output pixel covers (RGB888 to RGB888): every
-// input pixel counts by the area it shares with the output pixel, so the
-// copy holds no more grain than the page averaged over that area.
+// The mean of the red of the pixels each output pixel covers, in all three
+// channels of the copy (RGB888 to RGB888): every input pixel counts by the
+// area it shares with the output pixel, so the copy holds no more grain
+// than the page averaged over that area. Only the red channel is kept
+// because a teacher's red marks are as bright as the paper in it while
+// printed (black) text stays dark: the marks' strokes and crosses, which
+// otherwise pass the library's thresholds on the copy and pull the angle,
+// vanish, and the text lines the angle is measured from remain. The library
+// reads three channels, so the red is repeated in each.
 QImage areaMean(const QImage& page, const QSize& size)
 {
     QImage out(size, QImage::Format_RGB888);
@@ -56,38 +62,33 @@ QImage areaMean(const QImage& page, const QSize& size)
     const Axis across = axisOf(page.width(), size.width());
     const Axis down = axisOf(page.height(), size.height());
     constexpr int kBands = 4;
-    std::vector<std::vector<float>> rows(kBands, std::vector<float>(static_cast<size_t>(size.width()) * 3));
-    std::vector<std::vector<float>> sums(kBands, std::vector<float>(static_cast<size_t>(size.width()) * 3));
+    std::vector<std::vector<float>> rows(kBands, std::vector<float>(static_cast<size_t>(size.width())));
+    std::vector<std::vector<float>> sums(kBands, std::vector<float>(static_cast<size_t>(size.width())));
     imageops::inBands(size.height(), kBands, [&](int part, int y0, int y1) {
         float* const row = rows[static_cast<size_t>(part)].data();
         float* const sum = sums[static_cast<size_t>(part)].data();
-        const int n = size.width() * 3;
+        const int n = size.width();
         for (int y = y0; y < y1; ++y) {
             std::fill(sum, sum + n, 0.0f);
             const Span& vertical = down.spans[static_cast<size_t>(y)];
             for (int k = 0; k < vertical.count; ++k) {
                 const uchar* in = page.constScanLine(vertical.first + k);
-                for (int x = 0; x < size.width(); ++x) {
+                for (int x = 0; x < n; ++x) {
                     const Span& horizontal = across.spans[static_cast<size_t>(x)];
                     const float* w = &across.weights[static_cast<size_t>(horizontal.weights)];
                     const uchar* p = in + 3 * horizontal.first;
-                    float r = 0, g = 0, b = 0;
-                    for (int j = 0; j < horizontal.count; ++j, p += 3) {
+                    float r = 0;
+                    for (int j = 0; j < horizontal.count; ++j, p += 3)
                         r += w[j] * p[0];
-                        g += w[j] * p[1];
-                        b += w[j] * p[2];
-                    }
-                    row[3 * x] = r;
-                    row[3 * x + 1] = g;
-                    row[3 * x + 2] = b;
+                    row[x] = r;
                 }
                 const float wy = down.weights[static_cast<size_t>(vertical.weights + k)];
                 for (int i = 0; i < n; ++i)
                     sum[i] += wy * row[i];
             }
             uchar* target = out.scanLine(y);
-            for (int i = 0; i < n; ++i)
-                target[i] = static_cast<uchar>(std::min(255.0f, sum[i] + 0.5f));
+            for (int x = 0; x < n; ++x, target += 3)
+                target[0] = target[1] = target[2] = static_cast<uchar>(std::min(255.0f, sum[x] + 0.5f));
         }
     });
     return out;

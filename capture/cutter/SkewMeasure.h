@@ -13,25 +13,31 @@
 // pull the mean angle by degrees. A larger page is therefore measured on a
 // copy scaled down (each pixel the mean of those it covers, which also
 // averages the grain away) until its longer side is kMeasureSide; the angle
-// of a copy scaled alike in both directions is the angle of the page. A
-// page at or below that size is measured as it is.
+// of a copy scaled alike in both directions is the angle of the page. The
+// copy keeps only the page's red channel (grey, the red in all three
+// channels): a teacher's red ink is as bright as the paper there, so its
+// strokes and crosses cannot pass the thresholds, while the printed black
+// text the angle is measured from stays dark. A page at or below that size
+// is measured as it is.
 namespace skewmeasure {
 
-// The longer side of the copy a large page is measured on: a little less
-// than that of an A4 page at 300 dpi (3508). Chosen by measuring marked exam
-// pages of 8 to 100 megapixels, photographed (JPEG) and scanned (PNG, the
-// grain whole), turned by -0.7 to 3 degrees, on copies of 2500 to 4200
-// pixels (bench/skew.cpp, "sweep"): at 3000 every page was measured within
-// 0.45 degrees (the library's angles come in whole degrees, averaged); from
-// 3500 on a teacher's cross passes the library's thresholds on some pages
-// and pulls the angle (up to a degree at 3500), and at 2500 the text lines
-// pass them less and the angle strays up to 0.7 degrees.
-constexpr int kMeasureSide = 3000;
+// The longer side of the copy a large page is measured on: about that of an
+// A4 page at 300 dpi (3508). Chosen by measuring marked exam pages of 8 to
+// 100 megapixels, photographed (JPEG) and scanned (PNG, the grain whole),
+// turned by -0.7 to 3 degrees, on red-channel copies of 2500 to 4200 pixels
+// (bench/skew.cpp, "sweep"): at 3500 every page was measured within 0.42
+// degrees (the library's angles come in whole degrees, averaged); at 3000 a
+// 45-degree line of aligned glyphs passes the library's thresholds on one
+// photo (1.5 degrees off), at 4200 the angle strays up to 0.6 degrees and at
+// 2500, where the text lines pass the thresholds less, up to 0.62. On
+// copies in all three channels a teacher's cross passed the thresholds on
+// some pages at 3500 and pulled the angle by up to a degree.
+constexpr int kMeasureSide = 3500;
 
 // The picture the skew of `page` is measured on: `page` itself when its
 // longer side is at most `side`, else a copy at that size, each of its
-// pixels the mean of the page's pixels it covers (RGB888; null when there is
-// no memory for it).
+// pixels the mean of the red of the page's pixels it covers, in all three
+// channels (RGB888; null when there is no memory for it).
 QImage measuredCopy(const QImage& page, int side = kMeasureSide);
 
 // The skew of `page` in degrees (as CalcDegree gives it), measured on

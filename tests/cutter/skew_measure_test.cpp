@@ -20,11 +20,13 @@ struct MarkedPage {
     double megapixels;
     bool jpeg;  // a phone's photo; else a lossless scan, the grain whole
     double turned;
+    quint32 marks = 1;  // where the teacher's marks fall (testpages::markedPage)
 };
 
 std::ostream& operator<<(std::ostream& out, const MarkedPage& p)
 {
-    return out << p.megapixels << " MP " << (p.jpeg ? "JPEG" : "PNG") << " turned " << p.turned;
+    return out << p.megapixels << " MP " << (p.jpeg ? "JPEG" : "PNG") << " turned " << p.turned << " marks "
+               << p.marks;
 }
 
 // Portrait, 3 : 4, as a phone takes a page.
@@ -36,7 +38,7 @@ QSize pageSize(double megapixels)
 
 QImage pageOf(const MarkedPage& p)
 {
-    const QImage drawn = testpages::markedPage(pageSize(p.megapixels), p.turned);
+    const QImage drawn = testpages::markedPage(pageSize(p.megapixels), p.turned, p.marks);
     return p.jpeg ? testpages::jpegRoundTrip(drawn) : drawn;
 }
 
@@ -46,7 +48,9 @@ class LargePage : public ::testing::TestWithParam<MarkedPage> {};
 
 // On the whole page the library's measurement is degrees off from about 48
 // megapixels on (on the scans; from about 71 on the photos); the cutter's
-// is within half a degree at every size.
+// is within half a degree at every size. The 12-megapixel photo is one whose
+// copy, measured in all three channels, gave 1.5 degrees off: a 45-degree
+// line passed the library's thresholds there.
 TEST_P(LargePage, IsMeasuredWithinHalfADegreeOfItsTurn)
 {
     const MarkedPage p = GetParam();
@@ -58,7 +62,8 @@ TEST_P(LargePage, IsMeasuredWithinHalfADegreeOfItsTurn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cutter, LargePage,
-                         ::testing::Values(MarkedPage{8, true, -0.7}, MarkedPage{24, false, 2.0},
+                         ::testing::Values(MarkedPage{8, true, -0.7}, MarkedPage{12, true, 0.5, 10},
+                                           MarkedPage{24, false, 2.0},
                                            MarkedPage{48, false, 3.0}, MarkedPage{71, true, 0.5},
                                            MarkedPage{100, false, 2.0}));
 
@@ -85,8 +90,9 @@ TEST(SkewMeasure, ThePipelineTurnsTheWholePageByTheCopysAngle)
 
 // A page whose longer side is at most the measured size is measured as it
 // is, exactly as the library measures it; a larger one on a copy whose
-// longer side is that size and whose every pixel is the mean of those of
-// the page it covers.
+// longer side is that size and whose every pixel is the mean of the red of
+// those of the page it covers, grey: a teacher's red mark is as bright as
+// the paper there.
 TEST(SkewMeasure, OnlyLargerPagesAreScaledEachPixelTheMeanOfThoseItCovers)
 {
     const int side = skewmeasure::kMeasureSide;
@@ -100,16 +106,16 @@ TEST(SkewMeasure, OnlyLargerPagesAreScaledEachPixelTheMeanOfThoseItCovers)
     }
 
     // Twice the size, black and white pixels in turn: every pixel of the
-    // copy covers two of each, a mid grey; the red of a two-pixel column
-    // stays red.
+    // copy covers two of each, a mid grey; a two-pixel red column is white
+    // and a black one black.
     QImage page(2 * side, side, QImage::Format_RGB888);
     for (int y = 0; y < page.height(); ++y) {
         uchar* line = page.scanLine(y);
         for (int x = 0; x < page.width(); ++x) {
             const uchar v = (x + y) % 2 ? 255 : 0;
-            line[3 * x] = x / 2 == 7 ? 255 : v;
-            line[3 * x + 1] = x / 2 == 7 ? 0 : v;
-            line[3 * x + 2] = x / 2 == 7 ? 0 : v;
+            line[3 * x] = x / 2 == 7 ? 255 : x / 2 == 9 ? 0 : v;
+            line[3 * x + 1] = x / 2 == 7 || x / 2 == 9 ? 0 : v;
+            line[3 * x + 2] = x / 2 == 7 || x / 2 == 9 ? 0 : v;
         }
     }
     const QImage copy = skewmeasure::measuredCopy(page);
@@ -117,5 +123,6 @@ TEST(SkewMeasure, OnlyLargerPagesAreScaledEachPixelTheMeanOfThoseItCovers)
     ASSERT_EQ(copy.format(), QImage::Format_RGB888);
     for (const QPoint at : {QPoint(0, 0), QPoint(side / 2, side / 4), QPoint(side - 1, side / 2 - 1)})
         EXPECT_EQ(copy.pixelColor(at), QColor(128, 128, 128)) << at.x() << "," << at.y();
-    EXPECT_EQ(copy.pixelColor(7, 10), QColor(255, 0, 0));
+    EXPECT_EQ(copy.pixelColor(7, 10), QColor(255, 255, 255));
+    EXPECT_EQ(copy.pixelColor(9, 10), QColor(0, 0, 0));
 }
