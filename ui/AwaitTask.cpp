@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -84,6 +85,9 @@ struct Background {
     bool made = false;    // the pool was made (only once)
     bool closed = false;  // the application object went
     bool leave = false;   // running work is not waited for at exit
+    int writes = 0;       // BackgroundWrite guards held
+    bool ending = false;  // exitLeavingBackgroundWork has begun: no new write
+    std::condition_variable writesDone;
 };
 
 // Never destroyed: workers may still look at it while the process ends.
@@ -195,9 +199,34 @@ int exitLeavingBackgroundWork(int code)
         delete pool;
         return code;
     }
+    // A file being written is finished first; no write starts after this.
+    {
+        std::unique_lock<std::mutex> lock(b.mutex);
+        b.ending = true;
+        b.writesDone.wait(lock, [&b] { return b.writes == 0; });
+    }
     // Reads and decodes for windows that have gone: nobody waits for them,
     // and the static objects they may still use are not torn down under
     // them. Only what the C library buffers is written out.
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+BackgroundWrite::BackgroundWrite()
+{
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    allowed_ = !b.ending;
+    if (allowed_)
+        ++b.writes;
+}
+
+BackgroundWrite::~BackgroundWrite()
+{
+    if (!allowed_)
+        return;
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (--b.writes == 0)
+        b.writesDone.notify_all();
 }

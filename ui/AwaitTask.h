@@ -141,6 +141,7 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 //    and nothing the GUI thread changes meanwhile: hand it copies. It reads
 //    and computes for a window and writes nothing that outlives the process
 //    (no file, no database): the program does not wait for it at exit.
+//    Work that does write holds a BackgroundWrite while it writes (below).
 //    An exception it throws is caught there and gives `deliver` a
 //    default-constructed result.
 //  - `deliver(result)` runs later on the GUI thread, from its event loop,
@@ -186,6 +187,26 @@ void waitForBackgroundWork();
 // destroyed under it.
 void leaveBackgroundWorkAtExit();
 int exitLeavingBackgroundWork(int code);
+
+// Held by background work while it writes a file that outlives the process
+// (a pasted picture stored in its question's folder): exitLeavingBackgroundWork
+// waits until no write is held, and once it has begun ending the process no
+// write may start. Work checks the guard before writing anything:
+//
+//     BackgroundWrite write;
+//     if (!write.allowed())
+//         return failed;   // the process is ending: write nothing
+class BackgroundWrite {
+public:
+    BackgroundWrite();
+    ~BackgroundWrite();
+    BackgroundWrite(const BackgroundWrite&) = delete;
+    BackgroundWrite& operator=(const BackgroundWrite&) = delete;
+    bool allowed() const { return allowed_; }
+
+private:
+    bool allowed_ = false;
+};
 
 template <typename Work, typename Deliver>
 void runInBackground(QObject* receiver, Work&& work, Deliver&& deliver, int priority = 1)

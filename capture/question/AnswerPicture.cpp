@@ -12,6 +12,7 @@
 #include "core/Utils.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureFile.h"
+#include "ui/AwaitTask.h"
 
 namespace answerpicture {
 
@@ -48,6 +49,11 @@ bool store(const QImage& image, const QString& name)
     QImage compressed;
     compressImage(image, compressed, kMaxWidth, kTargetKB);
     if (compressed.isNull())
+        return false;
+    // Stored on a worker too: the end of the program waits for this write,
+    // and none starts once it is ending.
+    BackgroundWrite write;
+    if (!write.allowed())
         return false;
     if (!QDir().mkpath(QFileInfo(name).path()))
         return false;

@@ -3,7 +3,11 @@
 // is closed once the read is held, and the event loop returns. Prints
 // "held" once the read is held and "loop ended" when the loop has returned;
 // the process must then end with the loop's result, the read still held.
+// Given a file name, a background work also writes that file under a
+// BackgroundWrite, finishing only after the loop has ended: the file must
+// then be whole when the process has ended.
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +34,26 @@ int main(int argc, char** argv)
         if (!dir.isValid() || !picture.save(page))
             return 2;
         static std::atomic<bool> held{false};
+        static std::atomic<bool> writing{argc < 2};
+        static std::atomic<bool> loopEnded{false};
+        if (argc >= 2) {
+            const QString target = QString::fromLocal8Bit(argv[1]);
+            startInBackground([target] {
+                BackgroundWrite write;
+                if (!write.allowed())
+                    return;
+                writing = true;
+                while (!loopEnded)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                QFile file(target);
+                if (!file.open(QIODevice::WriteOnly))
+                    return;
+                const QByteArray block(64 * 1024, 'x');
+                for (int i = 0; i < 64; ++i)
+                    file.write(block);
+                file.write("end");
+            });
+        }
         pageload::setBeforeRead([](const QString&) {
             held = true;
             for (;;)
@@ -42,7 +66,7 @@ int main(int argc, char** argv)
         cutter->loadImage(page);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&poll, cutter] {
-            if (!held)
+            if (!held || !writing)
                 return;
             poll.stop();
             std::printf("held\n");
@@ -53,6 +77,7 @@ int main(int argc, char** argv)
         result = app.exec();
         std::printf("loop ended\n");
         std::fflush(stdout);
+        loopEnded = true;
     }
     return exitLeavingBackgroundWork(result);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <sqlite3.h>
@@ -164,13 +165,13 @@ TEST_F(Startup, FailedStartsTellWhyAndEndWithZero)
 
 // Runs the probe program `name` on the offscreen platform and waits for it
 // (a bounded wait: one still running then is killed); whether it ended.
-bool runProbe(QProcess& probe, const QString& name)
+bool runProbe(QProcess& probe, const QString& name, const QStringList& arguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(testenv::binDir() + QLatin1Char('/') + name, QStringList());
+    probe.start(testenv::binDir() + QLatin1Char('/') + name, arguments);
     if (probe.waitForFinished(kStartTimeoutMs))
         return true;
     probe.kill();
@@ -204,6 +205,23 @@ TEST(QuitDuringALoad, TheProcessEndsWithoutWaitingForTheRead)
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "held\nloop ended\n");
+}
+
+// A file a background work is writing when the last window closes is
+// finished before the process ends; the read held meanwhile is still left.
+TEST(QuitDuringALoad, AFileBeingWrittenIsFinishedFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("stored.bin"));
+    QProcess probe;
+    ASSERT_TRUE(runProbe(probe, QStringLiteral("quit_probe"), {target})) << "the process waited for the read";
+    EXPECT_EQ(probe.exitCode(), 0);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the write was cut before it began";
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.size(), 64 * 64 * 1024 + 3);
+    EXPECT_TRUE(bytes.endsWith("end"));
 }
 
 }  // namespace
