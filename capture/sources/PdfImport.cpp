@@ -1,5 +1,6 @@
 #include "capture/sources/PdfImport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -232,13 +233,27 @@ QStringList collectPages(const QString& stamp, const QString& folder)
     return pages;
 }
 
+namespace {
+
+// The name under which the converter opens the very file looked at above:
+// this process's link to the open descriptor, so a name swapped for a FIFO
+// since then is never read (where /proc is missing, the file's own name).
+QString openedName(const platform::RegularFile& file, const QString& path)
+{
+    const QString link = QStringLiteral("/proc/%1/fd/%2").arg(QCoreApplication::applicationPid()).arg(file.descriptor());
+    return QFileInfo::exists(link) ? link : QFileInfo(path).absoluteFilePath();
+}
+
+}  // namespace
+
 Conversion convert(const QString& pdfPath, int timeoutMs)
 {
     Conversion result;
     // A name that is no regular file (a FIFO nobody writes would hold the
     // converter until its time is up) gives no page; the converter is not
     // started.
-    if (!platform::RegularFile(pdfPath).isOpen()) {
+    const platform::RegularFile pdf(pdfPath);
+    if (!pdf.isOpen()) {
         result.code = -1;
         result.message = noPagesMessage();
         return result;
@@ -253,7 +268,7 @@ Conversion convert(const QString& pdfPath, int timeoutMs)
                                 folder + QLatin1Char('/') + result.stamp + QStringLiteral("_%d.png"),
                                 QStringLiteral("-O"),
                                 QStringLiteral("width=1024"),
-                                QFileInfo(pdfPath).absoluteFilePath()};
+                                openedName(pdf, pdfPath)};
 
     std::string err;
     int exitCode = 0;

@@ -1,6 +1,7 @@
 // PDF pages through the real converter (mutool), the page order, and the
 // converter's failures.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -228,8 +229,36 @@ TEST_F(PdfImport, ArgumentsReachTheConverterUnchanged)
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(QDir(lines.at(0)).canonicalPath(), QDir::current().canonicalPath());
-    EXPECT_EQ(lines.mid(1), (QStringList{"convert", "-o", QStringLiteral("tmp/%1_%d.png").arg(result.stamp), "-O",
-                                         "width=1024", pdf}));
+    EXPECT_EQ(lines.mid(1, 5), (QStringList{"convert", "-o", QStringLiteral("tmp/%1_%d.png").arg(result.stamp), "-O",
+                                            "width=1024"}));
+    // The document is named by the link to the file the import opened.
+    EXPECT_TRUE(lines.at(6).startsWith(QStringLiteral("/proc/%1/fd/").arg(QCoreApplication::applicationPid())))
+        << lines.at(6).toStdString();
+}
+
+// The converter reads the file the import looked at, even when its name is
+// swapped for a FIFO in the meantime (here by the stand-in itself, before it
+// reads its document).
+TEST_F(PdfImport, TheConverterReadsTheFileLookedAtNotItsName)
+{
+    const QString pdf = testenv::appDataRoot() + QStringLiteral("/swapped.pdf");
+    ASSERT_TRUE(testpdf::write(pdf, 1));
+    QFile original(pdf);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const QString copy = testenv::appDataRoot() + QStringLiteral("/read.bin");
+    pdfimport::setConverter(script(QStringLiteral("swapping-converter"),
+                                   "#!/bin/sh\nrm -f '" + pdf.toUtf8() + "'\nmkfifo '" + pdf.toUtf8() +
+                                       "'\nfor a in \"$@\"; do last=\"$a\"; done\n"
+                                       // A read stuck on the FIFO ends after a while, so a
+                                       // fault fails here instead of hanging.
+                                       "timeout 20 cat \"$last\" > '" +
+                                       copy.toUtf8() + "'\n"));
+    pdfimport::convert(pdf);
+    QFile read(copy);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(read.readAll() == bytes) << "the converter read something other than the file looked at";
 }
 
 // A converter that fails is reported, and what it left is no page to import;
