@@ -60,9 +60,9 @@
 #include "capture/sources/FileProgress.h"
 #include "capture/viewer/QViewItem.h"
 #include "capture/window/QImportTopic.h"
-#include "capture/window/QuestionFolder.h"
 #include "capture/window/ThumbnailCache.h"
 #include "core/AppContext.h"
+#include "core/QuestionFolder.h"
 #include "core/Settings.h"
 #include "core/Sqlite.h"
 #include "platform/PictureFile.h"
@@ -531,15 +531,15 @@ std::vector<_detail_t> storeQuestions()
         d.point = "一元一次方程";
         d.source = "期中考试";
         d.detail_path = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        QDir().mkpath(questionfolder::folder(ctx->user_folder, d.detail_path));
-        writeFile(questionfolder::file(d.user_id, d.detail_path, questionfolder::kQuestion),
+        QDir().mkpath(questionfolder::folder(ctx->user_folder, d.detail_path).value());
+        writeFile(questionfolder::file(d.user_id, d.detail_path, questionfolder::kQuestion).value(),
                   pictures[static_cast<size_t>(n % 6)]);
-        writeFile(questionfolder::file(d.user_id, d.detail_path, questionfolder::kWrongAnswer),
+        writeFile(questionfolder::file(d.user_id, d.detail_path, questionfolder::kWrongAnswer).value(),
                   pictures[static_cast<size_t>((n + 3) % 6)]);
         const QString html = QStringLiteral(
             "<html><head><meta charset=\"utf-8\"></head><body><p>解：移项得 3x = 15，所以 x = 5。</p>"
             "<p>分析：注意移项要变号。</p></body></html>");
-        writeFile(questionfolder::file(d.user_id, d.detail_path, questionfolder::kAnswer), html.toUtf8());
+        writeFile(questionfolder::file(d.user_id, d.detail_path, questionfolder::kAnswer).value(), html.toUtf8());
         std::string err;
         Singleton<sqlite>::instance()->addDetail(d, err);
         Singleton<sqlite>::instance()->getLastInsertId(d.id, err);
@@ -555,8 +555,8 @@ double decodeQuestion(const _detail_t& d, const std::function<QImage(const QStri
 {
     QElapsedTimer timer;
     timer.start();
-    const QImage a = read(questionfolder::file(d.user_id, d.detail_path, questionfolder::kQuestion));
-    const QImage b = read(questionfolder::file(d.user_id, d.detail_path, questionfolder::kWrongAnswer));
+    const QImage a = read(questionfolder::file(d.user_id, d.detail_path, questionfolder::kQuestion).value());
+    const QImage b = read(questionfolder::file(d.user_id, d.detail_path, questionfolder::kWrongAnswer).value());
     if (a.isNull() || b.isNull())
         std::exit(1);
     return timer.nsecsElapsed() / 1e6;

@@ -1,5 +1,7 @@
 #include "core/PhraseBook.h"
 
+#include <iterator>
+
 #include "core/DatabaseSchema.h"
 #include "core/Format.h"
 #include "core/SqlStatement.h"
@@ -104,15 +106,22 @@ void PhraseBook_db::add(int type, std::string name)
                       "AND name = ? )",
                       s.user_id, s.grade, s.term, s.subject, type),
                {name, name});
-    std::string err;
-    if (sqldb::run(db_, insert, err) != 0)
-        return;
     Sql counter;
     counter.add(format("UPDATE phrase SET times = times + 1 WHERE user_id = {0} AND grade = {1} AND term = {2} "
                        "AND subject = {3} AND type = {4} AND name = ? ",
                        s.user_id, s.grade, s.term, s.subject, type),
                 {name});
-    sqldb::run(db_, counter, err);
+    runBounded({&insert, &counter});
+}
+
+void PhraseBook_db::runBounded(std::initializer_list<const Sql*> statements)
+{
+    const sqldb::Deadline bound(db_, bound_);
+    std::string err;
+    for (const Sql* sql : statements) {
+        if (sqldb::run(db_, *sql, err) != 0)
+            return;
+    }
 }
 
 void PhraseBook_db::remove(int type, std::string name)
@@ -127,8 +136,7 @@ void PhraseBook_db::remove(int type, std::string name)
                 {name});
     else
         sql.add(format("DELETE FROM phrase WHERE user_id = {0} AND type = {1} AND name = ? ", user_id_, type), {name});
-    std::string err;
-    sqldb::run(db_, sql, err);
+    runBounded({&sql});
 }
 
 void PhraseBook_db::removeAll(int type)
@@ -142,8 +150,7 @@ void PhraseBook_db::removeAll(int type)
                       user_id_, grade_, term_, subject_, type);
     else
         sql += format("DELETE FROM phrase WHERE user_id = {0} AND type = {1} ", user_id_, type);
-    std::string err;
-    sqldb::run(db_, sql, err);
+    runBounded({&sql});
 }
 
 void PhraseBook_db::getList(int type, std::vector<std::string>& out)
@@ -170,10 +177,16 @@ void PhraseBook_db::list(int type, const std::string* text, std::vector<std::str
     if (text)
         sql.addContains(" AND name", *text);
     sql += " ORDER BY times DESC";
-    const sqldb::Deadline bound(db_, std::chrono::milliseconds(kLookupMs));
+    const sqldb::Deadline bound(db_, bound_);
     Statement stmt(db_, sql);
     if (!stmt.ok())
         return;
-    while (stmt.step() == SQLITE_ROW)
-        out.push_back(stmt.columnText(6));
+    std::vector<std::string> found;
+    int rc = SQLITE_ROW;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+        found.push_back(stmt.columnText(6));
+    // Only a whole list is given (see the class comment).
+    if (rc != SQLITE_DONE)
+        return;
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }

@@ -2,10 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/Singleton.h"
+
+namespace sqldb {
+class Sql;
+}  // namespace sqldb
 
 // The phrase store "database/phrase.db": the test points, sources and remarks
 // a user typed before, offered again most used first.
@@ -13,11 +19,14 @@
 // Phrase types: 0 test point (kept per user, grade, term and subject),
 // 1 source and 2 remark (kept per user). Failures are silent: a phrase that
 // cannot be stored is simply missing from later lists. Used from the GUI
-// thread only, so no lookup may hold it: a file that holds anything but the
-// store's own table (a view or another table named phrase, a trigger, an
+// thread only, so no operation may hold it: a file that holds anything but
+// the store's own table (a view or another table named phrase, a trigger, an
 // index, ...) is not used at all (every operation does nothing), no value
-// longer than kMaxText is read, and a list stops after kLookupMs with what
-// it has found.
+// longer than kMaxText is read, and every operation (add, remove, removeAll,
+// getList, search) stops after kLookupMs. A stopped add, remove or removeAll
+// changes nothing (the phrase is not counted, or stays offered: no harm). A
+// stopped list appends nothing: the order is known only once every phrase of
+// the scope was read, so a part would not be the most used ones.
 class PhraseBook_db : public Singleton<PhraseBook_db> {
 public:
     static constexpr const char* kDefaultPath = "database/phrase.db";
@@ -46,6 +55,11 @@ public:
     // plain characters; the case of ASCII letters is ignored).
     void search(int type, std::string text, std::vector<std::string>& out);
 
+    // The time each operation may take (kLookupMs unless set). Zero stops
+    // an operation at SQLite's first progress check (after 1000 steps), so a
+    // test sees the bound on a large store without depending on its speed.
+    void setBound(std::chrono::milliseconds bound) { bound_ = bound; }
+
     // Creates table phrase when missing. Always true.
     bool createTable(std::string& err);
     // The store's schema (table phrase), made on db: the one object a
@@ -62,8 +76,12 @@ public:
 private:
     void open(const std::string& path);
     void list(int type, const std::string* text, std::vector<std::string>& out);
+    // Runs the statements in order within one bound, each only when the one
+    // before it succeeded.
+    void runBounded(std::initializer_list<const sqldb::Sql*> statements);
 
     sqlite3* db_ = nullptr;
+    std::chrono::milliseconds bound_{kLookupMs};
     int user_id_ = 0;
     int grade_ = 0;
     int term_ = 0;

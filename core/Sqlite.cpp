@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Format.h"
+#include "core/PlainName.h"
 #include "core/SqlStatement.h"
 
 using sqldb::Sql;
@@ -402,6 +403,7 @@ void sqlite::open(const std::string& path)
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
         return;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    setOwnBounds(db_);
 
     int tables = 0;
     {
@@ -429,6 +431,15 @@ void sqlite::open(const std::string& path)
         return;
     std::string ignored;
     createIndexes(db_, ignored);
+}
+
+void sqlite::setOwnBounds(sqlite3* db)
+{
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valuebound::kMaxValueBytes);
+    // Negative: kibibytes. Setting it loads the schema, which takes the
+    // header's suggestion first; this then replaces it.
+    std::string ignored;
+    sqldb::exec(db, format("PRAGMA cache_size = -{0}", kCacheKiB).c_str(), ignored);
 }
 
 void sqlite::setBusyTimeout(int ms)

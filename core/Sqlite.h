@@ -83,6 +83,16 @@ public:
     // The 36 base-data rows and the built-in user, all or nothing.
     static int insertDefaultData(sqlite3* db, std::string& err);
 
+    // The bounds the notebook's connection sets itself on open, whatever the
+    // file's header suggests: no text or blob longer than
+    // valuebound::kMaxValueBytes is read or written (a longer value fails to
+    // read with SQLITE_TOOBIG instead of being allocated), and the page cache
+    // is kCacheKiB (SQLite's built-in default, which every notebook the
+    // program made has always had) -- never the cache size a file's header
+    // suggests.
+    static constexpr int kCacheKiB = 2000;
+    static void setOwnBounds(sqlite3* db);
+
     // How long a statement waits for another connection's lock (ms).
     void setBusyTimeout(int ms);
 

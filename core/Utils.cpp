@@ -136,33 +136,6 @@ void compressImageFile(const QString& srcPath, const QString& dstPath, int maxWi
         out.save(dstPath);
 }
 
-bool copyDirectory(const QString& srcDir, const QString& dstDir, bool overwrite)
-{
-    QDir source(srcDir);
-    if (!source.exists())
-        return false;
-    QDir target(dstDir);
-    if (!target.exists()) {
-        if (!target.mkdir(target.absolutePath()))
-            return false;
-    }
-    const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                       QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        const QString destination = target.filePath(entry.fileName());
-        if (entry.isDir()) {
-            if (!copyDirectory(entry.filePath(), destination, overwrite))
-                return false;
-        } else {
-            if (overwrite && QFile::exists(destination))
-                QFile::remove(destination);
-            if (!QFile::copy(entry.filePath(), destination))
-                return false;
-        }
-    }
-    return true;
-}
-
 void getDirectorySize(const char* path, uint64_t* total)
 {
     namespace fs = std::filesystem;

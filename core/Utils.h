@@ -40,10 +40,6 @@ void compressImage(const QImage& in, QImage& out, int maxWidth, int maxKB);
 // cannot be read or declares too many pixels writes nothing.
 void compressImageFile(const QString& srcPath, const QString& dstPath, int maxWidth, int maxKB);
 
-// Copies the files and folders of srcDir (not hidden ones) into dstDir.
-// False when the source does not exist or anything could not be copied.
-bool copyDirectory(const QString& srcDir, const QString& dstDir, bool overwrite);
-
 // Adds the sizes of all files below path (hidden ones included, directory
 // links not followed) to *total. A missing folder adds nothing.
 void getDirectorySize(const char* path, uint64_t* total);

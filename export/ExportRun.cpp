@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "core/AppContext.h"
-#include "core/Format.h"
 #include "core/Program.h"
+#include "core/QuestionFolder.h"
 #include "core/Utils.h"
 #include "export/DetailSpaceWidget.h"
 #include "export/ExportPlan.h"
@@ -43,13 +43,15 @@ std::string utf8(const QString& s)
 }
 
 // The answer's HTML from its first "<html>" on (the bytes up to the first
-// zero byte); false when the file cannot be read or holds no "<html>".
-bool readAnswer(const std::string& path, std::string& content)
+// zero byte); false when the file cannot be read, is larger than any answer
+// the program writes (then not read, and `tooLarge` set) or holds no "<html>".
+bool readAnswer(const std::string& path, std::string& content, bool& tooLarge)
 {
-    QFile file(QString::fromUtf8(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    const questionfolder::AnswerRead read = questionfolder::readAnswer(QString::fromUtf8(path.c_str()), bytes);
+    tooLarge = read == questionfolder::AnswerRead::TooLarge;
+    if (read != questionfolder::AnswerRead::Read)
         return false;
-    QByteArray bytes = file.readAll();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
@@ -85,11 +87,26 @@ std::string QExportDialog::rootFor(const _detail_t& question) const
     return copyFailed_.count(question.detail_path) ? AppContext::instance()->data_path : dataRoot;
 }
 
-std::string QExportDialog::questionFile(const _detail_t& question, const char* name) const
+std::optional<std::string> QExportDialog::questionFile(const _detail_t& question, const char* name) const
 {
-    std::string path = format("{0}\\item\\{1}\\{2}\\{3}", rootFor(question), AppContext::instance()->user_folder,
-                              question.detail_path, name);
-    return replaceAll(path, "\\", "/");
+    const std::optional<QString> file = questionfolder::file(AppContext::instance()->user_folder, question.detail_path,
+                                                             name);
+    if (!file)
+        return std::nullopt;
+    return rootFor(question) + "/" + utf8(*file);
+}
+
+std::vector<_detail_t> QExportDialog::withPlainFolders(std::vector<_detail_t> list, QStringList& refused)
+{
+    const std::string& user = AppContext::instance()->user_folder;
+    const auto damaged = [&](const _detail_t& q) {
+        if (questionfolder::folder(user, q.detail_path))
+            return false;
+        refused << QString::number(q.number);
+        return true;
+    };
+    list.erase(std::remove_if(list.begin(), list.end(), damaged), list.end());
+    return list;
 }
 
 void QExportDialog::fillExporter(IWordExport& exporter, int options, const QString& folder,
@@ -184,17 +201,24 @@ bool QExportDialog::runStep(IWordExport& exporter, int (IWordExport::*step)(std:
 bool QExportDialog::exportQuestionsAndAnswers(IWordExport& exporter, const std::vector<_detail_t>& list)
 {
     const AppContext* ctx = AppContext::instance();
-    for (const _detail_t& q : list)
-        exporter.topics.push_back(_topic_t{q.number, ctx->typeName(q.questiontype), questionFile(q, "questions.jpg")});
+    // Every question of the list has a plain folder name (withPlainFolders).
+    for (const _detail_t& q : list) {
+        if (const std::optional<std::string> picture = questionFile(q, questionfolder::kQuestion))
+            exporter.topics.push_back(_topic_t{q.number, ctx->typeName(q.questiontype), *picture});
+    }
     if (!runStep(exporter, &IWordExport::exportTopic, QStringLiteral("导出题目失败！"), QStringLiteral("题目"),
                  static_cast<int>(exporter.topics.size())))
         return false;
 
     for (const _detail_t& q : list) {
         _answer_t a = attributesOf(q);
-        if (!readAnswer(questionFile(q, "answer_right.html"), a.content)) {
+        const std::optional<std::string> answer = questionFile(q, questionfolder::kAnswer);
+        bool tooLarge = false;
+        if (!answer || !readAnswer(*answer, a.content, tooLarge)) {
             QMessageBoxBase::information(this, QStringLiteral("提示"),
-                                         QStringLiteral("读取文件失败：编号%1").arg(q.number));
+                                         (tooLarge ? questionfolder::answerTooLargeText() + QStringLiteral("：")
+                                                   : QStringLiteral("读取文件失败：")) +
+                                             QStringLiteral("编号%1").arg(q.number));
             continue;
         }
         exporter.answers.push_back(std::move(a));
@@ -206,8 +230,11 @@ bool QExportDialog::exportQuestionsAndAnswers(IWordExport& exporter, const std::
 bool QExportDialog::exportReappearance(IWordExport& exporter, const std::vector<_detail_t>& list)
 {
     for (const _detail_t& q : list) {
+        const std::optional<std::string> wrong = questionFile(q, questionfolder::kWrongAnswer);
+        if (!wrong)
+            continue;  // none: the list holds plain folder names only
         _answer_t a = attributesOf(q);
-        a.content = questionFile(q, "answer_wrong.jpg");
+        a.content = *wrong;
         exporter.reappears.push_back(std::move(a));
     }
     return runStep(exporter, &IWordExport::exportReappear, QStringLiteral("导出错题再现失败！"),
@@ -241,7 +268,11 @@ void QExportDialog::clicked_create()
     else
         exporter = std::make_unique<WordProcessing2>();
     fillExporter(*exporter, options, folder, fileName);
-    const std::vector<_detail_t> list = exportplan::documentOrder(*questions, order, exportplan::randomEngine());
+    // A question whose folder name is not plain is left out and named at
+    // the end; the others are exported.
+    QStringList refused;
+    const std::vector<_detail_t> list = withPlainFolders(
+        exportplan::documentOrder(*questions, order, exportplan::randomEngine()), refused);
 
     const QString topicPath = QString::fromLocal8Bit(exporter->topicPath.c_str());
     const QString answerPath = QString::fromLocal8Bit(exporter->answerPath.c_str());
@@ -262,7 +293,9 @@ void QExportDialog::clicked_create()
     // A picture the notebook names but the document could not hold is told,
     // never dropped silently.
     const int leftOut = exporter->picturesLeftOut;
-    QMessageBoxBase::information(this, QStringLiteral("提示"),
-                                 leftOut > 0 ? QStringLiteral("导出完成，%1 张图片无法读取，未能导出").arg(leftOut)
-                                             : QStringLiteral("导出完成"));
+    QString text = leftOut > 0 ? QStringLiteral("导出完成，%1 张图片无法读取，未能导出").arg(leftOut)
+                               : QStringLiteral("导出完成");
+    if (!refused.isEmpty())
+        text += QStringLiteral("。以下题目的文件夹名称已损坏，未导出：编号 %1").arg(refused.join(QStringLiteral("、")));
+    QMessageBoxBase::information(this, QStringLiteral("提示"), text);
 }

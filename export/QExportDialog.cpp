@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
-#include "core/Format.h"
+#include "core/QuestionFolder.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "core/Utils.h"
@@ -220,17 +220,22 @@ bool QExportDialog::copyQuestions()
     progress.setMinimumDuration(0);
     progress.setValue(0);
 
+    // The copy goes into the fresh temporary folder only: a question whose
+    // folder name is not plain is not copied (the run leaves it out), and a
+    // folder that already exists there (two rows naming one folder) is read
+    // where it lives.
+    const QString userRoot = QString::fromStdString(dataRoot) + QStringLiteral("/item/") +
+                             QString::fromStdString(userFolder);
+    if (!QDir().mkpath(userRoot)) {
+        progress.close();
+        QMessageBoxBase::information(this, QStringLiteral("提示"), QStringLiteral("创建目录失败 %1").arg(userRoot));
+        return false;
+    }
     QStringList failed;
     int done = 0;
     for (const _detail_t& q : *questions) {
-        const QString from = QString::fromUtf8(format("item/{0}/{1}", userFolder, q.detail_path).c_str());
-        const QString to = QString::fromUtf8(format("{0}/item/{1}/{2}", dataRoot, userFolder, q.detail_path).c_str());
-        if (!QDir().mkpath(to)) {
-            progress.close();
-            QMessageBoxBase::information(this, QStringLiteral("提示"), QStringLiteral("创建目录失败 %1").arg(to));
-            return false;
-        }
-        if (!copyDirectory(from, to, true)) {
+        const std::optional<QString> from = questionfolder::folder(userFolder, q.detail_path);
+        if (from && !questionfolder::copyFiles(*from, QString::fromStdString(dataRoot) + QLatin1Char('/') + *from)) {
             copyFailed_.insert(q.detail_path);
             failed << QString::number(q.number);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,7 +90,12 @@ private:
 
     // The run (ExportRun.cpp).
     std::string rootFor(const _detail_t& question) const;
-    std::string questionFile(const _detail_t& question, const char* name) const;
+    // "<root>/item/<user>/<detail_path>/<name>"; nothing for a folder name
+    // that is not plain.
+    std::optional<std::string> questionFile(const _detail_t& question, const char* name) const;
+    // The list without the questions whose folder name is not plain; their
+    // numbers are appended to `refused`.
+    static std::vector<_detail_t> withPlainFolders(std::vector<_detail_t> list, QStringList& refused);
     void fillExporter(IWordExport& exporter, int options, const QString& folder, const QString& fileName) const;
     bool confirmOverwrite(const QStringList& paths);
     // Runs one document's step; `part` names the document ("题目"), `count`

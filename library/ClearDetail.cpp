@@ -1,6 +1,7 @@
 #include "library/ClearDetail.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
-#include "core/Format.h"
+#include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
-#include "library/StatisticsData.h"
 #include "platform/RemoveTree.h"
 #include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
@@ -75,9 +75,10 @@ void ClearDetail::removeQuestionFolder(const std::string& userFolder, const std:
 {
     // A question's folder is one plain name below the user's folder; anything
     // else (empty, ".", "..", a nested or absolute path) removes nothing.
-    if (!statistics::isPlainFolderName(userFolder) || !statistics::isPlainFolderName(path))
+    const std::optional<QString> folder = questionfolder::folder(userFolder, path);
+    if (!folder)
         return;
-    platform::removeTree(format("item/{0}/{1}", userFolder, path));
+    platform::removeTree(QFile::encodeName(*folder).toStdString());
 }
 
 void ClearDetail::on_clear_clicked()

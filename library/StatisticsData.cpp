@@ -118,11 +118,4 @@ std::vector<std::pair<std::string, double>> rankPoints(const std::map<std::strin
     return ranked;
 }
 
-bool isPlainFolderName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 }  // namespace statistics

@@ -61,8 +61,4 @@ QString shareText(int n, int count);
 // order).
 std::vector<std::pair<std::string, double>> rankPoints(const std::map<std::string, double>& points);
 
-// True when name is one plain folder name: not empty, not "." or "..", no
-// path separator and no NUL.
-bool isPlainFolderName(const std::string& name);
-
 }  // namespace statistics

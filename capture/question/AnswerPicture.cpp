@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
+#include "core/QuestionFolder.h"
 #include "core/Utils.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureFile.h"
@@ -21,10 +21,11 @@ namespace {
 constexpr int kMaxWidth = 1024;
 constexpr int kTargetKB = 120;
 
+// Empty when the folder or the picture's name is not plain.
 QString nameFor(const QString& user, const QString& folder, qint64 number, const QString& suffix)
 {
-    return QString::fromStdString(format("item/{0}/{1}/{2}.{3}", user.toStdString(), folder.toStdString(),
-                                         static_cast<int64_t>(number), suffix.toStdString()));
+    const std::string name = std::to_string(number) + "." + suffix.toStdString();
+    return questionfolder::file(user.toStdString(), folder.toStdString(), name.c_str()).value_or(QString());
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ QString freeName(const QString& user, const QString& folder, const QString& suff
     const QString ext = suffix.isEmpty() ? QStringLiteral("jpg") : suffix;
     qint64 number = seconds;
     QString name = nameFor(user, folder, number, ext);
-    while (QFileInfo::exists(name) || reserved.contains(name))
+    while (!name.isEmpty() && (QFileInfo::exists(name) || reserved.contains(name)))
         name = nameFor(user, folder, ++number, ext);
     return name;
 }

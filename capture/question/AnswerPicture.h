@@ -25,8 +25,8 @@ namespace answerpicture {
 // 1970, the time of insertion), or the next number after it whose file does
 // not exist yet, so two pictures inserted within one second never share a
 // file. An empty suffix gives "jpg" (the stored picture is a JPEG encoding).
-// Empty when user or folder is empty: there is no question folder to store
-// into.
+// Empty when user or folder is not one plain name (questionfolder::file):
+// there is no question folder to store into.
 // A name in `reserved` counts as taken too.
 QString freeName(const QString& user, const QString& folder, const QString& suffix, qint64 seconds,
                  const QSet<QString>& reserved = {});

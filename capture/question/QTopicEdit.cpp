@@ -12,8 +12,8 @@
 #include "capture/question/QStepBar.h"
 #include "capture/question/TextEdit.h"
 #include "core/AppContext.h"
-#include "core/Format.h"
 #include "core/PhraseBook.h"
+#include "core/QuestionFolder.h"
 
 namespace {
 
@@ -161,10 +161,11 @@ void QTopicEdit::setData(_detail_t detail)
     detail_ = detail;
     rowStored_ = false;
     fillInfo_->setData(detail);
-    const std::string path = format("item/{0}/{1}/{2}", AppContext::instance()->user_folder, detail.detail_path,
-                                    "original.jpg");
-    fillInfo_->loadImage(path);
-    wrongEditor_->loadImage(QString::fromStdString(path));
+    // A folder name that is not plain reads nothing (and every later write
+    // of this question is refused with a message).
+    const QString path = questionFile(questionfolder::kOriginal).value_or(QString());
+    fillInfo_->loadImage(path.toStdString());
+    wrongEditor_->loadImage(path);
     // A visible editor keeps its view on loading: the last question's scale
     // would show this one cut off or under the tool bar.
     fillInfo_->editor()->fitToWindow();
@@ -172,7 +173,7 @@ void QTopicEdit::setData(_detail_t detail)
     // The previous question's answer (and its pictures in another folder)
     // must not show in this one.
     textEdit_->clear();
-    textEdit_->setPath(QString::fromStdString(detail.detail_path));
+    textEdit_->setPath(path.isEmpty() ? QString() : QString::fromStdString(detail.detail_path));
     steps_.set(QuestionStep);
     fillInfo_->setTool(kEraser);
     wrongEditor_->setTool(kEraser);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 #include "capture/common/StateStack.h"
 #include "core/Records.h"
 
@@ -129,7 +131,9 @@ private:
     void showControls(int step);
 
     // Files of the question's folder (QTopicEditSave.cpp).
-    QString questionFile(const char* name) const;
+    // "item/<user>/<detail_path>/<name>"; nothing for a folder name that is
+    // not plain.
+    std::optional<QString> questionFile(const char* name) const;
     bool writePicture(const QImage& image, const char* name);
     bool writeAnswer();
     void storePhrases();

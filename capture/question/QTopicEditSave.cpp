@@ -9,8 +9,8 @@
 #include "capture/question/QTopicEdit.h"
 #include "capture/question/TextEdit.h"
 #include "core/AppContext.h"
-#include "core/Format.h"
 #include "core/PhraseBook.h"
+#include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "core/Utils.h"
 #include "ui/AwaitTask.h"
@@ -59,10 +59,9 @@ void QTopicEdit::tell(const QString& text)
     QMessageBoxBase::information(this, QStringLiteral("提示"), text);
 }
 
-QString QTopicEdit::questionFile(const char* name) const
+std::optional<QString> QTopicEdit::questionFile(const char* name) const
 {
-    return QString::fromStdString(
-        format("item/{0}/{1}/{2}", AppContext::instance()->user_folder, detail_.detail_path, name));
+    return questionfolder::file(AppContext::instance()->user_folder, detail_.detail_path, name);
 }
 
 // The picture reduced to at most 1024 pixels wide and about 120 KB, saved
@@ -70,7 +69,12 @@ QString QTopicEdit::questionFile(const char* name) const
 // picture or a file that cannot be written.
 bool QTopicEdit::writePicture(const QImage& image, const char* name)
 {
-    const QString path = questionFile(name);
+    const std::optional<QString> target = questionFile(name);
+    if (!target) {
+        tell(questionfolder::damagedText());
+        return false;
+    }
+    const QString path = *target;
     if (image.isNull()) {
         tell(QStringLiteral("没有可保存的图片：%1").arg(QString::fromLatin1(name)));
         return false;
@@ -97,8 +101,18 @@ bool QTopicEdit::writePicture(const QImage& image, const char* name)
 // "answer_right.html" in UTF-8. False (and told) when it cannot be written.
 bool QTopicEdit::writeAnswer()
 {
-    const QString path = questionFile("answer_right.html");
+    const std::optional<QString> target = questionFile(questionfolder::kAnswer);
+    if (!target) {
+        tell(questionfolder::damagedText());
+        return false;
+    }
+    const QString path = *target;
     const QByteArray html = textEdit_->toHtml().toUtf8();
+    // What is written must read back: never an answer beyond the bound.
+    if (html.size() > questionfolder::kMaxAnswerBytes) {
+        tell(questionfolder::answerTooLongText());
+        return false;
+    }
     QString error;
     auto writeHtml = [&](QSaveFile& file, QString&) { return file.write(html) == html.size(); };
     if (!writeWhole(path, writeHtml, error)) {

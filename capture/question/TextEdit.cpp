@@ -163,7 +163,10 @@ void TextEdit::createTextArea()
     paste_ = new AnswerPaste(
         area, area->pictureDocument(),
         [this](const QString& suffix, const QSet<QString>& taken) { return newPictureName(suffix, taken); },
-        [this] { return path_.isEmpty() ? QString() : QFileInfo(pageFileName()).path() + QLatin1Char('/'); });
+        [this] {
+            const QString page = pageFileName();
+            return page.isEmpty() ? QString() : QFileInfo(page).path() + QLatin1Char('/');
+        });
     area->setPaste(paste_);
     connect(textEdit_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
     connect(textEdit_, &QTextEdit::selectionChanged, this, &TextEdit::selectionChanged);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "capture/sources/ScreenReport.h"
+#include "core/QuestionFolder.h"
 
 class AnswerPaste;
 class QButtonGroup;
@@ -69,9 +70,11 @@ public:
     AnswerPaste* paste() const { return paste_; }
     // Loads an HTML file (encoding from its meta tag; a file without markup
     // is shown as plain text in the local 8-bit encoding). False, and nothing
-    // changed, when the file is missing or cannot be opened; otherwise the
-    // file name is kept and the modified flags are cleared.
-    bool loadHtml(const QString& fileName);
+    // changed, when the file is missing, cannot be opened or is larger than
+    // questionfolder::kMaxAnswerBytes (then not read); otherwise the file
+    // name is kept and the modified flags are cleared. `outcome`, when
+    // given, tells which.
+    bool loadHtml(const QString& fileName, questionfolder::AnswerRead* outcome = nullptr);
     // The document's modified flag (set by every edit, cleared by loadHtml
     // and clear()).
     bool isModified() const;

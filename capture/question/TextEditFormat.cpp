@@ -56,14 +56,14 @@ void TextEdit::clear()
     setWindowModified(false);
 }
 
-bool TextEdit::loadHtml(const QString& fileName)
+bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* outcome)
 {
-    if (!QFile::exists(fileName))
+    QByteArray bytes;
+    const questionfolder::AnswerRead read = questionfolder::readAnswer(fileName, bytes);
+    if (outcome)
+        *outcome = read;
+    if (read != questionfolder::AnswerRead::Read)
         return false;
-    QFile file(fileName);
-    if (!file.open(QFile::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
     QTextCodec* codec = Qt::codecForHtml(bytes);
     const QString text = codec->toUnicode(bytes);
     if (Qt::mightBeRichText(text))

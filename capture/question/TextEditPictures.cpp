@@ -20,6 +20,7 @@
 #include "capture/sources/ScreenCapture.h"
 #include "capture/sources/ScreenReportReceiver.h"
 #include "core/AppContext.h"
+#include "core/QuestionFolder.h"
 #include "core/Settings.h"
 #include "platform/PictureFile.h"
 #include "platform/WindowSystem.h"
@@ -44,7 +45,9 @@ QString userFolder()
 
 QString TextEdit::pageFileName() const
 {
-    return QStringLiteral("item/%1/%2/original.jpg").arg(userFolder(), path_);
+    // Empty (nothing read, nothing stored) for a folder name that is not plain.
+    return questionfolder::file(AppContext::instance()->user_folder, path_.toStdString(), questionfolder::kOriginal)
+        .value_or(QString());
 }
 
 QString TextEdit::newPictureName(const QString& suffix, const QSet<QString>& taken) const

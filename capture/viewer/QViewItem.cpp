@@ -21,9 +21,9 @@
 #include "capture/editor/ImageViewer.h"
 #include "capture/question/QTopicInfo.h"
 #include "capture/question/TextEdit.h"
-#include "capture/window/QuestionFolder.h"
 #include "core/AppContext.h"
 #include "core/PhraseBook.h"
+#include "core/QuestionFolder.h"
 #include "core/Settings.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
@@ -203,15 +203,28 @@ void QViewItem::showItem(int index)
     if (detail.number > 0)
         setWindowTitle(QStringLiteral("题目-%1").arg(detail.number));
 
-    loadPicture(questionEditor_, questionfolder::file(detail.user_id, detail.detail_path, questionfolder::kQuestion));
-    loadPicture(wrongEditor_, questionfolder::file(detail.user_id, detail.detail_path, questionfolder::kWrongAnswer));
-    const QString answer = questionfolder::file(detail.user_id, detail.detail_path, questionfolder::kAnswer);
-    answerLoaded_ = QFileInfo(answer).isFile() && textEdit_->loadHtml(answer);
+    // A row whose folder name is refused shows empty pages: none of its
+    // files is read, and its pictures have nowhere to be stored.
+    const auto path = [&detail](const char* name) {
+        return questionfolder::file(detail.user_id, detail.detail_path, name).value_or(QString());
+    };
+    folderRefused_ = !questionfolder::folder(detail.user_id, detail.detail_path);
+    loadPicture(questionEditor_, path(questionfolder::kQuestion));
+    loadPicture(wrongEditor_, path(questionfolder::kWrongAnswer));
+    questionfolder::AnswerRead read = questionfolder::AnswerRead::Missing;
+    answerLoaded_ = !folderRefused_ && textEdit_->loadHtml(path(questionfolder::kAnswer), &read);
+    // An answer file too large to be one the program wrote is left as it is:
+    // shown as damaged, never replaced by a save.
+    answerRefused_ = read == questionfolder::AnswerRead::TooLarge;
     if (!answerLoaded_)
         textEdit_->clear();
     // Pictures inserted into the answer belong to this question's folder.
-    textEdit_->setPath(QString::fromStdString(detail.detail_path));
+    textEdit_->setPath(folderRefused_ ? QString() : QString::fromStdString(detail.detail_path));
     form_->setData(detail);
+    if (folderRefused_)
+        showMessage(questionfolder::damagedText());
+    else if (answerRefused_)
+        showMessage(questionfolder::answerTooLargeText());
 }
 
 bool QViewItem::isModified()
@@ -289,9 +302,13 @@ void QViewItem::showDetailPath()
     if (!inRange(index_))
         return;
     const _detail_t& detail = (*list_)[static_cast<size_t>(index_)];
+    const std::optional<QString> folder = questionfolder::folder(detail.user_id, detail.detail_path);
+    if (!folder) {
+        tell(questionfolder::damagedText());
+        return;
+    }
     QMessageBoxBase::information(this, QString(), QString::fromStdString(detail.detail_path));
-    const QString folder = questionfolder::folder(std::to_string(detail.user_id), detail.detail_path);
-    modal::openUrl(QUrl::fromLocalFile(QDir(folder).absolutePath()));
+    modal::openUrl(QUrl::fromLocalFile(QDir(*folder).absolutePath()));
 }
 
 void QViewItem::currentChanged(int)

@@ -50,7 +50,14 @@ class TextEdit;
 //    (IDatabase::updateDetail through awaitTask) and the phrases; it copies
 //    the record into the vector and emits detail_Changed. A failed save is
 //    reported under "提示" and keeps the question and its edits on screen.
-//  - Ctrl+F1 shows the question's folder name, then opens the folder.
+//  - A row whose folder name (detail_path) is not one plain name shows
+//    empty pages and the message questionfolder::damagedText(); a save of
+//    it writes the record only and refuses (with that message) when a page
+//    was edited. An answer file larger than questionfolder::kMaxAnswerBytes
+//    is not read: the page is empty, the message says it is damaged, and a
+//    save never writes it.
+//  - Ctrl+F1 shows the question's folder name, then opens the folder (a
+//    refused name: the message only).
 //  - Whether the window was maximized is kept in "viewWindow".
 //
 // GUI thread only.
@@ -141,6 +148,12 @@ private:
     // stood (-1: the saved question is still listed, or nothing was saved).
     int gap_ = -1;
     bool answerLoaded_ = false;
+    // The shown row's folder name is not plain: none of its files is read or
+    // written.
+    bool folderRefused_ = false;
+    // The shown question's answer file is larger than any the program
+    // writes: it is not read, and a save leaves it as it is.
+    bool answerRefused_ = false;
     bool leaving_ = false;
     IDatabase* database_ = nullptr;
 

@@ -4,7 +4,6 @@
 #include <QImageWriter>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTextStream>
 
 #include <algorithm>
 #include <string>
@@ -13,24 +12,27 @@
 #include "capture/question/QTopicInfo.h"
 #include "capture/question/TextEdit.h"
 #include "capture/viewer/QViewItem.h"
-#include "capture/window/QuestionFolder.h"
 #include "core/PhraseBook.h"
+#include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "ui/AwaitTask.h"
 
 bool QViewItem::writeAnswer(const QString& path)
 {
+    // What is written must read back: never an answer beyond the bound.
+    const QByteArray html = textEdit_->toHtml().toUtf8();
+    if (html.size() > questionfolder::kMaxAnswerBytes) {
+        tell(questionfolder::answerTooLongText());
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         tell(QStringLiteral("保存答案失败") + path);
         return false;
     }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    out << textEdit_->toHtml();
-    out.flush();
+    const bool written = file.write(html) == html.size();
     file.close();
-    if (out.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+    if (!written || file.error() != QFileDevice::NoError) {
         tell(QStringLiteral("保存答案失败") + path);
         return false;
     }
@@ -74,19 +76,28 @@ bool QViewItem::save()
         return false;
     _detail_t edited;
     form_->getData(edited);
-    const auto path = [&edited](const char* name) {
-        return questionfolder::file(edited.user_id, edited.detail_path, name);
-    };
+    const std::optional<QString> folder = questionfolder::folder(edited.user_id, edited.detail_path);
+    const auto path = [&folder](const char* name) { return *folder + QLatin1Char('/') + QLatin1String(name); };
 
     // Only what belongs to this question is written: the answer when it was
-    // loaded from its file or typed here, a picture when it was edited.
+    // loaded from its file or typed here (never over an answer file too
+    // large to read), a picture when it was edited.
     const bool answerEdited = textEdit_->isModified();
-    if ((answerLoaded_ || answerEdited) && !writeAnswer(path(questionfolder::kAnswer)))
-        return false;
+    const bool answerWritten = (answerLoaded_ || answerEdited) && !answerRefused_;
     const bool questionEdited = questionEditor_->canUndo();
+    const bool wrongEdited = wrongEditor_->canUndo();
+    if (!folder && (answerWritten || questionEdited || wrongEdited)) {
+        tell(questionfolder::damagedText());
+        return false;
+    }
+    if (answerEdited && answerRefused_) {
+        tell(questionfolder::answerTooLargeText());
+        return false;
+    }
+    if (answerWritten && !writeAnswer(path(questionfolder::kAnswer)))
+        return false;
     if (questionEdited && !writePicture(questionEditor_, path(questionfolder::kQuestion)))
         return false;
-    const bool wrongEdited = wrongEditor_->canUndo();
     if (wrongEdited && !writePicture(wrongEditor_, path(questionfolder::kWrongAnswer)))
         return false;
 
@@ -98,7 +109,7 @@ bool QViewItem::save()
     storePhrases(edited);
 
     // The pages now hold what is stored: nothing is left to save.
-    if (answerLoaded_ || answerEdited) {
+    if (answerWritten) {
         answerLoaded_ = true;
         textEdit_->textEdit()->document()->setModified(false);
     }

@@ -8,8 +8,8 @@
 #include "capture/question/QTopicEdit.h"
 #include "capture/sources/ScreenReport.h"
 #include "capture/window/QImportTopic.h"
-#include "capture/window/QuestionFolder.h"
 #include "core/AppContext.h"
+#include "core/QuestionFolder.h"
 #include "core/Utils.h"
 #include "platform/RemoveTree.h"
 
@@ -84,13 +84,15 @@ void QImportTopic::createItem(QImage* image, QString filePath)
 
     const AppContext* ctx = AppContext::instance();
     const QString name = questionfolder::newName();
-    const QString folder = questionfolder::folder(ctx->user_folder, name.toStdString());
-    if (!QDir().mkdir(folder)) {
+    const std::optional<QString> made = questionfolder::folder(ctx->user_folder, name.toStdString());
+    const std::optional<QString> target = questionfolder::file(ctx->user_folder, name.toStdString(),
+                                                               questionfolder::kOriginal);
+    if (!made || !target || !QDir().mkdir(*made)) {
         tell(QStringLiteral("创建目录失败，请检查本计算机是否有管理员权限"));
         return;
     }
-    const QString target = questionfolder::file(ctx->user_folder, name.toStdString(), questionfolder::kOriginal);
-    const QString failure = writeOriginal(picture, shot, target);
+    const QString folder = *made;
+    const QString failure = writeOriginal(picture, shot, *target);
     if (!failure.isEmpty()) {
         // A question without its picture cannot be completed: leave nothing.
         platform::removeTree(QFile::encodeName(folder).toStdString());

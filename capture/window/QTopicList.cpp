@@ -6,8 +6,8 @@
 #include <string>
 
 #include "capture/viewer/QViewItem.h"
-#include "capture/window/QuestionFolder.h"
 #include "core/AppContext.h"
+#include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "ui/AwaitTask.h"
 #include "ui/Modal.h"
@@ -28,7 +28,9 @@ IDatabase* QTopicList::database() const
 
 QString QTopicList::picturePath(const _detail_t& detail) const
 {
-    return questionfolder::file(AppContext::instance()->user_folder, detail.detail_path, questionfolder::kQuestion);
+    // A row whose folder name is refused shows a blank picture: nothing is read.
+    return questionfolder::file(AppContext::instance()->user_folder, detail.detail_path, questionfolder::kQuestion)
+        .value_or(QString());
 }
 
 void QTopicList::append(const _detail_t& detail)

@@ -248,3 +248,54 @@ TEST(PhraseStore, AValueBeyondTheLengthBoundIsNotRead)
         EXPECT_LE(phrase.size(), static_cast<size_t>(PhraseBook_db::kMaxText));
     EXPECT_TRUE(out.empty());
 }
+
+// Every operation ends at its bound on a store too large to go through in
+// it, and then changes nothing: the bound is set to zero, which stops a
+// statement at SQLite's first progress check whatever the machine's speed.
+TEST(PhraseStore, EveryOperationIsBoundedOnALargeStore)
+{
+    const std::string path = freshPath("large.db");
+    {
+        PhraseBook_db made(path);
+    }
+    RawDb raw(path);
+    ASSERT_EQ(raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+                       "INSERT INTO phrase(user_id, grade, term, subject, type, name, times) "
+                       "SELECT 1, 0, 0, 0, 1, 'phrase' || i, i FROM n"),
+              SQLITE_OK);
+    const auto count = [&raw] { return raw.scalarInt("SELECT count(*) FROM phrase"); };
+    const auto times = [&raw](const std::string& name) {
+        return raw.scalarInt("SELECT coalesce(sum(times), -1) FROM phrase WHERE name = '" + name + "'");
+    };
+
+    PhraseBook_db book(path);
+    ASSERT_TRUE(book.isOpen());
+    book.setContext(1, 0, 0, 0);
+    book.setBound(std::chrono::milliseconds(0));
+    book.add(PhraseBook_db::Source, "new");
+    book.add(PhraseBook_db::Source, "phrase7");
+    book.remove(PhraseBook_db::Source, "phrase9");
+    book.removeAll(PhraseBook_db::Source);
+    // A list that ends at its bound gives nothing, and leaves what the
+    // caller holds.
+    std::vector<std::string> out{"held"};
+    book.getList(PhraseBook_db::Source, out);
+    book.search(PhraseBook_db::Source, "phrase1", out);
+    EXPECT_EQ(out, (std::vector<std::string>{"held"}));
+    EXPECT_EQ(count(), 50000);
+    EXPECT_EQ(times("new"), -1);
+    EXPECT_EQ(times("phrase7"), 7);
+    EXPECT_EQ(times("phrase9"), 9);
+
+    // Within the bound each does its work.
+    book.setBound(std::chrono::milliseconds(PhraseBook_db::kLookupMs * 100));
+    book.add(PhraseBook_db::Source, "phrase7");
+    EXPECT_EQ(times("phrase7"), 8);
+    book.remove(PhraseBook_db::Source, "phrase9");
+    EXPECT_EQ(times("phrase9"), -1);
+    out.clear();
+    book.search(PhraseBook_db::Source, "phrase5000", out);
+    EXPECT_EQ(out, (std::vector<std::string>{"phrase50000", "phrase5000"}));
+    book.removeAll(PhraseBook_db::Source);
+    EXPECT_EQ(count(), 0);
+}

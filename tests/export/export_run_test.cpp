@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
@@ -222,6 +225,55 @@ TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)
               (QStringList{"读取文件失败：编号2", "读取文件失败：编号4", "读取文件失败：编号5", "导出完成"}));
     EXPECT_EQ(numberLines(document("答案与解析")), (QStringList{"一、填空题", "编号：3"}));
     EXPECT_EQ(numberLines(document("题目")).size(), 6);
+}
+
+// A row whose folder name climbs out of the notebook, under a data folder
+// whose path holds Chinese characters (the questions are copied into a
+// temporary folder first): nothing of the folder it names is read, copied
+// over or removed, and the others are exported.
+TEST_F(ExportRun, AFolderNameThatClimbsOutIsLeftOutAndWhatItNamesStays)
+{
+    QTemporaryDir pupil;
+    ASSERT_TRUE(pupil.isValid());
+    const std::map<QString, QByteArray> files = {
+        {QStringLiteral("photo.jpg"), "photo"},
+        {QStringLiteral("essay.docx"), "essay"},
+        {QStringLiteral("notes.txt"), "notes"},
+        {QStringLiteral("questions.jpg"), "not a picture of a question"},
+        {QStringLiteral("answer_right.html"), "<html><body>outside</body></html>"},
+    };
+    for (const auto& [name, bytes] : files) {
+        QFile f(pupil.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Enough "../" that the data folder and the temporary copy both lead to
+    // the pupil's folder.
+    _detail_t climbing = exportfixture::makeQuestion(1, fill, "r1");
+    std::string up;
+    for (int i = 0; i < 40; ++i)
+        up += "../";
+    climbing.detail_path = up + pupil.path().mid(1).toStdString();
+    list.push_back(climbing);
+
+    const std::string dataPath = AppContext::instance()->data_path;
+    AppContext::instance()->data_path = dataPath + "/数据";
+    const auto restore = qScopeGuard([&] { AppContext::instance()->data_path = dataPath; });
+    auto dialog = open();
+    ASSERT_TRUE(dialog->copied());
+    dialog->clicked_create();
+
+    for (const auto& [name, bytes] : files) {
+        QFile f(pupil.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(pupil.path()).entryList(QDir::Files).size(), static_cast<int>(files.size()));
+    EXPECT_EQ(boxTexts(), QStringList{"导出完成。以下题目的文件夹名称已损坏，未导出：编号 1"});
+    const QStringList topics =
+        QDir(out.path() + QStringLiteral("/岚溪错题本导出")).entryList({QStringLiteral("*题目*.docx")});
+    ASSERT_EQ(topics.size(), 1);
+    EXPECT_EQ(numberLines(out.path() + QStringLiteral("/岚溪错题本导出/") + topics[0]).size(), 6);
 }
 
 TEST_F(ExportRun, AnOutputFolderThatCannotBeMadeIsReported)

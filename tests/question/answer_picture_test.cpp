@@ -177,7 +177,10 @@ protected:
 
     TextEdit& answer() const { return *viewer->answerEditor(); }
     QString answerFile() const { return file(details[0], questionfolder::kAnswer); }
-    QString questionFolder() const { return questionfolder::folder(ctx()->user_folder, details[0].detail_path); }
+    QString questionFolder() const
+    {
+        return questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    }
     // Saves the question (保存修改, answering 是); the stored answer's text.
     QString save(QString* html)
     {

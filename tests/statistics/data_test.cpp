@@ -165,15 +165,6 @@ TEST(StatisticsData, PointsRankByWeight)
     EXPECT_EQ(ranked[2].first, "a");
 }
 
-TEST(StatisticsData, PlainFolderNames)
-{
-    for (const char* ok : {"0b5c7c1e-uuid", "abc", "a.b", "...x"})
-        EXPECT_TRUE(statistics::isPlainFolderName(ok)) << ok;
-    for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                   std::string("/"), std::string("../x"), std::string("a\\b"), std::string("a\0b", 3)})
-        EXPECT_FALSE(statistics::isPlainFolderName(bad)) << bad;
-}
-
 TEST(StatisticsCharts, MasterySectorsAreDrawnInTheirColours)
 {
     const std::vector<Sector> sectors = statistics::stateSectors({{0, 1, 5}, {0, 3, 2}, {1, 1, 4}, {1, 2, 1}});

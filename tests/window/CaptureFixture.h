@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/window/QuestionFolder.h"
+#include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "question/FormFixture.h"
 #include "ui/ModalRecorder.h"
@@ -115,7 +115,7 @@ protected:
         d.point = "考点" + std::to_string(n);
         d.source = "来源" + std::to_string(n);
         d.detail_path = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        EXPECT_TRUE(QDir().mkpath(questionfolder::folder(ctx()->user_folder, d.detail_path)));
+        EXPECT_TRUE(QDir().mkpath(questionfolder::folder(ctx()->user_folder, d.detail_path).value()));
         EXPECT_TRUE(numberedPicture(w, h, n).save(file(d, questionfolder::kQuestion)));
         if (wrongAnswer) {
             EXPECT_TRUE(
@@ -154,7 +154,7 @@ protected:
 
     static QString file(const _detail_t& d, const char* name)
     {
-        return questionfolder::file(d.user_id, d.detail_path, name);
+        return questionfolder::file(d.user_id, d.detail_path, name).value();
     }
 
     static void writeText(const QString& path, const QString& text)

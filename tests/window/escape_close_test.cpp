@@ -42,7 +42,7 @@ protected:
         QImage picture = numberedPicture(400, 300, number);
         window->createItem(&picture);
         EXPECT_EQ(window->wizard()->step(), QTopicEdit::QuestionStep);
-        return questionfolder::folder(ctx()->user_folder, window->createdRecord().detail_path);
+        return questionfolder::folder(ctx()->user_folder, window->createdRecord().detail_path).value();
     }
 
     void completeWizard()
@@ -163,7 +163,7 @@ TEST_F(EscapeClose, ClosingRemovesOnlyRowlessFoldersItMade)
 {
     // Not made by this window: a stored question and a folder without row.
     const _detail_t before = storeQuestion(1);
-    const QString storedBefore = questionfolder::folder(ctx()->user_folder, before.detail_path);
+    const QString storedBefore = questionfolder::folder(ctx()->user_folder, before.detail_path).value();
     const QString foreign = userFolder + QStringLiteral("/not-made-here");
     ASSERT_TRUE(QDir().mkpath(foreign));
 

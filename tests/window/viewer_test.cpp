@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -250,6 +251,71 @@ TEST_F(Viewer, MissingPagesShowNothingOfThePreviousQuestion)
     EXPECT_TRUE(QFileInfo(file(details[1], questionfolder::kAnswer)).isFile());
 }
 
+// A row whose folder name climbs out of the notebook (restored from a
+// changed archive): the folder it names is neither read nor written, and
+// the pupil is told where the save was asked for.
+TEST_F(Viewer, ARowWhoseFolderClimbsOutLeavesTheFolderItNamesUnchanged)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString answerOutside = outside.filePath(QString::fromLatin1(questionfolder::kAnswer));
+    writeText(answerOutside, QStringLiteral("<html><body><p>外面的文件</p></body></html>"));
+    ASSERT_TRUE(numberedPicture(300, 200, 9).save(outside.filePath(QString::fromLatin1(questionfolder::kQuestion))));
+    const QByteArray answerBefore = fileBytes(answerOutside);
+    const QByteArray pictureBefore = fileBytes(outside.filePath(QString::fromLatin1(questionfolder::kQuestion)));
+    std::string up;
+    for (int i = 0; i < 40; ++i)
+        up += "../";
+    details[1].detail_path = up + outside.path().mid(1).toStdString();
+
+    open(1);
+    EXPECT_TRUE(answer().isEmpty());
+    EXPECT_TRUE(picture(0).isNull());
+    EXPECT_TRUE(status().contains(questionfolder::damagedText())) << status().toStdString();
+    EXPECT_TRUE(viewer->answerEditor()->path().isEmpty()) << "no folder to store pictures in";
+
+    // A typed answer is refused with the message; nothing is written.
+    modals.clear();
+    viewer->answerEditor()->textEdit()->textCursor().insertText(QStringLiteral("新答案"));
+    viewer->buttonClicked(2);
+    EXPECT_EQ(changed->count(), 0);
+    EXPECT_EQ(modals.last().text, questionfolder::damagedText());
+    EXPECT_EQ(fileBytes(answerOutside), answerBefore);
+    EXPECT_EQ(fileBytes(outside.filePath(QString::fromLatin1(questionfolder::kQuestion))), pictureBefore);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files).size(), 2);
+
+    // Ctrl+F1 opens nothing.
+    modals.clear();
+    viewer->showDetailPath();
+    EXPECT_EQ(modals.count(modal::Kind::Url), 0);
+    EXPECT_EQ(modals.last().text, questionfolder::damagedText());
+}
+
+// An answer file larger than any the program writes is shown as damaged,
+// not read, and never written over.
+TEST_F(Viewer, AnAnswerFileBeyondTheBoundIsNotReadNorReplaced)
+{
+    QFile big(file(details[1], questionfolder::kAnswer));
+    ASSERT_TRUE(big.resize(questionfolder::kMaxAnswerBytes + 1));  // sparse
+    open(1);
+    EXPECT_TRUE(answer().isEmpty());
+    EXPECT_TRUE(status().contains(questionfolder::answerTooLargeText())) << status().toStdString();
+
+    // The attributes alone save; the answer file stays.
+    viewer->form()->scoreBox()->setValue(3);
+    viewer->buttonClicked(2);
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_EQ(QFileInfo(big.fileName()).size(), questionfolder::kMaxAnswerBytes + 1);
+
+    // A typed answer would replace it: refused with the message.
+    modals.clear();
+    viewer->answerEditor()->textEdit()->textCursor().insertText(QStringLiteral("新答案"));
+    viewer->buttonClicked(2);
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_EQ(modals.last().text, questionfolder::answerTooLargeText());
+    EXPECT_EQ(QFileInfo(big.fileName()).size(), questionfolder::kMaxAnswerBytes + 1);
+}
+
 TEST_F(Viewer, CallerEmptyingItsVectorClosesTheWindow)
 {
     open(1);
@@ -327,7 +393,7 @@ TEST_F(Viewer, ShortcutShowsAndOpensTheFolder)
     ASSERT_EQ(modals.count(modal::Kind::Url), 1);
     const QUrl opened = modals.ofKind(modal::Kind::Url).front().url;
     EXPECT_EQ(opened.toLocalFile(),
-              QDir(questionfolder::folder(ctx()->user_folder, details[2].detail_path)).absolutePath());
+              QDir(questionfolder::folder(ctx()->user_folder, details[2].detail_path).value()).absolutePath());
 }
 
 TEST_F(Viewer, TitleTabsArrowsAndMaximizedState)
