@@ -34,6 +34,17 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_WERROR="$werr
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
 
+# ctest runs every test in a process of its own; a developer runs a suite
+# whole, and again. These suites also run twice in one process, in a shuffled
+# order: a test that leaves something behind (a file, a FIFO, a setting)
+# fails or hangs here. Each run is bounded.
+for suite in test_sources test_backup test_export; do
+  (cd "$build" && timeout 600 "./bin/$suite" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1) || {
+    echo "$suite failed when run twice in one process"
+    exit 1
+  }
+done
+
 # The sanitizer run. Leak detection is off (Qt keeps allocations for the
 # whole process). An allocation too large to make returns null as it does
 # without the sanitizer (the start-up check of a settings file that Qt cannot

@@ -249,7 +249,8 @@ void QDataBaseSet::on_btn_delete_clicked()
         return;
     }
     if (QMessageBoxBase::question(this, QStringLiteral("删除"),
-                                  QStringLiteral("是否要删除，\"%2\"？").replace(QLatin1String("%2"), name)) != 1)
+                                  QStringLiteral("是否要删除，\"%2\"？").replace(QLatin1String("%2"), name),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
 
     std::string err;

@@ -238,7 +238,8 @@ void QPhraseBookSet::on_btn_delete_clicked()
     QListWidgetItem* item = list_phrase_->currentItem();
     if (type == -1 || !item)
         return;
-    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要删除该短语?")) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要删除该短语?"),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
     phrases()->remove(type, item->text().toStdString());
     loadPhrases(type);
@@ -249,7 +250,8 @@ void QPhraseBookSet::on_btn_delete_all_clicked()
     const int type = list_type_->currentRow();
     if (type == -1 || list_phrase_->count() == 0)
         return;
-    if (QMessageBoxBase::question(this, QStringLiteral("清空"), QStringLiteral("是否要清空所有短语?")) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("清空"), QStringLiteral("是否要清空所有短语?"),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
     phrases()->removeAll(type);
     loadPhrases(type);

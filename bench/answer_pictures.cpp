@@ -29,7 +29,6 @@
 //        bench_answer_pictures pauses [count]   (only the pauses; default 20)
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDir>
@@ -65,6 +64,7 @@
 #include "ui/ModalRecorder.h"
 #if __has_include("capture/question/AnswerPaste.h")
 #include "capture/question/AnswerPaste.h"
+#include "support/EncodedPicture.h"
 #define PICTURES_ON_WORKERS 1
 #endif
 
@@ -105,11 +105,7 @@ QByteArray makePng()
             painter.fillRect(QRect(300 + (y % 3000), y + 60, 1200, 160), QColor(200, 40, 40));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    page.save(&buffer, "PNG");
-    return bytes;
+    return testpages::encoded(page, "PNG");
 }
 
 struct Figures {

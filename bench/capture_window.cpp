@@ -25,7 +25,6 @@
 // Prints medians and ratios. `bench_capture_window [strip] [photo] [viewer]`
 // runs the parts named, all without arguments.
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +65,7 @@
 #include "core/Settings.h"
 #include "core/Sqlite.h"
 #include "platform/PictureFile.h"
+#include "support/EncodedPicture.h"
 #include "transfer/QThumbnail.h"
 #include "ui/ModalRecorder.h"
 
@@ -102,15 +102,6 @@ QImage pagePicture(int width, int height, int seed)
     return image;
 }
 
-QByteArray jpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -128,7 +119,7 @@ QStringList makeLibrary()
     // same for every file.
     std::vector<QByteArray> pages;
     for (int i = 0; i < 4; ++i)
-        pages.push_back(jpeg(pagePicture(4000, 3000, i)));
+        pages.push_back(testpages::encoded(pagePicture(4000, 3000, i), "JPEG", 90));
     QStringList files;
     for (int n = 1; n <= kPages; ++n) {
         const QString path = QStringLiteral("documents/%1.jpg").arg(n);
@@ -392,7 +383,7 @@ std::unique_ptr<QImportTopic> openOnEmptyLibrary()
 void benchStrip()
 {
     QStringList files = makeLibrary();
-    const QByteArray extraPage = jpeg(pagePicture(4000, 3000, 7));
+    const QByteArray extraPage = testpages::encoded(pagePicture(4000, 3000, 7), "JPEG", 90);
     std::vector<double> decode, first, all, pauses, bare, bareGaps, add, addPauses;
     int inView = 0, addReads = 0;
     for (int round = 0; round < kStripRounds; ++round) {
@@ -470,9 +461,9 @@ void benchPhoto(ModalRecorder& modals)
     const QString small = QFileInfo(folder + QStringLiteral("/small.jpg")).absoluteFilePath();
     {
         const QImage picture = pagePicture(10000, 10000, 99);
-        writeFile(photo, jpeg(picture));
+        writeFile(photo, testpages::encoded(picture, "JPEG", 90));
     }
-    writeFile(small, jpeg(pagePicture(1600, 1200, 98)));
+    writeFile(small, testpages::encoded(pagePicture(1600, 1200, 98), "JPEG", 90));
     std::printf("\nphoto: 10000 x 10000, %lld KB\n", static_cast<long long>(QFileInfo(photo).size() / 1024));
 
     std::vector<double> importShown, importPause, clickShown, clickPause;
@@ -517,7 +508,7 @@ std::vector<_detail_t> storeQuestions()
     const AppContext* ctx = AppContext::instance();
     std::vector<QByteArray> pictures;
     for (int i = 0; i < 6; ++i)
-        pictures.push_back(jpeg(pagePicture(1024, 1400, 10 + i)));
+        pictures.push_back(testpages::encoded(pagePicture(1024, 1400, 10 + i), "JPEG", 90));
     std::vector<_detail_t> details;
     for (int n = 0; n < kQuestions; ++n) {
         _detail_t d;

@@ -1,7 +1,6 @@
 // compressImage on a 4000x3000 photo-like image, against one full decode and
 // re-encode of the same image at JPEG quality 100, both measured in this run.
 // Prints the ratio compressImage / (decode + encode at 100) at the end.
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "core/Utils.h"
+#include "support/EncodedPicture.h"
 
 namespace {
 
@@ -57,15 +57,6 @@ QImage makePhotoLike(int width, int height)
     return image;
 }
 
-QByteArray encode(const QImage& image, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
-}
-
 struct Photo {
     QByteArray file;  // the photo as it comes from the camera
     QImage decoded;
@@ -75,7 +66,7 @@ const Photo& photo()
 {
     static const Photo p = [] {
         Photo result;
-        result.file = encode(makePhotoLike(4000, 3000), 92);
+        result.file = testpages::encoded(makePhotoLike(4000, 3000), "JPEG", 92);
         result.decoded = QImage::fromData(result.file, "JPEG");
         return result;
     }();
@@ -87,7 +78,7 @@ void BM_DecodeEncodeQ100(benchmark::State& state)
     const Photo& p = photo();
     for (auto _ : state) {
         QImage image = QImage::fromData(p.file, "JPEG");
-        QByteArray bytes = encode(image, 100);
+        QByteArray bytes = testpages::encoded(image, "JPEG", 100);
         benchmark::DoNotOptimize(bytes.data());
     }
 }
@@ -135,9 +126,9 @@ int main(int argc, char** argv)
         QImage out;
         const QImage scaled = p.decoded.scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         std::printf("scaled to 1024 wide: JPEG q100 %lld KB, q90 %lld KB, q80 %lld KB (limit 120 KB)\n",
-                    static_cast<long long>(encode(scaled, 100).size() / 1024),
-                    static_cast<long long>(encode(scaled, 90).size() / 1024),
-                    static_cast<long long>(encode(scaled, 80).size() / 1024));
+                    static_cast<long long>(testpages::encoded(scaled, "JPEG", 100).size() / 1024),
+                    static_cast<long long>(testpages::encoded(scaled, "JPEG", 90).size() / 1024),
+                    static_cast<long long>(testpages::encoded(scaled, "JPEG", 80).size() / 1024));
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -38,7 +38,6 @@
 //     bench_quit --photos <folder> <pages>
 //     APPDATA=<empty folder> bench_quit --session long|short|load <folder> <report file>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,6 +82,7 @@
 #include "export/QExportDialog.h"
 #include "export/office/Soffice.h"
 #include "library/DetailcListWidget.h"
+#include "support/EncodedPicture.h"
 #include "transfer/QThumbnail.h"
 #include "ui/AwaitTask.h"
 #include "ui/ModalRecorder.h"
@@ -412,13 +412,8 @@ bool makePhotos(const QString& folder, int pages)
 {
     QDir().mkpath(folder);
     std::vector<QByteArray> kinds;
-    for (int i = 0; i < 4; ++i) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        photographedPage(i).save(&buffer, "JPEG", 88);
-        kinds.push_back(bytes);
-    }
+    for (int i = 0; i < 4; ++i)
+        kinds.push_back(testpages::encoded(photographedPage(i), "JPEG", 88));
     for (int n = 0; n < pages; ++n) {
         QFile file(QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(n, 4, 10, QLatin1Char('0')));
         const QByteArray& bytes = kinds[static_cast<size_t>(n % 4)];

@@ -10,7 +10,6 @@
 //  - complete: 完成 alone, from the click until `complete`.
 // Prints the medians and the ratios flow / encode and complete / encode.
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,6 +41,7 @@
 #include "core/PhraseBook.h"
 #include "core/Sqlite.h"
 #include "core/Utils.h"
+#include "support/EncodedPicture.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -117,12 +117,7 @@ int main(int argc, char** argv)
     bench::loginBuiltInUser();
     ModalRecorder modals;  // a failure shows up as a recorded box, never blocks
 
-    QByteArray original;
-    {
-        QBuffer buffer(&original);
-        buffer.open(QIODevice::WriteOnly);
-        pagePicture(1024, 1400).save(&buffer, "JPEG");
-    }
+    const QByteArray original = testpages::encoded(pagePicture(1024, 1400), "JPEG");
     std::printf("original.jpg: 1024 x 1400, %lld KB\n", static_cast<long long>(original.size() / 1024));
 
     QTopicEdit edit(nullptr);

@@ -144,7 +144,7 @@ void DetailcListWidget::menu_delete_triggered()
     const QString question = QStringLiteral("是否将这%1道题目删除？其中%2道题目为未掌握")
                                  .arg(static_cast<int>(rows.size()))
                                  .arg(static_cast<int>(notMastered));
-    if (QMessageBoxBase::question(this, QStringLiteral("题目删除"), question) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("题目删除"), question, QMessageBoxBase::Default::No) != 1)
         return;
     const std::vector<int> ids = idsOf(rows);
     std::vector<std::string> folders;

@@ -156,7 +156,8 @@ void QThumbnail::contextMenuEvent(QContextMenuEvent* event)
 
 void QThumbnail::menu_clear_triggered()
 {
-    if (QMessageBoxBase::question(this, QStringLiteral("清空"), QStringLiteral("是否要清空列表?")) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("清空"), QStringLiteral("是否要清空列表?"),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
     for (const QString& path : paths_)
         QFile::remove(path);
@@ -170,7 +171,8 @@ void QThumbnail::menu_delete_triggered()
     for (QListWidgetItem* item : list_->selectedItems())
         rows.append(list_->row(item));
     std::sort(rows.begin(), rows.end());
-    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要从列表中删除?")) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要从列表中删除?"),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
     for (int i = rows.size() - 1; i >= 0; --i) {
         const int row = rows.at(i);

@@ -86,6 +86,7 @@ struct Background {
     bool closed = false;  // the application object went
     bool leave = false;   // running work is not waited for at exit
     int writes = 0;       // BackgroundWrite guards held
+    int underWay = 0;     // works started and not yet ended (queued or running)
     bool ending = false;  // exitLeavingBackgroundWork has begun: no new write
     std::condition_variable writesDone;
 };
@@ -139,8 +140,24 @@ void startInBackground(std::function<void()> work, int priority)
 {
     Background& b = background();
     std::lock_guard<std::mutex> lock(b.mutex);
-    if (QThreadPool* pool = poolLocked(b))
-        pool->start(QRunnable::create(std::move(work)), priority);
+    QThreadPool* pool = poolLocked(b);
+    if (!pool)
+        return;
+    ++b.underWay;
+    pool->start(QRunnable::create([work = std::move(work)] {
+                    work();
+                    Background& ended = background();
+                    std::lock_guard<std::mutex> endedLock(ended.mutex);
+                    --ended.underWay;
+                }),
+                priority);
+}
+
+int backgroundWorkUnderWay()
+{
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    return b.underWay;
 }
 
 void waitForBackgroundWork()

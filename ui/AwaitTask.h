@@ -164,6 +164,9 @@ void postWhileAlive(const QPointer<QObject>& receiver, std::function<void()> fn)
 // Blocks until every work started in the background has ended (what it
 // posted is then waiting in the event queue): for tests.
 void waitForBackgroundWork();
+// The works started in the background that have not ended, queued or
+// running (counted as they are started): for tests.
+int backgroundWorkUnderWay();
 
 // The end of the program. As the application object goes, the queued work
 // is dropped and nothing starts or is posted any more; the work still

@@ -136,10 +136,16 @@ void QMessageBoxBase::showText(const QString& text, const QRect& area)
     textLabel_->setFixedSize(width, std::min(textLabel_->heightForWidth(width), std::max(1, room.height())));
 }
 
-int QMessageBoxBase::run(QWidget* parent, const QString& title, const QString& text, int kind)
+int QMessageBoxBase::run(QWidget* parent, const QString& title, const QString& text, int kind, Default byDefault)
 {
     return modal::message(kind, title, text, [&] {
         QMessageBoxBase box(parent, title, text, kind);
+        if (kind == Question && byDefault == Default::No) {
+            // The focused button is the one Enter presses; 是 stays a click
+            // (or Tab and Enter) away.
+            box.secondButton_->setDefault(true);
+            box.secondButton_->setFocus();
+        }
         return box.exec();
     });
 }
@@ -149,7 +155,7 @@ int QMessageBoxBase::information(QWidget* parent, const QString& title, const QS
     return run(parent, title, text, Information);
 }
 
-int QMessageBoxBase::question(QWidget* parent, const QString& title, const QString& text)
+int QMessageBoxBase::question(QWidget* parent, const QString& title, const QString& text, Default byDefault)
 {
-    return run(parent, title, text, Question);
+    return run(parent, title, text, Question, byDefault);
 }

@@ -38,9 +38,13 @@ public:
 
     // 1 for "确定", 0 when closed by the title bar.
     static int information(QWidget* parent, const QString& title, const QString& text);
+    // The button Enter presses on a question. A question whose 是 throws
+    // work away asks with No, so no key alone discards it.
+    enum class Default { Yes, No };
+
     // 1 for "是", 0 for "否", Closed for Escape or the title bar's close
     // button (so "!= 1" reads every way but 是 as no).
-    static int question(QWidget* parent, const QString& title, const QString& text);
+    static int question(QWidget* parent, const QString& title, const QString& text, Default byDefault = Default::Yes);
 
     QSize sizeHint() const override;
 
@@ -48,7 +52,8 @@ public slots:
     void reject() override;
 
 private:
-    static int run(QWidget* parent, const QString& title, const QString& text, int kind);
+    static int run(QWidget* parent, const QString& title, const QString& text, int kind,
+                   Default byDefault = Default::Yes);
     // The box's size beyond its text label.
     QSize sizeAroundText();
     void showText(const QString& text, const QRect& area);

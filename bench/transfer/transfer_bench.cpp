@@ -13,7 +13,6 @@
 // The files live in a temporary folder that is removed at the end. Every
 // connection goes to 127.0.0.1.
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +43,7 @@
 
 #include "app/Startup.h"
 #include "core/Settings.h"
+#include "support/EncodedPicture.h"
 #include "transfer/TransferEndpoint.h"
 #include "transfer/UploadReceiver.h"
 #include "transfer/httpUploadDialog.h"
@@ -318,11 +318,7 @@ QByteArray noiseJpeg(int side)
             for (int x = 0; x < image.width(); ++x)
                 line[x] = random.generate() | 0xFF000000u;
         }
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", 95);
-        return out;
+        return testpages::encoded(image, "JPG", 95);
     }
 }
 

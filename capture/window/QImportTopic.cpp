@@ -397,7 +397,8 @@ bool QImportTopic::mayClose()
     if (closeAgreed_ || !isVisible() || !hasPendingQuestion())
         return true;
     closeAgreed_ = QMessageBoxBase::question(this, QStringLiteral("提示"),
-                                             QStringLiteral("当前题目尚未保存，关闭后将丢失，是否关闭？")) == 1;
+                                             QStringLiteral("当前题目尚未保存，关闭后将丢失，是否关闭？"),
+                                             QMessageBoxBase::Default::No) == 1;
     return closeAgreed_;
 }
 

@@ -97,7 +97,8 @@ void QTopicList::menu_delete_triggered()
     for (QListWidgetItem* item : listWidget()->selectedItems())
         rows.push_back(listWidget()->row(item));
     std::sort(rows.begin(), rows.end());
-    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要从列表中删除?")) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要从列表中删除?"),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [this](int row) { return row < 0 || row >= static_cast<int>(records_.size()); }),
@@ -111,7 +112,8 @@ void QTopicList::menu_clear_triggered()
     std::vector<int> rows;
     for (int row = 0; row < static_cast<int>(records_.size()); ++row)
         rows.push_back(row);
-    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要全部删除?")) != 1)
+    if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要全部删除?"),
+                                  QMessageBoxBase::Default::No) != 1)
         return;
     if (!rows.empty())
         deleteRows(rows);

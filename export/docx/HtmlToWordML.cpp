@@ -64,9 +64,24 @@ double pictureSide(double px)
     return std::isfinite(px) && px > 0 ? std::min(px, kMaxSide) : 0;
 }
 
-QString colour(const QColor& c)
+// The colour a brush paints on white paper, as the editor shows it:
+// "RRGGBB", or empty where it paints nothing (no brush, a fully transparent
+// colour, or a brush of a picture or gradient, which has no one colour). A
+// partly transparent colour is blended over white. Every colour written
+// (text, background, cell, border) is taken through here: a transparent
+// background written without its alpha would print as a black bar.
+QString paperColour(const QBrush& brush)
 {
-    return c.name().mid(1).toUpper();
+    if (brush.style() < Qt::SolidPattern || brush.style() > Qt::DiagCrossPattern)
+        return QString();
+    const QColor c = brush.color().toRgb();
+    if (!c.isValid() || c.alpha() == 0)
+        return QString();
+    const double alpha = c.alphaF();
+    const auto overWhite = [alpha](int channel) {
+        return static_cast<int>(std::lround(channel * alpha + 255.0 * (1.0 - alpha)));
+    };
+    return QColor(overWhite(c.red()), overWhite(c.green()), overWhite(c.blue())).name().mid(1).toUpper();
 }
 
 QString alignmentOf(Qt::Alignment a)
@@ -97,10 +112,11 @@ RunFormat runFormatOf(const QTextCharFormat& cf)
         f.underline = cf.fontUnderline() ? 1 : 0;
     if (cf.hasProperty(QTextFormat::FontStrikeOut))
         f.strike = cf.fontStrikeOut() ? 1 : 0;
-    if (cf.hasProperty(QTextFormat::ForegroundBrush) && cf.foreground().style() != Qt::NoBrush)
-        f.color = colour(cf.foreground().color());
-    if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush)
-        f.shading = colour(cf.background().color());
+    // A transparent text colour gives none: the run keeps the style's.
+    if (cf.hasProperty(QTextFormat::ForegroundBrush))
+        f.color = paperColour(cf.foreground());
+    if (cf.hasProperty(QTextFormat::BackgroundBrush))
+        f.shading = paperColour(cf.background());
     if (cf.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         f.vertAlign = 1;
     else if (cf.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -267,7 +283,11 @@ XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)
     tblW->SetAttribute("w:type", "auto");
     if (!alignmentOf(tf.alignment()).isEmpty())
         addValue(tblPr, "w:jc", alignmentOf(tf.alignment()));
-    if (tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None) {
+    // A border without a brush is black; one of a transparent colour is not
+    // drawn.
+    const QString borderColour = tf.borderBrush().style() == Qt::NoBrush ? QStringLiteral("000000")
+                                                                         : paperColour(tf.borderBrush());
+    if (tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None && !borderColour.isEmpty()) {
         XMLElement* borders = addElement(tblPr, "w:tblBorders");
         const int eighths = bounded(tf.border() * 6, 2, kMaxBorderEighths, 2);  // px -> 1/8 pt
         for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
@@ -275,9 +295,7 @@ XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)
             e->SetAttribute("w:val", "single");
             e->SetAttribute("w:sz", eighths);
             e->SetAttribute("w:space", 0);
-            e->SetAttribute("w:color", tf.borderBrush().style() != Qt::NoBrush
-                                           ? colour(tf.borderBrush().color()).toUtf8().constData()
-                                           : "000000");
+            e->SetAttribute("w:color", borderColour.toUtf8().constData());
         }
     }
     XMLElement* grid = addElement(tbl, "w:tblGrid");
@@ -314,12 +332,12 @@ XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)
 
 void HtmlToWordML::cell(XMLElement* tc, const QTextTableCell& c, long width, int depth)
 {
-    const QTextCharFormat cf = c.format();
-    if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() != Qt::NoBrush) {
+    const QString fill = paperColour(c.format().background());
+    if (!fill.isEmpty()) {
         XMLElement* shd = addElement(tc->FirstChildElement("w:tcPr"), "w:shd");
         shd->SetAttribute("w:val", "clear");
         shd->SetAttribute("w:color", "auto");
-        shd->SetAttribute("w:fill", colour(cf.background().color()).toUtf8().constData());
+        shd->SetAttribute("w:fill", fill.toUtf8().constData());
     }
     std::vector<XMLElement*> blocks;
     for (QTextFrame::iterator it = c.begin(); !it.atEnd(); ++it) {

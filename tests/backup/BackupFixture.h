@@ -141,6 +141,9 @@ protected:
         root = testenv::appDataRoot();
         populate();
     }
+    // The archives the test made go with it: a test run again in the same
+    // process must not find them.
+    void TearDown() override { QDir(backups).removeRecursively(); }
 
     // A data folder with a database, a phrase store, questions, a library
     // image and settings, and a folder for the archives beside it.

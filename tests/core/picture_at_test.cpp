@@ -3,7 +3,6 @@
 // picture in memory where the format allows (a JPEG at libjpeg's reduction,
 // a PNG row by row).
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +10,7 @@
 
 #include "platform/PictureFile.h"
 #include "support/ChildRun.h"
+#include "support/EncodedPicture.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
 
@@ -22,11 +22,7 @@ QByteArray halvesPng(int width, int height)
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     QPainter(&picture).fillRect(0, 0, width / 2, height, Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
+    return testpages::encoded(picture, "PNG");
 }
 
 }  // namespace

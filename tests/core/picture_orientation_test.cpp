@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
 #include <cstdlib>
 
 #include "platform/PictureFile.h"
+#include "support/EncodedPicture.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
 
@@ -44,11 +44,7 @@ QByteArray quartered(const QSize& size, const char* corners)
     painter.fillRect(0, h, w, size.height() - h, colourOf(corners[2]));
     painter.fillRect(w, h, size.width() - w, size.height() - h, colourOf(corners[3]));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
+    return testpages::encoded(image, "JPEG", 95);
 }
 
 // Whether the middle of each quarter of `image` has the colour of the

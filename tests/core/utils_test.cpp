@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/Utils.h"
+#include "support/EncodedPicture.h"
 
 namespace {
 
@@ -145,15 +145,6 @@ QImage photoLike(int width, int height, quint32 seed)
     return image;
 }
 
-QByteArray jpeg(const QImage& image, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
-}
-
 TEST(CompressImage, ScalesDownToMaxWidthOnly)
 {
     struct Case {
@@ -185,7 +176,8 @@ TEST(CompressImage, ScalesDownToMaxWidthOnly)
 TEST(CompressImage, KeepsTheFirstQualityThatFitsElseEighty)
 {
     const QImage image = photoLike(1000, 700, 7);
-    const QByteArray q100 = jpeg(image, 100), q90 = jpeg(image, 90), q80 = jpeg(image, 80);
+    const QByteArray q100 = testpages::encoded(image, "JPEG", 100), q90 = testpages::encoded(image, "JPEG", 90),
+                     q80 = testpages::encoded(image, "JPEG", 80);
     ASSERT_GT(q100.size(), q90.size() + 2048);
     ASSERT_GT(q90.size(), q80.size() + 2048);
     const int kb100 = (q100.size() + 1023) / 1024, kb90 = (q90.size() + 1023) / 1024, kb80 = (q80.size() + 1023) / 1024;

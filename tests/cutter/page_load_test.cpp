@@ -171,6 +171,29 @@ TEST_F(PageLoad, OfThePagesPassedOnlyTheLastIsReadAndShown)
     EXPECT_EQ(loaded.count(), 1);
 }
 
+// The cutter loads one page at a time: a page asked for while another is
+// read starts no worker of its own; it waits, and the worker under way reads
+// it once it is done.
+TEST_F(PageLoad, APageAskedForWhileAnotherLoadsWaitsForThatWorker)
+{
+    const QString next = writePage(testpages::coordinatePage(600, 400), QStringLiteral("next.png"));
+    imageCut& cutter = makeCutter();
+    settle();
+    ASSERT_EQ(backgroundWorkUnderWay(), 0);
+    HeldReads reads(&pageload::setBeforeRead);
+    cutter.loadImage(path_);
+    ASSERT_TRUE(reads.waitHeld(1));
+    ASSERT_EQ(backgroundWorkUnderWay(), 1);
+    cutter.loadImage(next);
+    EXPECT_EQ(backgroundWorkUnderWay(), 1) << "the page asked for started a worker of its own";
+    reads.release();
+    ASSERT_TRUE(waitFor([&] { return !cutter.isLoading(); }));
+    settle();
+    EXPECT_EQ(reads.paths(), (QStringList{path_, next}));
+    EXPECT_EQ(cutter.filePath(), next);
+    EXPECT_EQ(backgroundWorkUnderWay(), 0);
+}
+
 // A load no longer wanted (the page cleared, the cutter closed) while its
 // read is held stops there: nothing is read after it, no step of the
 // pipeline runs, nothing arrives.

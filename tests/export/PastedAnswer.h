@@ -4,7 +4,6 @@
 // own (one a phone photo lying sideways by its EXIF orientation), data: URLs
 // in base64 and percent-encoded, and the answers .docx of an answer's HTML.
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "export/WordProcessing.h"
+#include "support/EncodedPicture.h"
 #include "support/TestPages.h"
 
 namespace pasted {
@@ -33,15 +33,6 @@ inline QImage picture(int w, int h, const QColor& colour)
     QPainter painter(&image);
     painter.fillRect(0, 0, w, std::max(4, h / 10), QColor(20, 20, 20));
     return image;
-}
-
-inline QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
 }
 
 inline QString base64Url(const QByteArray& png)

@@ -124,9 +124,9 @@ protected:
         ASSERT_TRUE(pasted::picture(800, 600, QColor(200, 60, 60)).save(sources.file, "PNG"));
         ASSERT_TRUE(pasted::picture(2000, 1000, QColor(60, 60, 200)).save(sources.plain, "JPEG"));
         ASSERT_TRUE(testpages::writeFile(sources.sideways, pasted::sidewaysPhoto(1200, 800)));
-        sources.png = pasted::encoded(pasted::picture(300, 200, QColor(230, 200, 40)), "PNG");
-        sources.jpeg = pasted::encoded(pasted::picture(1500, 900, QColor(90, 40, 160)), "JPEG");
-        sources.copied = pasted::encoded(pasted::picture(640, 480, QColor(30, 170, 190)), "PNG");
+        sources.png = testpages::encoded(pasted::picture(300, 200, QColor(230, 200, 40)), "PNG");
+        sources.jpeg = testpages::encoded(pasted::picture(1500, 900, QColor(90, 40, 160)), "JPEG", 90);
+        sources.copied = testpages::encoded(pasted::picture(640, 480, QColor(30, 170, 190)), "PNG");
         sources.remote = QStringLiteral("https://127.0.0.1:%1/picture.png").arg(server.port());
         sources.own = folder + QStringLiteral("own.jpg");
         ASSERT_TRUE(pasted::picture(500, 400, QColor(120, 120, 120)).save(sources.own, "JPEG"));
@@ -245,7 +245,7 @@ TEST(StoredAnswer, DataPicturesAndAbsolutePathsAreExported)
     const QString phone = dir.filePath(QStringLiteral("phone.jpg"));
     ASSERT_TRUE(pasted::picture(400, 300, QColor(200, 60, 60)).save(absolute, "PNG"));
     ASSERT_TRUE(testpages::writeFile(phone, pasted::sidewaysPhoto(600, 400)));
-    const QByteArray jpeg = pasted::encoded(pasted::picture(4000, 3000, QColor(60, 60, 200)), "JPEG");
+    const QByteArray jpeg = testpages::encoded(pasted::picture(4000, 3000, QColor(60, 60, 200)), "JPEG", 90);
     const QString html =
         QStringLiteral("<html><head><meta charset=\"utf-8\"/></head><body>"
                        "<p>答案<img src=\"data:image/jpeg;base64,%1\" width=\"300\"/></p>"

@@ -13,6 +13,7 @@
 
 #include "LazyLibrary.h"
 #include "export/docx/Package.h"
+#include "support/ChildRun.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ std::string objectOf(void* function)
 
 TEST(LazyZip, LibzipIsOpenedByTheFirstDocumentAndServesTheStandIns)
 {
+    // What a process maps before its first document is seen only in one
+    // that has written none: a fresh child, whatever ran in this one before.
+    if (childrun::ranInChild(60000))
+        return;
     ASSERT_FALSE(mapped("libzip")) << "libzip was mapped before any document";
     EXPECT_FALSE(mapped("libcrypto"));
 

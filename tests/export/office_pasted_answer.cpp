@@ -49,7 +49,7 @@ TEST(OfficePastedAnswer, EveryShownPictureIsPrinted)
     const QString phone = out.filePath(QStringLiteral("phone.jpg"));
     ASSERT_TRUE(pasted::picture(800, 600, QColor(200, 60, 60)).save(file, "PNG"));
     ASSERT_TRUE(testpages::writeFile(phone, pasted::sidewaysPhoto(1200, 800)));
-    const QByteArray jpeg = pasted::encoded(pasted::picture(1500, 900, QColor(90, 40, 160)), "JPEG");
+    const QByteArray jpeg = testpages::encoded(pasted::picture(1500, 900, QColor(90, 40, 160)), "JPEG", 90);
 
     ModalRecorder modals;
     TextEdit edit(nullptr);

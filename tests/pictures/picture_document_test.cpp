@@ -2,7 +2,6 @@
 // document's budget together; data: pictures keep every byte of their
 // percent-encoding.
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -19,6 +18,7 @@
 
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
+#include "support/EncodedPicture.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
 
@@ -138,16 +138,12 @@ TEST(PictureDocument, APictureBeyondTheBudgetShowsTheRefusalMark)
 
 TEST(PictureDocument, PercentEncodedDataPicturesKeepEveryByte)
 {
-    QByteArray png;
-    {
-        QImage picture(30, 20, QImage::Format_RGB32);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 30; ++x)
-                picture.setPixel(x, y, qRgb(x * 8, y * 12, 200 - x * 5));
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    }
+    QImage picture(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            picture.setPixel(x, y, qRgb(x * 8, y * 12, 200 - x * 5));
+    const QByteArray png = testpages::encoded(picture, "PNG");
+    ASSERT_FALSE(png.isEmpty());
     ASSERT_TRUE(png.contains('\x89'));  // a byte from 0x80 up, in the signature already
     const QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
     const QString base64 = QString::fromLatin1(png.toBase64());

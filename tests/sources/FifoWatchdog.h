@@ -4,6 +4,8 @@
 // it: a reader that blocks in opening the FIFO (the fault a test looks for)
 // is let go after `after` by a writer that opens it and closes it again, so
 // the reader sees an empty file and the test fails instead of hanging.
+// The FIFO is its own: it is removed (under the name it has then) when the
+// watchdog goes, so a test run again in the same process makes it anew.
 
 #include <QFile>
 #include <QString>
@@ -35,6 +37,8 @@ public:
         changed_.notify_all();
         if (thread_.joinable())
             thread_.join();
+        if (made_)
+            ::unlink(path_.constData());
     }
     FifoWatchdog(const FifoWatchdog&) = delete;
     FifoWatchdog& operator=(const FifoWatchdog&) = delete;

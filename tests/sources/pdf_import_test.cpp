@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -242,12 +243,18 @@ TEST_F(PdfImport, ArgumentsReachTheConverterUnchanged)
 TEST_F(PdfImport, TheConverterReadsTheFileLookedAtNotItsName)
 {
     const QString pdf = testenv::appDataRoot() + QStringLiteral("/swapped.pdf");
+    const QString copy = testenv::appDataRoot() + QStringLiteral("/read.bin");
+    // The FIFO the stand-in leaves under the PDF's name is the test's to
+    // remove: a run after it would write its PDF into that FIFO.
+    const auto removeMade = qScopeGuard([&] {
+        QFile::remove(pdf);
+        QFile::remove(copy);
+    });
     ASSERT_TRUE(testpdf::write(pdf, 1));
     QFile original(pdf);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();
     original.close();
-    const QString copy = testenv::appDataRoot() + QStringLiteral("/read.bin");
     pdfimport::setConverter(script(QStringLiteral("swapping-converter"),
                                    "#!/bin/sh\nrm -f '" + pdf.toUtf8() + "'\nmkfifo '" + pdf.toUtf8() +
                                        "'\nfor a in \"$@\"; do last=\"$a\"; done\n"

@@ -1,4 +1,5 @@
 #include "support/HostilePictures.h"
+#include "support/EncodedPicture.h"
 #include "support/JpegScans.h"
 
 #include <QBuffer>
@@ -66,15 +67,6 @@ QImage detailed(int width, int height)
     return image;
 }
 
-QByteArray encode(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 }  // namespace
 
 QByteArray pngDeclaring(int width, int height)
@@ -104,12 +96,12 @@ QByteArray jpegDeclaring(int width, int height)
 
 QByteArray png(int width, int height)
 {
-    return encode(detailed(width, height), "PNG");
+    return testpages::encoded(detailed(width, height), "PNG");
 }
 
 QByteArray jpeg(int width, int height)
 {
-    return encode(detailed(width, height), "JPEG");
+    return testpages::encoded(detailed(width, height), "JPEG");
 }
 
 QByteArray cut(const QByteArray& bytes, int keep)
@@ -444,7 +436,7 @@ QByteArray randomTrailer(int length)
 
 QByteArray png16(int width, int height)
 {
-    return encode(detailed(width, height).convertToFormat(QImage::Format_RGBA64), "PNG");
+    return testpages::encoded(detailed(width, height).convertToFormat(QImage::Format_RGBA64), "PNG");
 }
 
 QByteArray plainPng(int width, int height, bool sixteenBit)
@@ -467,7 +459,7 @@ QByteArray plainPng(int width, int height, bool sixteenBit)
 
 QByteArray bmp(int width, int height)
 {
-    return encode(detailed(width, height), "BMP");
+    return testpages::encoded(detailed(width, height), "BMP");
 }
 
 QByteArray bmpTopDown(int width, int height)
@@ -546,7 +538,7 @@ QByteArray gif()
 
 QByteArray encoded(int width, int height, const char* format)
 {
-    return encode(detailed(width, height), format);
+    return testpages::encoded(detailed(width, height), format);
 }
 
 }  // namespace hostile

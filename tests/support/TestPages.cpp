@@ -1,6 +1,6 @@
 #include "support/TestPages.h"
+#include "support/EncodedPicture.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QPainter>
@@ -69,8 +69,9 @@ struct Sequence {
 // less light and is noisier (shot noise): sigma 4 at 8 megapixels, growing
 // with the square root of the pixel count (14 at 100 megapixels). A photo
 // scaled down to 8 megapixels, each pixel the mean of those it covers, is
-// then as grainy as one taken at 8.
-void addSensorGrain(QImage& rgb888, quint32 seed)
+// then as grainy as one taken at 8. `grainStart`, the first state of the
+// sequence, picks the grain: the same start gives the same grain.
+void addSensorGrain(QImage& rgb888, quint32 grainStart)
 {
     const double megapixels = static_cast<double>(rgb888.width()) * rgb888.height() / 1e6;
     const double sigma = 4.0 * std::sqrt(megapixels / 8.0);
@@ -78,7 +79,7 @@ void addSensorGrain(QImage& rgb888, quint32 seed)
     for (int sum = 0; sum <= 1020; ++sum)
         offset[static_cast<size_t>(sum)] =
             static_cast<qint8>(std::clamp<long>(std::lround((sum - 510) * sigma / 147.2), -127, 127));
-    Sequence random{seed};
+    Sequence random{grainStart};
     for (int y = 0; y < rgb888.height(); ++y) {
         uchar* line = rgb888.scanLine(y);
         for (int x = 0; x < rgb888.width() * 3; ++x) {
@@ -191,12 +192,7 @@ QImage markedPage(const QSize& size, double skewDegrees, quint32 variant)
 
 QImage jpegRoundTrip(const QImage& image, int quality)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", quality);
-    }
+    const QByteArray bytes = encoded(image, "JPG", quality);
     QImage back;
     back.loadFromData(bytes, "JPG");
     return back.convertToFormat(QImage::Format_RGB888);
@@ -204,12 +200,7 @@ QImage jpegRoundTrip(const QImage& image, int quality)
 
 QByteArray jpegWithOrientation(const QImage& image, int orientation)
 {
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", 95);
-    }
+    QByteArray jpeg = encoded(image, "JPG", 95);
     // APP1 "Exif": a big-endian TIFF header and one IFD entry, Orientation
     // (0x0112), SHORT, count 1.
     const unsigned char tiff[] = {

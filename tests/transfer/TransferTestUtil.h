@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/EncodedPicture.h"
 #include "transfer/QRcodeImage.h"
 #include "transfer/TransferEndpoint.h"
 #include "transfer/libevent.h"
@@ -45,11 +45,7 @@ inline std::string pngBytes(int width, int height, QColor color)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return testpages::encoded(image, "PNG").toStdString();
 }
 
 // Processes events until pred() holds or ms pass; the final pred().

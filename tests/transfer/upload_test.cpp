@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -11,6 +10,7 @@
 
 #include "TransferTestUtil.h"
 #include "core/Settings.h"
+#include "support/EncodedPicture.h"
 #include "support/HostilePictures.h"
 #include "support/TestEnv.h"
 #include "transfer/QRcodeDialog.h"
@@ -40,15 +40,6 @@ QStringList filesBelow(const QString& folder)
     return out;
 }
 
-std::string encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes.toStdString();
-}
-
 QImage sample(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -60,7 +51,7 @@ QImage sample(int width, int height)
 // A real JPEG whose frame header declares width x height instead.
 std::string jpegDeclaring(int width, int height)
 {
-    std::string bytes = encoded(sample(16, 16), "JPG");
+    std::string bytes = testpages::encoded(sample(16, 16), "JPG").toStdString();
     const size_t frame = bytes.find("\xFF\xC0");
     if (frame == std::string::npos)
         return std::string();
@@ -106,9 +97,9 @@ TEST(UploadReceiver, KeepsOnlyPicturesUnderNewNamesAndAnswersEveryRefusal)
     QFile::link(outside + "/evil.png", folder + "/link.png");
 
     UploadReceiver receiver(folder);
-    const std::string png = encoded(sample(40, 30), "PNG");
-    const std::string jpeg = encoded(sample(30, 40), "JPG");
-    const std::string bmp = encoded(sample(8, 8), "BMP");
+    const std::string png = testpages::encoded(sample(40, 30), "PNG").toStdString();
+    const std::string jpeg = testpages::encoded(sample(30, 40), "JPG").toStdString();
+    const std::string bmp = testpages::encoded(sample(8, 8), "BMP").toStdString();
     // The picture door's files (see the door's own table).
     const auto bytes = [](const QByteArray& b) { return b.toStdString(); };
     const QByteArray photo = hostile::jpeg(300, 200);
@@ -223,7 +214,7 @@ TEST(UploadReceiver, KeepsOnlyPicturesUnderNewNamesAndAnswersEveryRefusal)
 TEST(UploadReceiver, UnwritableFolderIsAnErrorNotAFile)
 {
     UploadReceiver receiver(QStringLiteral("/nonexistent/tmp"));
-    const std::string body = fileBody("a.png", encoded(sample(4, 4), "PNG"));
+    const std::string body = fileBody("a.png", testpages::encoded(sample(4, 4), "PNG").toStdString());
     const UploadReceiver::Result result = receiver.receive("/uploadfile", body.data(), body.size());
     EXPECT_EQ(result.kind, UploadReceiver::Kind::Error);
     EXPECT_EQ(result.status, 500);

@@ -25,8 +25,9 @@ struct SeenBox {
 };
 
 // Shows a real box; `press` is the object name or text of the button to
-// click, or "Escape" for that key.
-int answerBox(int kind, const QString& press, SeenBox* seen, QWidget* parent = nullptr)
+// click, or "Escape" or "Return" for that key.
+int answerBox(int kind, const QString& press, SeenBox* seen, QWidget* parent = nullptr,
+              QMessageBoxBase::Default byDefault = QMessageBoxBase::Default::Yes)
 {
     uitest::onModal([press, seen](QWidget* modal) {
         if (seen) {
@@ -39,11 +40,14 @@ int answerBox(int kind, const QString& press, SeenBox* seen, QWidget* parent = n
         }
         if (press == QLatin1String("Escape"))
             QTest::keyClick(modal, Qt::Key_Escape);
+        else if (press == QLatin1String("Return"))
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return);
         else
             uitest::button(modal, press)->click();
     });
-    return kind == 0 ? QMessageBoxBase::information(parent, QStringLiteral("提示"), QStringLiteral("正文"))
-                     : QMessageBoxBase::question(parent, QStringLiteral("删除"), QStringLiteral("是否要删除?"));
+    return kind == 0
+               ? QMessageBoxBase::information(parent, QStringLiteral("提示"), QStringLiteral("正文"))
+               : QMessageBoxBase::question(parent, QStringLiteral("删除"), QStringLiteral("是否要删除?"), byDefault);
 }
 
 }  // namespace
@@ -73,6 +77,29 @@ TEST(MessageBox, AnswersByButton)
         const QStringList expected = c.kind == 0 ? QStringList{QStringLiteral("确定")}
                                                  : QStringList{QStringLiteral("是"), QStringLiteral("否")};
         EXPECT_EQ(seen.buttons, expected);
+    }
+}
+
+// Enter presses the question's default button: 是 unless the question asks
+// with 否 as its default (one whose 是 throws work away); Escape still
+// closes it without an answer.
+TEST(MessageBox, EnterPressesTheDefaultButton)
+{
+    using Default = QMessageBoxBase::Default;
+    struct Case {
+        Default byDefault;
+        const char* press;
+        int expected;
+    };
+    const Case cases[] = {
+        {Default::Yes, "Return", 1},
+        {Default::No, "Return", 0},
+        {Default::No, "Escape", QMessageBoxBase::Closed},
+        {Default::No, "是", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.press) + (c.byDefault == Default::No ? ", 否 by default" : ", 是 by default"));
+        EXPECT_EQ(answerBox(1, QString::fromUtf8(c.press), nullptr, nullptr, c.byDefault), c.expected);
     }
 }
 

@@ -6,12 +6,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -23,6 +27,7 @@
 #include "capture/question/QTopicInfo.h"
 #include "capture/question/TextEdit.h"
 #include "capture/window/QImportTopic.h"
+#include "ui/Modal.h"
 
 namespace {
 
@@ -137,6 +142,46 @@ TEST_F(EscapeClose, ClosingWithAnUnsavedQuestionAsksFirst)
             EXPECT_TRUE(storedQuestions().empty());
         }
     }
+}
+
+// On the real box, Enter answers 否: the question stays in the wizard and
+// its folder stays; no key alone throws it away.
+TEST_F(EscapeClose, EnterOnTheDropQuestionKeepsTheQuestion)
+{
+    const QString folder = cut(1);
+    QLineEdit* point = window->wizard()->fillInfo()->form()->pointLine();
+    point->setText(QStringLiteral("一元一次方程"));
+    // The box itself, not the recorder; Enter on it once it shows (bounded:
+    // a box that never shows leaves the poll after a few seconds).
+    const modal::Handler recorder = modal::setHandler(nullptr);
+    const auto restore = qScopeGuard([&recorder] { modal::setHandler(recorder); });
+    QString asked;
+    auto* poll = new QTimer;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box->isVisible()) {
+            poll->stop();
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("是否")))
+                    asked = label->text();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        } else if (clock.elapsed() > 10000) {
+            poll->stop();
+        }
+    });
+    poll->start(5);
+    window->titleBar()->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    QApplication::processEvents();
+    delete poll;
+
+    EXPECT_EQ(asked, kDropQuestion);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(exists(folder));
+    EXPECT_EQ(window->wizard()->step(), QTopicEdit::QuestionStep);
+    EXPECT_EQ(point->text(), QStringLiteral("一元一次方程"));
+    EXPECT_TRUE(storedQuestions().empty());
 }
 
 TEST_F(EscapeClose, ClosingWithNothingPendingAsksNothing)

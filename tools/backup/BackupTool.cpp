@@ -210,7 +210,7 @@ bool confirmRestore(const QString& archivePath, int archived, int current)
         std::fflush(stderr);
         return true;
     }
-    return QMessageBoxBase::question(nullptr, QStringLiteral("还原"), text) == 1;
+    return QMessageBoxBase::question(nullptr, QStringLiteral("还原"), text, QMessageBoxBase::Default::No) == 1;
 }
 
 Result failure(const QString& text)
