@@ -61,7 +61,7 @@ TEST_F(BackupProgram, UnsafeOrUnfitArchivesAreRefusedAndTheFolderIsUntouched)
         {"absolute", {{"database/Lorvane.db", good}, {"/tmp/lorvane-abs", "escaped"}}, "/tmp/lorvane-abs"},
         {"backslash", {{"database/Lorvane.db", good}, {"..\\z", "escaped"}}, "..\\z"},
         {"no database", {{"Lorvane.ini", "[General]\n"}, {"item/", ""}}, "database/Lorvane.db"},
-        {"version 3", {{"database/Lorvane.db", old}}, "version = 3"},
+        {"version 3", {{"database/Lorvane.db", old}}, "这是旧版本错题本的备份（数据版本 3）"},
         {"not a database", {{"database/Lorvane.db", QByteArray(4096, 'x')}}, "数据库"},
     };
     const auto before = snapshot(data);
@@ -81,11 +81,13 @@ TEST_F(BackupProgram, UnsafeOrUnfitArchivesAreRefusedAndTheFolderIsUntouched)
         EXPECT_FALSE(QFileInfo::exists("/tmp/lorvane-abs"));
     }
 
-    // A file that is no zip archive at all.
+    // A file that is no zip archive at all is named so in the pupil's words.
     writeFile(backups + "/garbage.zip", randomBytes(2000, 5));
     setArchive(backups + "/garbage.zip");
     Outcome run = runProgram("1");
     EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("这不是备份文件（不是 zip 压缩文件）。当前错题本没有改变。")))
+        << run.output.toStdString();
     EXPECT_EQ(snapshot(data), before);
 }
 
