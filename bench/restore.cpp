@@ -119,7 +119,7 @@ void notebookDatabase(const QString& path, int questions, const char* first = nu
     exec(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(questions) +
                    ") INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
                    " point, detail_path, source, remark, create_date, modify_date) SELECT i, 12, 13, 15 + i % 9,"
-                   " i % 3, 24, 28, 32, '知识点' || (i % 50), 'item/10000/q' || i, '练习册第' || i || '页', '',"
+                   " i % 3, 24, 28, 32, '知识点' || (i % 50), 'q' || i, '练习册第' || i || '页', '',"
                    " DATETIME(), DATETIME() FROM n;");
 }
 

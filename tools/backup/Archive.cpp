@@ -58,7 +58,15 @@ QString zipCause(const zip_error_t* err)
     case ZIP_ER_RENAME:
     case ZIP_ER_REMOVE:
     case ZIP_ER_TMPOPEN: return system != 0 ? systemCause(system) : QStringLiteral("读写出错");
-    default: return QStringLiteral("备份文件已损坏");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("备份文件已损坏或无法识别");
+    default: return QStringLiteral("压缩文件出错（代码 %1）").arg(zip_error_code_zip(err));
     }
 }
 
@@ -251,7 +259,7 @@ bool neededBytes(zip_t* za, quint64& bytes, QString& error)
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            error = QStringLiteral("备份文件已损坏：%1").arg(zipErrorText(za));
+            error = QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za));
             return false;
         }
         // Sizes near 2^64 must not wrap the sum around.
@@ -424,7 +432,7 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (!raw) {
-            error = QStringLiteral("备份文件已损坏：%1").arg(zipErrorText(za));
+            error = QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za));
             zip_discard(za);
             return false;
         }
