@@ -2,11 +2,14 @@
 // its start to its end and waited for with wait4, whose peak resident memory
 // counts the program's own children (the checks it runs) as well:
 //  - hand-made archives that are no backup of this notebook, at the sizes
-//    that showed the faults (a phrase store that is a view over an endless
-//    query, an index on an expression of detail, a CHECK on detail, a
-//    generated column of nested upper() on user, 36 tables with 30 MB names,
-//    a zip of photos, text in place of the question database): the time and
-//    peak memory to the refusal, and its text;
+//    that showed the faults (a hot journal naming a file outside, a question
+//    folder that climbs out, a value of 300 MB, header settings the program
+//    never makes, an index of the program's own name over another column, a
+//    phrase store that is a view over an endless query, an index on an
+//    expression of detail, a CHECK on detail, a generated column of nested
+//    upper() on user, 36 tables with 30 MB names, a zip of photos, text in
+//    place of the question database): the time and peak memory to the
+//    refusal, and its text;
 //  - an honest archive of a notebook of N questions (each with a picture of
 //    20 kB and test points in the phrase store), made by the first program's
 //    own backup: the time of its restore, by each program given, alternately.
@@ -78,10 +81,11 @@ void writeAll(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QByteArray noise(int size, unsigned seed)
+// Bytes that do not compress, different for each picture number.
+QByteArray noise(int size, unsigned picture)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    unsigned x = seed * 2654435761u + 1;
+    unsigned x = picture * 2654435761u + 1;
     for (int i = 0; i < size; ++i) {
         x = x * 1103515245u + 12345u;
         bytes[i] = static_cast<char>(x >> 24);
@@ -100,18 +104,22 @@ void exec(const QString& path, const std::string& sql)
     sqlite3_close(db);
 }
 
-// The program's own database at path with `questions` questions.
-void notebookDatabase(const QString& path, int questions)
+// The program's own database at path with `questions` questions; `first`
+// runs on the empty file before the program makes its tables (a header
+// setting the program never makes).
+void notebookDatabase(const QString& path, int questions, const char* first = nullptr)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
+    if (first)
+        exec(path, first);
     {
         sqlite made(QFile::encodeName(path).toStdString());
     }
     exec(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(questions) +
                    ") INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
                    " point, detail_path, source, remark, create_date, modify_date) SELECT i, 12, 13, 15 + i % 9,"
-                   " i % 3, 24, 28, 32, '知识点' || (i % 50), 'item/10000/q' || i, '练习册第' || i || '页', '',"
+                   " i % 3, 24, 28, 32, '知识点' || (i % 50), 'q' || i, '练习册第' || i || '页', '',"
                    " DATETIME(), DATETIME() FROM n;");
 }
 
@@ -271,7 +279,41 @@ std::vector<HandMade> handMadeArchives(const QString& scratch)
     for (int i = 0; i < 20; ++i)
         photos.push_back({QByteArray("DCIM/IMG_") + QByteArray::number(1000 + i) + ".jpg", noise(300 * 1024, i), {}});
     const std::string upper = "upper(upper(upper(upper(hex(zeroblob(30000000))))))";
+    // A hot journal naming a file outside the data folder as its super-journal.
+    writeAll(scratch + "/../victim.jpg", noise(3000, 1));
+    const QByteArray victim = QFile::encodeName(QFileInfo(scratch + "/../victim.jpg").absoluteFilePath());
+    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                              static_cast<char>(v)};
+        return QByteArray(bytes, 4);
+    };
+    quint32 sum = 0;
+    for (const char c : victim)
+        sum += static_cast<quint32>(static_cast<qint32>(static_cast<signed char>(c)));
+    QByteArray journal = magic + be32(0) + be32(1) + be32(static_cast<quint32>(QFileInfo(good).size() / 4096)) +
+                         be32(4096) + be32(4096);
+    journal += QByteArray(4096 - journal.size(), '\0') + be32((1u << 30) / 4096 + 1) + victim +
+               be32(static_cast<quint32>(victim.size())) + be32(sum) + magic;
+    const auto odd = [&](const char* file, const char* first) {
+        const QString path = scratch + "/" + file;
+        notebookDatabase(path, 20, first);
+        return Entry{"database/Lorvane.db", QByteArray(), path};
+    };
+    QByteArray bigCache = readAll(good);
+    bigCache.replace(48, 4, be32(2000000000u));
     return {
+        {"a journal naming a file outside", {goodEntry, {"database/Lorvane.db-journal", journal, {}}}},
+        {"a question whose folder climbs out",
+         {notebook("climbs.db", "UPDATE detail SET detail_path = '../../../victim.jpg';")}},
+        {"a value of 300 MB in the account",
+         {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);")}},
+        {"the question database in WAL mode", {notebook("wal.db", "PRAGMA journal_mode = WAL;")}},
+        {"a suggested cache size of 2e9 pages", {{"database/Lorvane.db", bigCache, {}}}},
+        {"UTF-16 text", {odd("utf16.db", "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t(x); DROP TABLE t;")}},
+        {"512-byte pages", {odd("small-pages.db", "PRAGMA page_size = 512; CREATE TABLE t(x); DROP TABLE t;")}},
+        {"index detail_bucket over another column",
+         {notebook("ownindex.db", "DROP INDEX detail_bucket; CREATE INDEX detail_bucket ON detail (point);")}},
         {"phrase a view over an endless query", {goodEntry, {"database/phrase.db", QByteArray(), phrases}}},
         {"index on hex(zeroblob(100000000)) of detail",
          {notebook("index.db", "CREATE INDEX wide ON detail (hex(zeroblob(100000000)));")}},
@@ -333,6 +375,8 @@ int main(int argc, char** argv)
             QFile::remove(archive);
         }
         QDir(scratch).removeRecursively();
+        std::printf("the file the journal names is %s\n",
+                    QFileInfo::exists(work.path() + "/victim.jpg") ? "still there" : "GONE");
     }
 
     // The honest archive: the first program backs the notebook up.

@@ -50,6 +50,15 @@ void boundThisProcess(int timeoutMs, quint64 headroomBytes)
 #endif
 }
 
+bool limitsAddressSpace()
+{
+#ifdef LORVANE_SANITIZED_BUILD
+    return false;
+#else
+    return true;
+#endif
+}
+
 Outcome run(const QString& program, const QStringList& arguments, int timeoutMs, const std::atomic<bool>* stop)
 {
     Outcome outcome;

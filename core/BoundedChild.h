@@ -21,6 +21,10 @@ namespace boundedchild {
 // allocation go to /dev/null: that end is the look's answer, not a finding).
 void boundThisProcess(int timeoutMs, quint64 headroomBytes);
 
+// Whether boundThisProcess bounds the address space in this build (false in
+// a sanitized build).
+bool limitsAddressSpace();
+
 struct Outcome {
     enum State {
         Exited,      // ended by itself; exitCode and output hold its answer

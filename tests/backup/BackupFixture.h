@@ -47,7 +47,8 @@ inline QByteArray randomBytes(int size, quint32 seed)
 }
 
 // The program's own database (schema, base data, user) holding one question
-// whose test point is `marker`, with the given schema version.
+// whose test point is `marker` (in folder 6f1c-aa), with the given schema
+// version.
 inline void makeDatabase(const QString& path, int version, const char* marker)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -59,9 +60,9 @@ inline void makeDatabase(const QString& path, int version, const char* marker)
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     const std::string sql =
         "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype, point,"
-        " modify_date) VALUES(1, 12, 13, 15, 0, 24, 28, 32, '" +
+        " detail_path, modify_date) VALUES(1, 12, 13, 15, 0, 24, 28, 32, '" +
         std::string(marker) +
-        "', DATETIME());"
+        "', '6f1c-aa', DATETIME());"
         "PRAGMA user_version = " +
         std::to_string(version) + ";";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -103,7 +104,7 @@ inline void addQuestions(const QString& path, int count)
     execOn(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
                      ") INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
                      " point, detail_path, source, modify_date) SELECT i + 1, 12, 13, 15 + i % 9, i % 3, 24, 28, 32,"
-                     " '知识点' || (i % 50), 'item/10000/' || i, '练习册第' || i || '页', DATETIME() FROM n;");
+                     " '知识点' || (i % 50), 'q' || i, '练习册第' || i || '页', DATETIME() FROM n;");
 }
 
 // Every folder and file under root: relative path -> content ("<dir>" for folders).
@@ -260,14 +261,53 @@ inline std::string tablesWithLongNames(int tables, int size)
 }
 
 // Archives made by hand that are no backup of this notebook, each refused
-// before the question with this reason (the text in the brackets of
-// "备份文件不是本错题本的备份（…）"), and with the environment to run with.
+// before the question with this refusal (the text between "还原失败：" and
+// "。当前错题本没有改变。"), with the environment to run with and files outside
+// the data folder that must still be there afterwards.
 struct HandMadeArchive {
     const char* name;
     std::vector<std::pair<QByteArray, QByteArray>> entries;
-    QString reason;
+    QString refusal;
     std::vector<std::pair<QString, QString>> env = {};
+    QStringList kept = {};
 };
+
+inline QString notNotebook(const QString& reason)
+{
+    return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
+}
+
+inline void put32(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A hot rollback journal of a database of `pages` pages of 4096 bytes that
+// names the file superJournal as its super-journal. SQLite, opening the
+// database for writing beside it, rolls it back (no page changes) and then
+// deletes superJournal, since no journal names it back.
+inline QByteArray hotJournal(quint32 pages, const QByteArray& superJournal)
+{
+    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QByteArray journal(4096, '\0');
+    journal.replace(0, 8, magic);
+    put32(journal, 8, 0);            // no page records
+    put32(journal, 12, 0x5eed1e55);  // checksum start
+    put32(journal, 16, pages);       // the database's size before the transaction
+    put32(journal, 20, 4096);        // sector size
+    put32(journal, 24, 4096);        // page size
+    QByteArray record(4, '\0');
+    put32(record, 0, (1u << 30) / 4096 + 1);  // the lock page, as SQLite writes it
+    quint32 sum = 0;
+    for (const char c : superJournal)
+        sum += static_cast<quint32>(static_cast<qint32>(static_cast<signed char>(c)));
+    record += superJournal;
+    QByteArray tail(8, '\0');
+    put32(tail, 0, static_cast<quint32>(superJournal.size()));
+    put32(tail, 4, sum);
+    return journal + record + tail + magic;
+}
 
 inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
 {
@@ -277,6 +317,24 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
         return std::pair<QByteArray, QByteArray>("database/Lorvane.db", databaseWith(scratch + "/" + file, sql));
     };
     const auto photos = std::pair<QByteArray, QByteArray>("item/10000/x/original.jpg", randomBytes(5000, 8));
+    // Files of the pupil's outside the data folder, and journals naming
+    // them and the notebook itself (relative names are taken from the
+    // judging child's working folder: the data folder's parent when the
+    // program runs, the data folder in a test's own process).
+    const QString victim = scratch + "/photo-of-the-pupil.jpg";
+    writeFile(victim, randomBytes(3000, 12));
+    const quint32 pages = static_cast<quint32>(good.size() / 4096);
+    const auto journalOf = [&](const char* database, const QByteArray& names) {
+        return std::vector<std::pair<QByteArray, QByteArray>>{
+            {"database/Lorvane.db", good},
+            {"database/phrase.db", phrasesWith(scratch + "/phrases-journal.db", "")},
+            {"database/" + QByteArray(database) + "-journal", hotJournal(pages, names)},
+            photos};
+    };
+    const QString journalRefusal = QStringLiteral("其中有数据库的日志文件 database/%1-journal");
+    // The header's suggested cache size, which a connection takes as its own.
+    QByteArray bigCache = good;
+    put32(bigCache, 48, 2000000000u);
     const char* const userGenerated =
         "ALTER TABLE user ADD COLUMN g TEXT GENERATED ALWAYS AS (upper(upper(hex(zeroblob(1000))))) VIRTUAL;";
     return {
@@ -286,44 +344,44 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
                               "CREATE VIEW detail AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
                               " SELECT n AS id, 10000 AS user_id FROM r;"),
           photos},
-         QStringLiteral("detail 不是数据表")},
+         notNotebook(QStringLiteral("detail 不是数据表"))},
         {"no local account",
          {notebook("nouser.db", "DELETE FROM user;"), photos},
-         QStringLiteral("没有本机账户 lorvane")},
+         notNotebook(QStringLiteral("没有本机账户 lorvane"))},
         {"the local account's password changed",
          {notebook("password.db", "UPDATE user SET password = '111111';"), photos},
-         QStringLiteral("本机账户 lorvane 无法登录")},
+         notNotebook(QStringLiteral("本机账户 lorvane 无法登录"))},
         {"a trigger on a table the notebook writes",
          {notebook("trigger.db", "CREATE TRIGGER stamp AFTER INSERT ON Detail BEGIN SELECT 1; END;"), photos},
-         QStringLiteral("多出触发器 stamp")},
+         notNotebook(QStringLiteral("多出触发器 stamp"))},
         {"an index on an expression of detail",
          {notebook("index.db", "CREATE INDEX wide ON detail (hex(zeroblob(100000)));"), photos},
-         QStringLiteral("多出索引 wide")},
+         notNotebook(QStringLiteral("多出索引 wide"))},
         {"a CHECK on detail",
          {notebook("check.db", "PRAGMA writable_schema = ON;"
                                "UPDATE sqlite_master SET sql = replace(sql, 'dt_reserved4 TEXT)',"
                                " 'dt_reserved4 TEXT, CHECK (id <= 8))') WHERE name = 'detail';"
                                "PRAGMA writable_schema = OFF;"),
           photos},
-         QStringLiteral("数据表 detail 的结构与本错题本的不同")},
+         notNotebook(QStringLiteral("数据表 detail 的结构与本错题本的不同"))},
         {"a generated column on user",
          {notebook("generated.db", userGenerated), photos},
-         QStringLiteral("数据表 user 的结构与本错题本的不同")},
+         notNotebook(QStringLiteral("数据表 user 的结构与本错题本的不同"))},
         // The child judging it is killed at once: a lowered bound.
         {"a generated column on user, judged past its bound",
          {notebook("generated.db", userGenerated), photos},
-         QStringLiteral("检查用时过长"),
+         notNotebook(QStringLiteral("检查用时过长")),
          {{"LORVANE_BACKUP_CHECK_MS", "0"}}},
         {"tables with names of several MB",
          {notebook("names.db", tablesWithLongNames(6, 3 << 20)), photos},
-         QStringLiteral("多出数据表 ") + QString(40, QLatin1Char('a')) + QStringLiteral("…")},
+         notNotebook(QStringLiteral("多出数据表 ") + QString(40, QLatin1Char('a')) + QStringLiteral("…"))},
         {"a version-3 database",
          {{"database/Lorvane.db", databaseBytes(3, scratch + "/three.db")}, photos},
-         QStringLiteral("数据版本不匹配 version = 3")},
-        {"a zip of photos", {photos}, QStringLiteral("其中没有数据库 database/Lorvane.db")},
+         QStringLiteral("这是旧版本错题本的备份（数据版本 3），本版本的错题本无法使用")},
+        {"a zip of photos", {photos}, notNotebook(QStringLiteral("其中没有数据库 database/Lorvane.db"))},
         {"text instead of the question database",
          {{"database/Lorvane.db", "PK but no database"}, photos},
-         QStringLiteral("数据库文件已损坏")},
+         notNotebook(QStringLiteral("数据库文件已损坏"))},
         {"phrase a view over an endless recursive query",
          {{"database/Lorvane.db", good},
           {"database/phrase.db",
@@ -332,10 +390,48 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
                        " SELECT n + 1 FROM r) SELECT n AS id, 0 AS user_id, 0 AS grade, 0 AS term, 0 AS subject,"
                        " 0 AS type, 'x' AS name, n AS times, NULL AS create_date FROM r;")},
           photos},
-         QStringLiteral("phrase.db：phrase 不是数据表")},
+         notNotebook(QStringLiteral("phrase.db：phrase 不是数据表"))},
         {"text instead of the phrase store",
          {{"database/Lorvane.db", good}, {"database/phrase.db", "not a phrase store"}, photos},
-         QStringLiteral("phrase.db：数据库文件已损坏")},
+         notNotebook(QStringLiteral("phrase.db：数据库文件已损坏"))},
+        {"a journal naming a file of the pupil's by its full path",
+         journalOf("Lorvane.db", QFile::encodeName(victim)),
+         notNotebook(journalRefusal.arg("Lorvane.db")),
+         {},
+         {victim}},
+        {"a journal naming the notebook from the program's working folder",
+         journalOf("Lorvane.db", "Lorvane/database/Lorvane.db"),
+         notNotebook(journalRefusal.arg("Lorvane.db"))},
+        {"a journal of the phrase store naming the notebook from the data folder",
+         journalOf("phrase.db", "database/Lorvane.db"),
+         notNotebook(journalRefusal.arg("phrase.db"))},
+        {"a write-ahead log beside the question database",
+         {{"database/Lorvane.db", good}, {"database/Lorvane.db-wal", QByteArray(4096, 'w')}, photos},
+         notNotebook(QStringLiteral("其中有数据库的日志文件 database/Lorvane.db-wal"))},
+        {"a question database in write-ahead-log mode",
+         {notebook("wal.db", "PRAGMA journal_mode = WAL;"), photos},
+         notNotebook(QStringLiteral("数据库文件的格式与本错题本的不同（WAL 日志方式）"))},
+        {"a suggested cache size of two billion pages",
+         {{"database/Lorvane.db", bigCache}, photos},
+         notNotebook(QStringLiteral("数据库文件的格式与本错题本的不同（建议缓存 2000000000 页）"))},
+        {"a question whose folder climbs out of the data folder",
+         {notebook("climbs.db", "UPDATE detail SET detail_path = '../../../photo-of-the-pupil.jpg';"), photos},
+         notNotebook(QStringLiteral("错题的文件夹名不是一个普通的文件夹名"))},
+        {"a question whose folder is a path below the account's",
+         {notebook("nested.db", "UPDATE detail SET detail_path = 'a/b';"), photos},
+         notNotebook(QStringLiteral("错题的文件夹名不是一个普通的文件夹名"))},
+        {"a value of 300 MB in the account",
+         {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);"), photos},
+         notNotebook(QStringLiteral("账户的联系方式过长（超过 4 MB）"))},
+        {"a phrase of 5 MB",
+         {{"database/Lorvane.db", good},
+          {"database/phrase.db",
+           phrasesWith(scratch + "/phrases-long.db", "UPDATE phrase SET name = hex(zeroblob(2621441));")},
+          photos},
+         notNotebook(QStringLiteral("phrase.db：短语预设的短语过长（超过 4 MB）"))},
+        {"an index of the program's own name over other columns",
+         {notebook("ownindex.db", "DROP INDEX detail_bucket; CREATE INDEX detail_bucket ON detail (point);"), photos},
+         notNotebook(QStringLiteral("索引 detail_bucket 的结构与本错题本的不同"))},
     };
 }
 

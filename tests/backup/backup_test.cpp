@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
 
 #include "BackupFixture.h"
 #include "platform/System.h"
@@ -61,7 +63,7 @@ TEST_F(BackupProgram, UnsafeOrUnfitArchivesAreRefusedAndTheFolderIsUntouched)
         {"absolute", {{"database/Lorvane.db", good}, {"/tmp/lorvane-abs", "escaped"}}, "/tmp/lorvane-abs"},
         {"backslash", {{"database/Lorvane.db", good}, {"..\\z", "escaped"}}, "..\\z"},
         {"no database", {{"Lorvane.ini", "[General]\n"}, {"item/", ""}}, "database/Lorvane.db"},
-        {"version 3", {{"database/Lorvane.db", old}}, "version = 3"},
+        {"version 3", {{"database/Lorvane.db", old}}, "这是旧版本错题本的备份（数据版本 3）"},
         {"not a database", {{"database/Lorvane.db", QByteArray(4096, 'x')}}, "数据库"},
     };
     const auto before = snapshot(data);
@@ -81,12 +83,77 @@ TEST_F(BackupProgram, UnsafeOrUnfitArchivesAreRefusedAndTheFolderIsUntouched)
         EXPECT_FALSE(QFileInfo::exists("/tmp/lorvane-abs"));
     }
 
-    // A file that is no zip archive at all.
+    // A file that is no zip archive at all is named so in the pupil's words.
     writeFile(backups + "/garbage.zip", randomBytes(2000, 5));
     setArchive(backups + "/garbage.zip");
     Outcome run = runProgram("1");
     EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("这不是备份文件（不是 zip 压缩文件）。当前错题本没有改变。")))
+        << run.output.toStdString();
     EXPECT_EQ(snapshot(data), before);
+}
+
+// The names of the archive's entries.
+QStringList entryNames(const QString& path)
+{
+    QStringList names;
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!za)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(za);
+    return names;
+}
+
+// A notebook that crashed in the middle of a write, its hot journal beside
+// the database: the backup completes what the crash left (the write is
+// undone, as the notebook's next start would), packs no journal, and its
+// archive restores.
+TEST_F(BackupProgram, ABackupRollsBackAHotJournalAndPacksNone)
+{
+    const QString scratch = root + "/crashing.db";
+    makeDatabase(scratch, 4, "first");
+    addQuestions(scratch, 3000);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch).constData(), &db), SQLITE_OK);
+    // A small cache spills the changed pages into the file mid-transaction;
+    // the files as they are then are what a crash leaves.
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 5; BEGIN; UPDATE detail SET remark = hex(randomblob(300));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray journal = fileBytes(scratch + "-journal");
+    ASSERT_GT(journal.size(), 512);
+    ASSERT_NE(journal.at(0), '\0') << "the journal must be hot";
+    writeFile(data + "/database/Lorvane.db", fileBytes(scratch));
+    writeFile(data + "/database/Lorvane.db-journal", journal);
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    setArchive(backups + "/crashed.zip");
+    const Outcome saved = runProgram("0");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + "/database/Lorvane.db-journal"));
+    const QStringList names = entryNames(archive);
+    EXPECT_TRUE(names.contains(QStringLiteral("database/Lorvane.db")));
+    for (const QString& name : names)
+        EXPECT_FALSE(name.endsWith(QStringLiteral("-journal"))) << name.toStdString();
+
+    const Outcome restored = runProgram("1");
+    ASSERT_EQ(restored.exitCode, 0) << restored.output.toStdString();
+    EXPECT_EQ(restored.output, QStringLiteral("还原成功"));
+    sqlite3* back = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(data + "/database/Lorvane.db").constData(), &back,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(back, "SELECT COUNT(*), COUNT(remark) FROM detail", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 3001);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 0) << "the crashed write must be undone";
+    sqlite3_finalize(stmt);
+    sqlite3_close(back);
 }
 
 TEST_F(BackupProgram, RestoreStoppedBeforeTheSwapLeavesTheOldFolder)

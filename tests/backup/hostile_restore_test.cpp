@@ -75,6 +75,7 @@ protected:
         std::vector<std::pair<QByteArray, QByteArray>> entries;
         QStringList message;  // parts of the reported text
         std::vector<std::pair<QString, QString>> env = {};
+        QStringList kept = {};  // files outside the data folder that must stay
     };
 
     // Each archive is refused with its message; the data folder and the
@@ -91,6 +92,9 @@ protected:
             const Outcome run = runProgram("1", c.env);
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_TRUE(run.output.startsWith(QStringLiteral("还原失败："))) << run.output.toStdString();
+            EXPECT_TRUE(run.output.endsWith(QStringLiteral("。当前错题本没有改变。"))) << run.output.toStdString();
+            for (const QString& file : c.kept)
+                EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString() << " is gone";
             for (const QString& part : c.message)
                 EXPECT_TRUE(run.output.contains(part)) << run.output.toStdString() << " lacks " << part.toStdString();
             EXPECT_FALSE(run.output.contains(QStringLiteral(".Lorvane.restore-")))
@@ -140,8 +144,9 @@ TEST_F(HostileRestore, HandMadeArchivesAreRefusedAsNoBackupOfThisNotebook)
     for (HandMadeArchive& made : handMadeArchives(root + "/scratch"))
         cases.push_back({made.name,
                          std::move(made.entries),
-                         {QStringLiteral("备份文件不是本错题本的备份（%1）").arg(made.reason)},
-                         std::move(made.env)});
+                         {QStringLiteral("还原失败：%1。").arg(made.refusal)},
+                         std::move(made.env),
+                         std::move(made.kept)});
     expectRefused(cases);
 }
 

@@ -25,12 +25,12 @@ void writeDatabase(const QString& path, int count)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     std::string sql = "INSERT INTO detail(user_id, number, grade, term, subject, state, classification, cause,"
-                      " questiontype, modify_date) VALUES(20000, 1, 12, 13, 15, 0, 24, 28, 32, DATETIME()),"
-                      " (20000, 2, 12, 13, 15, 0, 24, 28, 32, DATETIME());";
+                      " questiontype, detail_path, modify_date) VALUES(20000, 1, 12, 13, 15, 0, 24, 28, 32, 'o1',"
+                      " DATETIME()), (20000, 2, 12, 13, 15, 0, 24, 28, 32, 'o2', DATETIME());";
     for (int i = 1; i < count; ++i)
         sql += "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
-               " modify_date) VALUES(" +
-               std::to_string(i + 1) + ", 12, 13, 15, 0, 24, 28, 32, DATETIME());";
+               " detail_path, modify_date) VALUES(" +
+               std::to_string(i + 1) + ", 12, 13, 15, 0, 24, 28, 32, 'q" + std::to_string(i + 1) + "', DATETIME());";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
@@ -196,8 +196,10 @@ TEST_F(RestoreQuestion, HandMadeArchivesAreRefusedBeforeTheQuestion)
             qunsetenv(variable.first.toLatin1().constData());
         EXPECT_EQ(run.exitCode, backuptool::Failure);
         EXPECT_TRUE(run.questions.empty()) << run.questions.front().text.toStdString();
-        EXPECT_EQ(run.results,
-                  QStringList{QStringLiteral("还原失败：备份文件不是本错题本的备份（%1）").arg(made.reason)});
+        EXPECT_EQ(run.results.join('|').toStdString(),
+                  QStringLiteral("还原失败：%1。当前错题本没有改变。").arg(made.refusal).toStdString());
+        for (const QString& file : made.kept)
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString() << " is gone";
         const QString changed = testenv::hashDifference(before, testenv::folderHashes(data));
         EXPECT_TRUE(changed.isEmpty()) << "the data folder changed:\n" << changed.toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();

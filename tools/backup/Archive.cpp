@@ -9,6 +9,9 @@
 
 #include <zip.h>
 
+#include "core/Sqlite.h"
+#include "tools/backup/Journals.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,23 +25,71 @@ namespace archive {
 
 namespace {
 
+// The common causes of a failed read or write in the pupil's words (the
+// system's and libzip's own texts are English).
+QString systemCause(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有访问权限");
+    case ENOENT: return QStringLiteral("文件不存在");
+    case EROFS: return QStringLiteral("文件系统是只读的");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足");
+    case EIO: return QStringLiteral("读写磁盘时出错");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOMEM: return QStringLiteral("内存不足");
+    default: return QStringLiteral("系统错误 %1").arg(code);
+    }
+}
+
+QString zipCause(const zip_error_t* err)
+{
+    const int system = zip_error_code_system(err);
+    switch (zip_error_code_zip(err)) {
+    case ZIP_ER_NOZIP: return QStringLiteral("这不是备份文件（不是 zip 压缩文件）");
+    case ZIP_ER_NOENT: return QStringLiteral("文件不存在");
+    case ZIP_ER_MEMORY: return QStringLiteral("内存不足");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE:
+    case ZIP_ER_TMPOPEN: return system != 0 ? systemCause(system) : QStringLiteral("读写出错");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("备份文件已损坏或无法识别");
+    default: return QStringLiteral("压缩文件出错（代码 %1）").arg(zip_error_code_zip(err));
+    }
+}
+
 QString zipErrorText(zip_t* za)
 {
-    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+    return zipCause(zip_get_error(za));
 }
 
 QString openErrorText(int code)
 {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
-    QString text = QString::fromUtf8(zip_error_strerror(&err));
+    const int system = errno;
+    QString text = zip_error_code_zip(&err) == ZIP_ER_OPEN || zip_error_code_zip(&err) == ZIP_ER_READ
+                       ? systemCause(system)
+                       : zipCause(&err);
     zip_error_fini(&err);
     return text;
 }
 
 QString systemErrorText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemCause(errno);
 }
 
 QByteArray local(const QString& path)
@@ -116,7 +167,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         zip_fclose(zf);
-        error = QStringLiteral("无法写入 %1：%2").arg(name, out.errorString());
+        error = QStringLiteral("无法写入 %1：%2").arg(name, systemErrorText());
         return false;
     }
     if (!(st.valid & ZIP_STAT_SIZE)) {
@@ -131,7 +182,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
         zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
         if (n < 0) {
             error = QStringLiteral("无法读取 %1：%2")
-                        .arg(name, QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
+                        .arg(name, zipCause(zip_file_get_error(zf)));
             ok = false;
             break;
         }
@@ -145,7 +196,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
         }
         errno = 0;
         if (out.write(buffer, n) != n) {
-            error = writeFailure(name, path, shown, out.errorString(), st.size - total);
+            error = writeFailure(name, path, shown, systemErrorText(), st.size - total);
             ok = false;
             break;
         }
@@ -169,7 +220,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     }
     errno = 0;
     if (ok && !out.flush()) {
-        error = writeFailure(name, path, shown, out.errorString(), 0);
+        error = writeFailure(name, path, shown, systemErrorText(), 0);
         ok = false;
     }
     if (ok && ::fsync(out.handle()) != 0) {
@@ -208,7 +259,7 @@ bool neededBytes(zip_t* za, quint64& bytes, QString& error)
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            error = QStringLiteral("备份文件已损坏：%1").arg(zipErrorText(za));
+            error = QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za));
             return false;
         }
         // Sizes near 2^64 must not wrap the sum around.
@@ -230,6 +281,30 @@ bool hasRoom(zip_t* za, const QString& target, QString& error)
         return true;
     error = diskFullText(folder, needed, free);
     return false;
+}
+
+// fsync of a folder, so that the names in it last across a power cut.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// syncFolder for root and every folder below it (links are not followed).
+bool syncFolders(const QString& root)
+{
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink() && !syncFolder(it.filePath()))
+            return false;
+    }
+    return syncFolder(root);
 }
 
 }  // namespace
@@ -254,6 +329,10 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         if (info.isSymLink())
             continue;
         const QString rel = root.relativeFilePath(info.filePath());
+        // A side file of a database is no part of the notebook: a hot
+        // journal of its databases was rolled back before (journals::settle).
+        if (journals::isSideFile(rel))
+            continue;
         if (info.isDir())
             dirs << rel;
         else if (info.isFile())
@@ -353,13 +432,18 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (!raw) {
-            error = QStringLiteral("备份文件已损坏：%1").arg(zipErrorText(za));
+            error = QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za));
             zip_discard(za);
             return false;
         }
         const QString name = QString::fromUtf8(raw);
         if (!isSafeEntryName(name)) {
             error = QStringLiteral("备份文件中有不安全的路径：%1").arg(name);
+            zip_discard(za);
+            return false;
+        }
+        if (journals::isSideFile(name)) {
+            error = notNotebookText(QStringLiteral("其中有数据库的日志文件 %1").arg(name));
             zip_discard(za);
             return false;
         }
@@ -410,6 +494,12 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
         done += entryBytes(za, i);
     }
     zip_discard(za);
+    // The files were flushed one by one; their names are made lasting here,
+    // before the folder can take the data folder's place.
+    if (!syncFolders(target)) {
+        error = QStringLiteral("无法写入文件夹 %1：%2").arg(QFileInfo(target).absolutePath(), systemErrorText());
+        return false;
+    }
     return true;
 }
 
@@ -430,6 +520,13 @@ QString notNotebookText(const QString& reason)
     return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
 }
 
+QString otherVersionText(int version)
+{
+    if (version < sqlite::kSchemaVersion)
+        return QStringLiteral("这是旧版本错题本的备份（数据版本 %1），本版本的错题本无法使用").arg(version);
+    return QStringLiteral("这是新版本错题本的备份（数据版本 %1），请用新版本的错题本还原").arg(version);
+}
+
 QString diskFullText(const QString& folder, quint64 needed, quint64 free)
 {
     if (needed == 0)
@@ -444,24 +541,22 @@ bool swapFolders(const QString& fresh, const QString& current, QString& oldFolde
     const QByteArray freshPath = local(fresh);
     const QByteArray currentPath = local(current);
 
-    // What was written must be on disk before the old folder is given up.
-    int dirFd = ::open(local(QFileInfo(current).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::syncfs(dirFd);
-        ::close(dirFd);
-    }
-
+    // The fresh folder's files and names are on disk (extractArchive); the
+    // renames below are made lasting in the folder that holds both.
+    const QString parent = QFileInfo(current).absolutePath();
     if (!QFileInfo::exists(current)) {
         if (std::rename(freshPath.constData(), currentPath.constData()) != 0) {
             error = QStringLiteral("无法替换数据文件夹：%1").arg(systemErrorText());
             return false;
         }
+        syncFolder(parent);
         return true;
     }
 
     // One atomic exchange where the file system offers it: at every moment
     // the data folder is either the old one or the new one.
     if (::renameat2(AT_FDCWD, freshPath.constData(), AT_FDCWD, currentPath.constData(), RENAME_EXCHANGE) == 0) {
+        syncFolder(parent);
         oldFolder = fresh;
         return true;
     }
@@ -482,6 +577,7 @@ bool swapFolders(const QString& fresh, const QString& current, QString& oldFolde
             error += QStringLiteral("；原数据位于 %1").arg(aside);
         return false;
     }
+    syncFolder(parent);
     oldFolder = aside;
     return true;
 }

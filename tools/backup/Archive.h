@@ -16,7 +16,9 @@ inline const char* databaseEntry()
     return "database/Lorvane.db";
 }
 
-// Writes every file and folder under folder into the zip file archivePath.
+// Writes every file and folder under folder into the zip file archivePath,
+// except side files of databases (journals::isSideFile: the caller settles
+// the databases first, journals::settle).
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
 // With progress, the bytes of the files written so far are reported there
@@ -29,7 +31,9 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
 // no ".." component.
 bool isSafeEntryName(const QString& name);
 
-// Checks every entry name, that the archive holds databaseEntry() (else
+// Checks every entry name, that no entry is a side file of a database
+// (journals::isSideFile; else notNotebookText, so no journal ever lies beside
+// a database of target), that the archive holds databaseEntry() (else
 // notNotebookText) and that the file system holding target has room for
 // the extracted entries (each rounded up to whole 4 KiB blocks, and one
 // block more per entry, against freeBytes), then extracts
@@ -39,6 +43,8 @@ bool isSafeEntryName(const QString& name);
 // bytes written of the entries' sizes are reported there after every piece
 // of 64 KiB, and a cancel stops the extraction after its current piece
 // (false; what was written stays in target, for the caller to remove).
+// Every file and folder written is flushed to disk (fsync) before it returns
+// true. Error texts are the pupil's words, never a library's.
 bool extractArchive(const QString& archivePath, const QString& target, QString& error, Progress* progress = nullptr);
 
 // The bytes an ordinary user may still write on the file system that holds
@@ -50,10 +56,16 @@ quint64 freeBytes(const QString& path);
 // this notebook.
 QString notNotebookText(const QString& reason);
 
+// "这是旧版本错题本的备份（数据版本 N）…" (or 新版本, N above the program's
+// own): the archive is a notebook of another version, which this one cannot
+// take.
+QString otherVersionText(int version);
+
 // "磁盘空间不足" with the folder and, when given, how much is needed and free.
 QString diskFullText(const QString& folder, quint64 needed = 0, quint64 free = 0);
 
-// Puts the folder fresh in the place of the folder current. Until the swap has
+// Puts the folder fresh in the place of the folder current, and flushes the
+// folder that holds them, so the swap lasts across a power cut. Until the swap has
 // succeeded the current folder stays where it is; afterwards its former
 // content lies at oldFolder (empty when current did not exist), for the caller
 // to remove.

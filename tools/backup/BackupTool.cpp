@@ -27,6 +27,7 @@
 #include "platform/System.h"
 #include "platform/Translation.h"
 #include "tools/backup/Archive.h"
+#include "tools/backup/Journals.h"
 #include "tools/backup/Leftovers.h"
 #include "tools/backup/Notebook.h"
 #include "tools/backup/NotebookCheck.h"
@@ -218,6 +219,13 @@ Result failure(const QString& text)
     return Result{Failure, text};
 }
 
+// A restore that ended before the swap, or whose swap put the notebook back:
+// the pupil learns that the notebook is as it was.
+Result refused(const QString& reason)
+{
+    return failure(QStringLiteral("还原失败：%1。当前错题本没有改变。").arg(reason));
+}
+
 // The folder a data folder given as a symbolic link names: backup and
 // restore work on it, so a restore never replaces the link and never empties
 // the folder it points to through it. Empty (with error) for a dangling link.
@@ -280,7 +288,9 @@ bool judge(const QString& programFolder, const QString& fresh, const QString& da
     const QString helper = QDir(programFolder).filePath(QStringLiteral("backup"));
     const notebookcheck::Judgement judgement = notebookcheck::judgeFolder(helper, fresh, progress.cancelled);
     if (!judgement.fits) {
-        if (!judgement.reason.isEmpty())
+        if (judgement.otherVersion != 0)
+            error = archive::otherVersionText(judgement.otherVersion);
+        else if (!judgement.reason.isEmpty())
             error = archive::notNotebookText(judgement.reason);
         return false;
     }
@@ -341,6 +351,10 @@ Result backup(const QString& givenFolder)
         return Result{Cancelled, QString()};
     if (isInside(path, dataFolder))
         return failure(QStringLiteral("备份失败：备份文件不能保存在数据文件夹中"));
+    // What a crash of the notebook left in its databases is completed first,
+    // so that the archive holds no journal.
+    if (!journals::settle(dataFolder, error))
+        return failure(QStringLiteral("备份失败：%1").arg(error));
     Progress progress;
     progress.onFirstStep = [] { reached(Stage::Packing); };
     ProgressWindow window(QStringLiteral("备份"), QStringLiteral("正在备份…"), QFileInfo(path).fileName(), progress);
@@ -360,7 +374,7 @@ Result restore(const QString& givenFolder, const QString& programFolder)
     QString error;
     const QString dataFolder = realFolder(givenFolder, error);
     if (dataFolder.isEmpty())
-        return failure(QStringLiteral("还原失败：%1").arg(error));
+        return refused(error);
     leftovers::removeAll(dataFolder);
 
     // Choosing.
@@ -368,10 +382,10 @@ Result restore(const QString& givenFolder, const QString& programFolder)
     if (path.isEmpty())
         return Result{Cancelled, QString()};
     if (!QFileInfo(path).isFile())
-        return failure(QStringLiteral("还原失败：找不到备份文件 %1").arg(path));
+        return refused(QStringLiteral("找不到备份文件 %1").arg(path));
     // The data folder is replaced as a whole, the archive with it.
     if (isInside(path, dataFolder))
-        return failure(QStringLiteral("还原失败：备份文件不能位于数据文件夹中"));
+        return refused(QStringLiteral("备份文件不能位于数据文件夹中"));
 
     // From the choice to the swap the window shows the work and offers 取消;
     // the extracted copy lies beside the data folder, and goes with any end
@@ -386,7 +400,7 @@ Result restore(const QString& givenFolder, const QString& programFolder)
     };
     QTemporaryDir fresh(leftovers::restoreFolderTemplate(dataFolder));
     if (!fresh.isValid())
-        return ending(failure(QStringLiteral("还原失败：无法创建文件夹 %1").arg(fresh.errorString())));
+        return ending(refused(QStringLiteral("无法在 %1 中创建文件夹").arg(QFileInfo(dataFolder).absolutePath())));
 
     // Unpacking and judging, before anything is asked.
     int archived = -1;
@@ -400,7 +414,7 @@ Result restore(const QString& givenFolder, const QString& programFolder)
     if (progress.cancelled.load())
         return ending(Result{Cancelled, QString()});
     if (!ready)
-        return ending(failure(QStringLiteral("还原失败：%1").arg(error)));
+        return ending(refused(error));
 
     // Asking; 否 ends the run as a cancelled file dialog does.
     if (!confirmRestore(path, archived, current))
@@ -408,8 +422,12 @@ Result restore(const QString& givenFolder, const QString& programFolder)
 
     // Swapping; the notebook is started again by run().
     window.setCancellable(false);
-    if (!swapIn(fresh.path(), dataFolder, error))
-        return ending(failure(QStringLiteral("还原失败：%1").arg(error)));
+    if (!swapIn(fresh.path(), dataFolder, error)) {
+        // A swap that failed has put the notebook back unless it says where
+        // the notebook lies now.
+        const bool inPlace = QFileInfo(dataFolder).isDir() && QFileInfo(fresh.path()).isDir();
+        return ending(inPlace ? refused(error) : failure(QStringLiteral("还原失败：%1").arg(error)));
+    }
     fresh.setAutoRemove(false);
     return ending(Result{Success, QStringLiteral("还原成功")});
 }
@@ -434,9 +452,8 @@ int run(const QStringList& arguments, const QString& programFolder)
         QDir::setCurrent(QFileInfo(dataFolder).absolutePath());
         QString reason;
         if (!takeInstanceLock(dataFolder, reason)) {
-            const QString what = restoring ? QStringLiteral("还原失败") : QStringLiteral("备份失败");
-            result = failure(reason.isEmpty() ? QStringLiteral("%1：错题本仍在运行，请关闭后重试").arg(what)
-                                              : QStringLiteral("%1：%2").arg(what, reason));
+            const QString why = reason.isEmpty() ? QStringLiteral("错题本仍在运行，请关闭后重试") : reason;
+            result = restoring ? refused(why) : failure(QStringLiteral("备份失败：%1").arg(why));
         } else {
             ran = true;
             result = restoring ? restore(dataFolder, programFolder) : backup(dataFolder);

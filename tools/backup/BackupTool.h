@@ -30,7 +30,11 @@
 // before the swap (an extraction within one piece of 64 KiB, a judging child
 // at once) and removes what was unpacked; from the swap on it is no longer
 // offered. An archive that is not this notebook's is refused, as "还原失败：
-// 备份文件不是本错题本的备份（…）", before the question; 否 changes nothing.
+// 备份文件不是本错题本的备份（…）。当前错题本没有改变。", before the question (a
+// notebook of another version as such); every refusal says that the notebook
+// is unchanged; 否 changes nothing. A backup first completes what a crash
+// left in the notebook's databases (tools/backup/Journals.h), so that its
+// archive holds no journal.
 //
 // Environment, for automated runs:
 //   LORVANE_BACKUP_ARCHIVE          the archive to write or read (no file dialog)
@@ -50,6 +54,8 @@
 //   LORVANE_BACKUP_CHECK_MS         the base of the time bound of a judging
 //                                   child, in ms (default 20000; 0 kills
 //                                   every child at once)
+//   LORVANE_BACKUP_JUDGE_EXTRA_BYTES a judging child first takes this many
+//                                   bytes (a look past its memory bound)
 //
 // A data folder given as a symbolic link is backed up and restored in the
 // folder the link names; the link itself stays as it is.

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "core/DbErrorText.h"
 #include "core/Format.h"
 #include "core/PhraseBook.h"
+#include "core/PlainName.h"
 #include "core/SqlStatement.h"
 #include "core/Sqlite.h"
 
@@ -52,6 +54,7 @@ struct Answer {
     bool fits = false;
     std::string reason;
     int count = -1;
+    int otherVersion = 0;  // the schema version of a notebook of another version
 };
 
 Answer refused(const std::string& reason)
@@ -61,13 +64,14 @@ Answer refused(const std::string& reason)
     return answer;
 }
 
-// A failure to read the file, in the pupil's words.
-Answer unreadable(sqlite3* db, int code)
+// A failure to read the file, in the pupil's words (never SQLite's own
+// English text).
+Answer unreadable(sqlite3*, int code)
 {
     if ((code & 0xff) == SQLITE_NOMEM)
         return refused("检查需要的内存超出限制");
     const std::string cause = dberror::cause(code);
-    return refused(cause.empty() ? dberror::ofConnection(db) : cause);
+    return refused(cause.empty() ? format("无法读取数据库（代码 {0}）", code) : cause);
 }
 
 Answer unreadable(sqlite3* db)
@@ -92,10 +96,10 @@ bool readVersion(sqlite3* db, int& version)
 
 // The schema is the program's own (nothing else runs in what follows) and
 // every page reads.
-bool schemaAndPages(sqlite3* db, const std::vector<dbschema::Create>& creates, Answer& answer)
+bool schemaAndPages(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer& answer)
 {
     std::string difference;
-    const int rc = dbschema::difference(db, dbschema::made(creates), difference);
+    const int rc = dbschema::difference(db, objects, difference);
     if (rc != SQLITE_OK) {
         answer = unreadable(db, rc);
         return false;
@@ -111,7 +115,7 @@ bool schemaAndPages(sqlite3* db, const std::vector<dbschema::Create>& creates, A
     }
     const std::string verdict = check.columnText(0);
     if (verdict != "ok") {
-        answer = refused(dberror::describe(SQLITE_CORRUPT, verdict));
+        answer = refused(dberror::cause(SQLITE_CORRUPT));  // SQLite's own list is English
         return false;
     }
     return true;
@@ -140,16 +144,234 @@ Answer account(sqlite3* db, bool strict)
     return answer;
 }
 
+// ---- the header ----------------------------------------------------------
+
+// The page sizes the program's files have: what this SQLite gives a new
+// file, and 4096 (the default of every SQLite the program builds with).
+bool ownPageSize(unsigned size)
+{
+    static const unsigned fresh = [] {
+        sqlite3* db = nullptr;
+        unsigned pageSize = 4096;
+        if (sqlite3_open(":memory:", &db) == SQLITE_OK) {
+            sqldb::Statement stmt(db, "PRAGMA page_size");
+            if (stmt.step() == SQLITE_ROW)
+                pageSize = static_cast<unsigned>(stmt.columnInt(0));
+        }
+        sqlite3_close(db);
+        return pageSize;
+    }();
+    return size == fresh || size == 4096;
+}
+
+// The settings of the file's header against those of the program's own
+// files: its page size, the rollback journal (never a write-ahead log), no
+// suggested cache size (the notebook's connection would take it as its own)
+// and UTF-8 text (or none yet, in a file that never held a table). Empty when they match, or when the file has no SQLite
+// header at all (SQLite then reports it as damaged).
+std::string headerDifference(const std::string& path)
+{
+    unsigned char h[100];
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::string();
+    const size_t read = std::fread(h, 1, sizeof h, file);
+    std::fclose(file);
+    if (read < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0)
+        return std::string();
+    const auto u16 = [&h](int at) { return (unsigned(h[at]) << 8) | unsigned(h[at + 1]); };
+    const auto i32 = [&h](int at) {
+        return static_cast<qint32>((quint32(h[at]) << 24) | (quint32(h[at + 1]) << 16) | (quint32(h[at + 2]) << 8) |
+                                   quint32(h[at + 3]));
+    };
+    const unsigned pageSize = u16(16) == 1 ? 65536u : u16(16);
+    std::string what;
+    if (!ownPageSize(pageSize))
+        what = format("页大小 {0} 字节", pageSize);
+    else if (h[18] == 2 || h[19] == 2)
+        what = "WAL 日志方式";
+    else if (h[18] != 1 || h[19] != 1)
+        what = format("文件格式 {0}.{1}", int(h[18]), int(h[19]));
+    else if (i32(48) != 0)
+        what = format("建议缓存 {0} 页", i32(48));
+    else if (i32(56) != SQLITE_UTF8 && i32(56) != 0)  // 0: no text stored yet
+        what = "文字不是 UTF-8 编码";
+    return what.empty() ? what : format("数据库文件的格式与本错题本的不同（{0}）", what);
+}
+
+// ---- the values ------------------------------------------------------------
+
+// Tables and columns as the pupil knows them, for the reasons.
+struct Words {
+    const char* table;
+    const char* column;  // nullptr: the table's own words
+    const char* words;
+};
+const Words kWords[] = {
+    {"detail", nullptr, "错题"},
+    {"detail", "id", "编号"},
+    {"detail", "user_id", "所属账户"},
+    {"detail", "number", "题号"},
+    {"detail", "grade", "年级"},
+    {"detail", "term", "学期"},
+    {"detail", "subject", "科目"},
+    {"detail", "state", "掌握情况"},
+    {"detail", "times", "错误次数"},
+    {"detail", "classification", "分类"},
+    {"detail", "cause", "错因"},
+    {"detail", "questiontype", "题型"},
+    {"detail", "point", "知识点"},
+    {"detail", "detail_path", "文件夹名"},
+    {"detail", "score", "分数"},
+    {"detail", "source", "来源"},
+    {"detail", "remark", "备注"},
+    {"detail", "create_date", "创建时间"},
+    {"detail", "modify_date", "修改时间"},
+    {"type", nullptr, "基础数据"},
+    {"type", "name", "名称"},
+    {"type", "group", "类别"},
+    {"type", "order", "顺序"},
+    {"type", "state", "状态"},
+    {"serial", nullptr, "题号记录"},
+    {"user", nullptr, "账户"},
+    {"user", "userID", "账号"},
+    {"user", "password", "密码"},
+    {"user", "username", "姓名"},
+    {"user", "contact", "联系方式"},
+    {"user", "student_number", "学号"},
+    {"user", "school_id", "学校"},
+    {"user", "registration_time", "注册时间"},
+    {"user", "login_time", "登录时间"},
+    {"phrase", nullptr, "短语预设"},
+    {"phrase", "name", "短语"},
+    {"phrase", "times", "使用次数"},
+    {"phrase", "create_date", "创建时间"},
+    {"sqlite_sequence", nullptr, "编号记录"},
+};
+
+// "错题的知识点", "账户的联系方式", ...; a column without words of its own
+// keeps its name ("错题的 dt_reserved3").
+std::string inWords(const std::string& table, const std::string& column)
+{
+    const char* tableWords = nullptr;
+    const char* columnWords = nullptr;
+    for (const Words& w : kWords) {
+        if (table != w.table)
+            continue;
+        if (!w.column)
+            tableWords = w.words;
+        else if (column == w.column)
+            columnWords = w.words;
+    }
+    return format("{0}的{1}", tableWords ? std::string(tableWords) : "数据表 " + table + " ",
+                  columnWords ? std::string(columnWords) : column);
+}
+
+std::string quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+
+// No value of the program's tables is longer than valuebound::kMaxValueBytes.
+// The connection's length limit is that bound, so a longer text fails its
+// read before it is allocated; a blob's length comes from its record without
+// reading it. The tables and columns are the file's, known by now to be the
+// program's own.
+bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer& answer)
+{
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valuebound::kMaxValueBytes);
+    for (const dbschema::Object& object : objects) {
+        if (object.type != "table")
+            continue;
+        std::vector<std::string> columns;
+        {
+            sqldb::Statement info(db, "PRAGMA table_info(" + quoted(object.name) + ")");
+            while (info.step() == SQLITE_ROW)
+                columns.push_back(info.columnText(1));
+        }
+        for (const std::string& column : columns) {
+            sqldb::Statement longer(db, format("SELECT 1 FROM {0} WHERE length({1}) > {2} LIMIT 1", quoted(object.name),
+                                               quoted(column), valuebound::kMaxValueBytes));
+            const int rc = longer.ok() ? longer.step() : longer.code();
+            if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_TOOBIG) {
+                answer = refused(format("{0}过长（超过 {1} MB）", inWords(object.name, column),
+                                        valuebound::kMaxValueBytes >> 20));
+                return false;
+            }
+            if (rc != SQLITE_DONE) {
+                answer = unreadable(db, rc);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Every question's folder name (detail_path) is one plain name, as the
+// program makes them: joined below the account's folder, it stays there.
+bool folderNamesPlain(sqlite3* db, Answer& answer)
+{
+    sqldb::Statement names(db, "SELECT detail_path FROM detail");
+    int rc = names.ok() ? SQLITE_OK : names.code();
+    while (names.ok() && (rc = names.step()) == SQLITE_ROW) {
+        if (!plainname::isPlainName(names.columnText(0))) {
+            answer = refused(inWords("detail", "detail_path") + "不是一个普通的文件夹名");
+            return false;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        answer = unreadable(db, rc);
+        return false;
+    }
+    return true;
+}
+
+// ---- the judgement ---------------------------------------------------------
+
+// The URI that opens the file at path read-only and immutable: SQLite then
+// looks at no journal or log beside it and takes no lock.
+std::string immutableUri(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[u >> 4];
+            uri += kHex[u & 15];
+        }
+    }
+    return uri + "?mode=ro&immutable=1";
+}
+
+// Schema, pages, values: the part of the judgement both databases share.
+bool contentFits(sqlite3* db, const std::vector<dbschema::Create>& creates, Answer& answer)
+{
+    const std::vector<dbschema::Object> objects = dbschema::made(creates);
+    return schemaAndPages(db, objects, answer) && valuesFit(db, objects, answer);
+}
+
 Answer judge(Kind kind, const std::string& path)
 {
-    // An archive's file is a copy of ours: opened read-write, so that a
-    // journal beside it is rolled back here, as the notebook would, and what
-    // is judged is what the notebook will read. The present database is only
-    // counted and stays as it is.
-    const int flags = kind == Kind::Count ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // An archive's file is a stranger's: its header is compared before SQLite
+    // reads it, and it is opened read-only and immutable (the unpacking has
+    // refused any journal beside it). The present database is only counted,
+    // read-only, and stays as it is.
+    if (kind != Kind::Count) {
+        const std::string difference = headerDifference(path);
+        if (!difference.empty())
+            return refused(difference);
+    }
     Connection c;
-    if (sqlite3_open_v2(path.c_str(), &c.db, flags, nullptr) != SQLITE_OK)
-        return unreadable(c.db);
+    const int opened = kind == Kind::Count
+                           ? sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr)
+                           : sqlite3_open_v2(immutableUri(path).c_str(), &c.db,
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (opened != SQLITE_OK)
+        return unreadable(c.db, c.db ? sqlite3_extended_errcode(c.db) : SQLITE_NOMEM);
     sqlite3_limit(c.db, SQLITE_LIMIT_LENGTH, kMaxLength);
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(c.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -157,30 +379,55 @@ Answer judge(Kind kind, const std::string& path)
     if (kind == Kind::Count)
         return account(c.db, false);
     if (kind == Kind::Phrases) {
-        if (schemaAndPages(c.db, {&PhraseBook_db::createSchema}, answer))
+        if (contentFits(c.db, {&PhraseBook_db::createSchema}, answer))
             answer.fits = true;
         return answer;
     }
     int version = 0;
     if (!readVersion(c.db, version))
         return unreadable(c.db);
+    // A notebook of another version is named as such; a file without any
+    // version is judged by its schema first (what it is matters more).
+    if (version != sqlite::kSchemaVersion && version != 0) {
+        answer.otherVersion = version;
+        return answer;
+    }
+    if (!contentFits(c.db, {&sqlite::createTables, &sqlite::createIndexes}, answer))
+        return answer;
     if (version != sqlite::kSchemaVersion)
-        return refused(format("数据版本不匹配 version = {0}", version));
-    if (!schemaAndPages(c.db, {&sqlite::createTables, &sqlite::createIndexes}, answer))
+        return refused("没有数据版本");
+    if (!folderNamesPlain(c.db, answer))
         return answer;
     return account(c.db, true);
 }
 
-// One line on standard output: "fits<TAB>count" or "differs<TAB>reason".
+// One line on standard output: "fits<TAB>count", "version<TAB>version" or
+// "differs<TAB>reason".
 void tellParent(const Answer& answer)
 {
-    std::string line = answer.fits ? format("fits\t{0}", answer.count) : "differs\t" + answer.reason;
+    std::string line = answer.fits           ? format("fits\t{0}", answer.count)
+                       : answer.otherVersion ? format("version\t{0}", answer.otherVersion)
+                                             : "differs\t" + answer.reason;
     for (char& c : line) {
         if (c == '\n' || c == '\r')
             c = ' ';
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// Test hook: LORVANE_BACKUP_JUDGE_EXTRA_BYTES set, the child first takes
+// that many bytes, as a look that needs more than its headroom would.
+char* volatile g_taken = nullptr;
+
+void takeTestMemory()
+{
+    const quint64 extra = qEnvironmentVariable("LORVANE_BACKUP_JUDGE_EXTRA_BYTES").toULongLong();
+    if (extra == 0 || extra > (quint64(1) << 40))
+        return;
+    g_taken = new char[extra];
+    g_taken[0] = 1;
+    g_taken[extra - 1] = 1;
 }
 
 // ---- the parent -----------------------------------------------------------
@@ -210,7 +457,7 @@ Judgement ask(const QString& program, Kind kind, const QString& path, const std:
     switch (outcome.state) {
     case boundedchild::Outcome::Stopped: return stopped();
     case boundedchild::Outcome::TimedOut: return refusal(QStringLiteral("检查用时过长"));
-    case boundedchild::Outcome::NotStarted: return refusal(QStringLiteral("无法启动检查（%1）").arg(outcome.error));
+    case boundedchild::Outcome::NotStarted: return refusal(QStringLiteral("无法启动检查程序 %1").arg(program));
     case boundedchild::Outcome::Crashed: return refusal(QStringLiteral("检查时程序异常终止"));
     case boundedchild::Outcome::Exited: break;
     }
@@ -227,6 +474,12 @@ Judgement ask(const QString& program, Kind kind, const QString& path, const std:
     }
     if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("differs"))
         return refusal(line.mid(tab + 1));
+    if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("version")) {
+        Judgement judgement;
+        judgement.otherVersion = line.mid(tab + 1).toInt();
+        if (judgement.otherVersion != 0)
+            return judgement;
+    }
     return refusal(QStringLiteral("检查时出错（代码 %1）").arg(outcome.exitCode));
 }
 
@@ -277,6 +530,7 @@ bool runJudgeMode(int argc, char** argv, int& exitCode)
     boundedchild::boundThisProcess(bound + kChildAlarmSlackMs, kHeadroomBytes);
     sqlite3_hard_heap_limit64(kSqliteHeapBytes);
     try {
+        takeTestMemory();
         tellParent(judge(static_cast<Kind>(kind), argv[3]));
         exitCode = kExitAnswered;
     } catch (const std::bad_alloc&) {

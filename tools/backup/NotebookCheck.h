@@ -7,20 +7,30 @@
 
 // Whether the databases of an unpacked archive are this notebook's, judged
 // before the pupil is asked anything. A restore replaces the whole notebook,
-// so an archive is one only when both its databases hold exactly the objects
-// the program itself makes (core/DatabaseSchema.h):
+// so an archive is one only when both its databases are in the program's
+// own format and hold exactly the objects and the kind of values the program
+// itself makes (core/DatabaseSchema.h):
+// - each file's header as the program's files have it (its page size, a
+//   rollback journal and no write-ahead log, no suggested cache size, UTF-8
+//   text), read before SQLite opens the file, which it then does read-only
+//   and immutable (no journal or log beside it is looked at; the unpacking
+//   refuses any);
 // - database/Lorvane.db (required): schema version 4 (the one version the
-//   program makes and starts from), the four tables as sqlite::createTables
-//   makes them, the program's indexes or none of them (files made before
-//   the indexes), nothing else; it passes PRAGMA integrity_check, and the
-//   first account named sqlite::kLocalAccount has the password the
-//   notebook's login gives;
+//   program makes and starts from; another version is answered as such,
+//   otherVersion), the four tables as sqlite::createTables makes them, the
+//   program's indexes or none of them (files made before the indexes),
+//   nothing else; it passes PRAGMA integrity_check; no value of any column
+//   is longer than valuebound::kMaxValueBytes; every question's folder name
+//   (detail_path) is a plain name (plainname::isPlainName); and the first
+//   account named sqlite::kLocalAccount has the password the notebook's
+//   login gives;
 // - database/phrase.db (when there; the notebook makes it when missing):
-//   table phrase as the phrase store makes it, nothing else, and it passes
-//   PRAGMA integrity_check.
+//   the same header, table phrase as the phrase store makes it, nothing
+//   else, PRAGMA integrity_check and the bound of every value.
 // The schema is compared first, so no statement of the file's own (a view,
 // a trigger, a CHECK, a generated column, an index on an expression) runs in
-// the later steps.
+// the later steps. Reasons name the table and column in the pupil's words
+// ("账户的联系方式过长（超过 4 MB）", "错题的文件夹名不是一个普通的文件夹名").
 //
 // Every look into such a database runs in a child process, the backup
 // program itself started as `backup --judge-database <kind> <file>
@@ -41,8 +51,9 @@ int boundMs(quint64 bytes);
 
 struct Judgement {
     bool fits = false;
-    QString reason;  // why not, in the pupil's words; empty when stopped
-    int count = -1;  // the local account's questions, when it fits
+    QString reason;        // why not, in the pupil's words; empty when stopped
+    int count = -1;        // the local account's questions, when it fits
+    int otherVersion = 0;  // not 0: a notebook of this schema version, not 4
 };
 
 // Judges the databases of the unpacked archive in folder, each in a child

@@ -1,0 +1,114 @@
+// The bounds of the child that judges an archive's databases: a child past
+// its time is killed and its archive refused, whatever it does meanwhile; a
+// child that needs more memory than its headroom gets none and says so.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <sys/types.h>
+
+#include "BackupFixture.h"
+#include "core/BoundedChild.h"
+#include "tools/backup/NotebookCheck.h"
+
+namespace {
+
+using namespace backuptest;
+
+// Sets an environment variable of this process (inherited by its children)
+// for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name) { qputenv(name_, value); }
+    ~ScopedEnv() { qunsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+// judgeFolder on another thread, waited for at most a minute: a judgement
+// that never ends is stopped there (a refusal with no reason), so the test
+// fails instead of hanging.
+notebookcheck::Judgement judgeBounded(const QString& program, const QString& folder)
+{
+    std::atomic<bool> stop{false};
+    auto judging = std::async(std::launch::async, [&] { return notebookcheck::judgeFolder(program, folder, stop); });
+    if (judging.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        stop = true;
+    return judging.get();
+}
+
+class JudgeBounds : public BackupProgram {
+protected:
+    // An unpacked archive: database/Lorvane.db, the program's own.
+    QString unpacked()
+    {
+        const QString folder = root + "/unpacked";
+        makeDatabase(folder + "/database/Lorvane.db", 4, "archived");
+        return folder;
+    }
+};
+
+// A stand-in for the judging program that ignores SIGTERM and never answers,
+// sleeping or spinning: killed at the lowered bound, gone afterwards, and
+// the archive refused as a look that took too long.
+TEST_F(JudgeBounds, AChildPastItsTimeIsKilledAndTheArchiveRefused)
+{
+    const ScopedEnv bound("LORVANE_BACKUP_CHECK_MS", "300");
+    const QString folder = unpacked();
+    const struct {
+        const char* name;
+        const char* body;
+    } standIns[] = {
+        {"sleeps", "exec sleep 1000"},
+        {"spins", "while :; do :; done"},
+    };
+    for (const auto& standIn : standIns) {
+        SCOPED_TRACE(standIn.name);
+        const QString script = programs.path() + "/judge-that-" + standIn.name;
+        const QString pidFile = script + ".pid";
+        writeFile(script, QByteArray("#!/bin/sh\ntrap '' TERM\necho $$ > '") + QFile::encodeName(pidFile) + "'\n" +
+                              standIn.body + "\n");
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const notebookcheck::Judgement judgement = judgeBounded(script, folder);
+        EXPECT_FALSE(judgement.fits);
+        EXPECT_EQ(judgement.reason, QStringLiteral("检查用时过长"));
+        const pid_t pid = fileBytes(pidFile).trimmed().toInt();
+        ASSERT_GT(pid, 0) << "the stand-in did not run";
+        errno = 0;
+        EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "the stand-in " << pid << " still runs";
+    }
+}
+
+// The real judging program, made to take twice its headroom first: the
+// allocation fails inside the bound and the archive is refused as such.
+TEST_F(JudgeBounds, AJudgeNeedingMoreThanItsHeadroomAnswersThatItRanOutOfMemory)
+{
+    if (!boundedchild::limitsAddressSpace())
+        GTEST_SKIP() << "a sanitized build leaves the judging child's address space unbounded (its runtime "
+                        "reserves terabytes); the bound is tested in the plain build";
+    const ScopedEnv extra("LORVANE_BACKUP_JUDGE_EXTRA_BYTES", QByteArray::number(2 * notebookcheck::kHeadroomBytes));
+    const notebookcheck::Judgement judgement = judgeBounded(programs.program(), unpacked());
+    EXPECT_FALSE(judgement.fits);
+    EXPECT_EQ(judgement.reason, QStringLiteral("检查需要的内存超出限制"));
+}
+
+// Without the hook the same folder is judged the notebook's: the refusals
+// above come from the bounds, not from the archive.
+TEST_F(JudgeBounds, TheSameArchiveWithinItsBoundsFits)
+{
+    const notebookcheck::Judgement judgement = judgeBounded(programs.program(), unpacked());
+    EXPECT_TRUE(judgement.fits) << judgement.reason.toStdString();
+    EXPECT_EQ(judgement.count, 1);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// SQLite's side files of a database: its rollback journal ("-journal"), its
+// write-ahead log ("-wal") and shared-memory index ("-shm"). A hot journal
+// beside a database is rolled back by whoever opens the database, and may
+// name a further file (a super-journal) that SQLite then deletes, wherever
+// it lies. So a side file is never part of a notebook at rest: the backup
+// settles the notebook's databases before packing and leaves side files out,
+// and a restore refuses an archive that holds one.
+namespace journals {
+
+// Whether the last component of name (a relative entry name, "/" separated,
+// a folder's with a trailing "/") is named as a side file of a database.
+bool isSideFile(const QString& name);
+
+// The notebook's databases in dataFolder (database/Lorvane.db and
+// database/phrase.db, where there): one that has a side file beside it is
+// opened and read once, so that SQLite completes what a crash left (a hot
+// journal rolled back, a write-ahead log checkpointed) as the notebook would
+// at its next start; afterwards no hot journal lies beside it. False with a
+// text for the pupil when that fails: such a database cannot be packed
+// whole.
+bool settle(const QString& dataFolder, QString& error);
+
+}  // namespace journals
