@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QTextDocument>
 #include <QProcess>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -28,8 +28,8 @@ void makeStoredZip(const QString& path, const std::vector<std::pair<QByteArray, 
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(za, nullptr);
     for (const auto& entry : entries) {
-        zip_source_t* src =
-            zip_source_buffer(za, entry.second.constData(), static_cast<zip_uint64_t>(entry.second.size()), 0);
+        zip_source_t* src = zip_source_buffer(za, entry.second.constData(),
+                                              static_cast<zip_uint64_t>(entry.second.size()), 0);
         ASSERT_NE(src, nullptr);
         const zip_int64_t index = zip_file_add(za, entry.first.constData(), src, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << zip_strerror(za);

@@ -306,13 +306,16 @@ TEST(MessageBox, HostileTextsShowAsTypedWithinTheScreenAndReadNothing)
     };
     const Case cases[] = {
         {"a device", QStringLiteral("<img src=/dev/zero>"), QString()},
-        {"a device in entities", QStringLiteral("还原失败：无法读取 <img src=&#47;dev&#47;zero>：CRC error"), QString()},
+        {"a device in entities", QStringLiteral("还原失败：无法读取 <img src=&#47;dev&#47;zero>：CRC error"),
+         QString()},
         {"a FIFO", QStringLiteral("<img src=\"%1\">").arg(fifo), QString()},
-        {"a FIFO as a file URL, in a table", QStringLiteral("<table background=\"file://%1\"><tr><td>x</td></tr></table>").arg(fifo), QString()},
+        {"a FIFO as a file URL, in a table",
+         QStringLiteral("<table background=\"file://%1\"><tr><td>x</td></tr></table>").arg(fifo), QString()},
         {"looks like markup", QStringLiteral("a<b>c"), QString()},
         {"an entity", QStringLiteral("A&amp;B"), QString()},
         {"a first line of 3 M characters", huge + QStringLiteral("\n第二行"), QStringLiteral("xxxxxxxxxx")},
-        {"a first line of 4 M characters with spaces", QStringLiteral("<b>") + hugeWords, QStringLiteral("<b>还原失败")},
+        {"a first line of 4 M characters with spaces", QStringLiteral("<b>") + hugeWords,
+         QStringLiteral("<b>还原失败")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,13 +420,14 @@ TEST(ProgramDocument, LoadsOnlyTheProgramsOwnResources)
     EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
 
     const QImage mark = platform::refusedPictureMark();
-    for (const QString& name : {QStringLiteral("/dev/zero"), fifo, picture, QStringLiteral("http://127.0.0.1:9/x.png")}) {
+    for (const QString& name :
+         {QStringLiteral("/dev/zero"), fifo, picture, QStringLiteral("http://127.0.0.1:9/x.png")}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>(), mark);
     }
     // The program's own picture comes from its resources.
-    const QVariant own =
-        document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral(":/Lorvane/Resources/information.png")));
+    const QVariant own = document.resource(QTextDocument::ImageResource,
+                                           QUrl(QStringLiteral(":/Lorvane/Resources/information.png")));
     QImage ownPicture = own.value<QImage>();  // as the layout keeps it
     if (ownPicture.isNull())
         ownPicture.loadFromData(own.toByteArray());
