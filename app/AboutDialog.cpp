@@ -212,6 +212,7 @@ about::about(QWidget* parent) : QDialogBase(parent)
     auto* page = new QVBoxLayout;
 
     titleLabel_ = new QLabel(this);
+    titleLabel_->setTextFormat(Qt::RichText);  // the program's name and version
     if (GLWidget::openGLAvailable()) {
         cube_ = new GLWidget;
         cube_->setClearColor(QColor(240, 240, 240, 255));

@@ -107,7 +107,7 @@ void Lorvane::slot_update()
     std::vector<QString> lines;
     for (const std::string& line : offer.information)
         lines.push_back(QString::fromUtf8(line.c_str()));
-    Infomation dialog(QString::fromUtf8(offer.title.c_str()).toHtmlEscaped(), lines, QStringLiteral("官网下载"),
+    Infomation dialog(QString::fromUtf8(offer.title.c_str()), lines, QStringLiteral("官网下载"),
                       QStringLiteral("下次再说"), nullptr);
     if (modal::exec(dialog) == 1)
         openWebAddress(QString::fromUtf8(offer.url.c_str()));

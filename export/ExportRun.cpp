@@ -145,8 +145,11 @@ bool QExportDialog::confirmOverwrite(const QStringList& paths)
     for (const QString& path : distinct) {
         if (!QFileInfo::exists(path))
             continue;
-        const QString text = QStringLiteral("文件 <b>\"%1\"</b> 已存在，是否覆盖?").arg(QFileInfo(path).baseName());
-        if (QMessageBoxBase::information(this, QStringLiteral("提示"), text) != 1)
+        // The program's own bold around the name, which is the pupil's and
+        // shows as typed.
+        const QString text =
+            QStringLiteral("文件 <b>\"%1\"</b> 已存在，是否覆盖?").arg(QFileInfo(path).baseName().toHtmlEscaped());
+        if (QMessageBoxBase::informationRich(this, QStringLiteral("提示"), text) != 1)
             return false;
     }
     return true;

@@ -273,6 +273,7 @@ void QExportDialog::showHelp()
     help.setWindowTitle(QStringLiteral("使用帮助"));
     auto* label = new QLabel(&help);
     label->setObjectName(QStringLiteral("helpText"));
+    label->setTextFormat(Qt::RichText);  // the program's own page
     label->setWordWrap(true);
     label->setOpenExternalLinks(true);
     label->setContentsMargins(10, 10, 10, 10);

@@ -468,7 +468,7 @@ void DetailcListWidget::labelAdvertise_linkActivated(const QString&)
     std::vector<QString> lines;
     for (const std::string& line : advertisement.information)
         lines.push_back(QString::fromUtf8(line.c_str()));
-    Infomation dialog(QString::fromUtf8(advertisement.title.c_str()).toHtmlEscaped(), lines, QStringLiteral("详情"),
+    Infomation dialog(QString::fromUtf8(advertisement.title.c_str()), lines, QStringLiteral("详情"),
                       QStringLiteral("关闭"), nullptr);
     if (modal::exec(dialog) == 1)
         openWebAddress(QString::fromUtf8(advertisement.url.c_str()));

@@ -8,6 +8,7 @@
 #include "library/DetailcListWidget_statisticsPoint.h"
 #include "library/StatisticsData.h"
 #include "library/StatisticsPage.h"
+#include "ui/LiteralText.h"
 #include "ui/StyledPaint.h"
 
 statisticsPoint::statisticsPoint(QWidget* parent) : QWidget(parent)
@@ -73,7 +74,7 @@ void statisticsPoint::resultReady()
         const QString text = QString::fromUtf8(point.c_str(), static_cast<int>(point.size()));
         list_->addItem(text);
         // The list is narrow: a long point shows whole in its tip.
-        list_->item(list_->count() - 1)->setToolTip(text);
+        list_->item(list_->count() - 1)->setToolTip(plainToolTip(text));
         questions_->hotPoints.push_back(point);
     }
     if (list_->count() > 0) {

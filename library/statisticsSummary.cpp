@@ -135,6 +135,9 @@ statisticsSummary::statisticsSummary(QWidget* parent) : QWidget(parent)
     questionSize_ = new QLabel(this);
     btnClear1_ = new QPushButton(QStringLiteral("清理题目"), this);
     cacheSize_ = new QLabel(this);
+    // The program's own sizes, red beyond 500 MB (statistics::sizeLabelText).
+    questionSize_->setTextFormat(Qt::RichText);
+    cacheSize_->setTextFormat(Qt::RichText);
     btnClear2_ = new QPushButton(QStringLiteral("清理缓存"), this);
     row->addWidget(questionSize_);
     row->addWidget(btnClear1_);

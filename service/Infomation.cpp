@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "service/NoticeText.h"
 #include "service/WebAddress.h"
 
 Infomation::Infomation(QString title, std::vector<QString> lines, QString acceptText, QString rejectText,
@@ -13,14 +14,18 @@ Infomation::Infomation(QString title, std::vector<QString> lines, QString accept
     : QDialog(parent, Qt::FramelessWindowHint)
 {
     layout_ = new QVBoxLayout(this);
-    title_ = new QLabel(QStringLiteral("<h3>%1</h3>").arg(title), this);
+    // The service's texts, shown as they read: the title as typed, the
+    // lines as the program's own rich text rebuilt from them (NoticeText.h).
+    title_ = new QLabel(QStringLiteral("<h3>%1</h3>").arg(title.toHtmlEscaped()), this);
+    title_->setTextFormat(Qt::RichText);
     title_->setAlignment(Qt::AlignHCenter);
     layout_->addWidget(title_);
     layout_->addSpacing(10);
 
     lines_ = new QVBoxLayout();
     for (const QString& line : lines) {
-        QLabel* label = new QLabel(QStringLiteral("%1").arg(line), this);
+        QLabel* label = new QLabel(notice::lineHtml(line), this);
+        label->setTextFormat(Qt::RichText);
         label->setWordWrap(true);
         // A link opens only as a web address (http, https); any other kind
         // (file:, a program, javascript:) is refused like the title's link.

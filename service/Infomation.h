@@ -10,8 +10,10 @@
 class QLabel;
 class QVBoxLayout;
 
-// A small frameless message: a title, lines of rich text whose http and https
-// links open in the system browser, and up to two buttons. exec() gives 1 when the accept
+// A small frameless message: a title (plain text), lines of the web
+// service's rich text (shown as service/NoticeText.h rebuilds them: the
+// words, bold and italic, and http and https links, which open in the system
+// browser), and up to two buttons. exec() gives 1 when the accept
 // button was pressed. A press anywhere on it drags the window.
 class Infomation : public QDialog {
     Q_OBJECT

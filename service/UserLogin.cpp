@@ -52,6 +52,7 @@ UserLogin::UserLogin(QWidget* parent) : QDialogBase(parent)
     remember_ = remember;
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("label_error"));
+    error_->setTextFormat(Qt::RichText);
     error_->hide();
 
     QPushButton* login = new QPushButton(QStringLiteral("登录"), this);
@@ -93,7 +94,8 @@ UserLogin::UserLogin(QWidget* parent) : QDialogBase(parent)
 
 void UserLogin::showError(QString text)
 {
-    error_->setText(QStringLiteral("<font color=\"red\">") + text + QStringLiteral("</font>"));
+    // The program's red around the text, which may be the service's.
+    error_->setText(QStringLiteral("<font color=\"red\">") + text.toHtmlEscaped() + QStringLiteral("</font>"));
     error_->show();
 }
 

@@ -53,6 +53,7 @@ UserRegister::UserRegister(QWidget* parent)
     QVBoxLayout* layout = new QVBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     QLabel* hint = new QLabel(QStringLiteral("<font color=\"gray\">带*号的必填</font>"), this);
+    hint->setTextFormat(Qt::RichText);
     hint->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(hint);
 

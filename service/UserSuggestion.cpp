@@ -29,6 +29,9 @@ UserSuggestion::UserSuggestion(QWidget* parent) : QDialogBase(parent)
     counter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     textEdit_ = new QTextEdit(this);
     textEdit_->setObjectName(QStringLiteral("textEdit_suggest"));
+    // The feedback is sent as plain text: a paste takes only the words, and
+    // pictures and links that pasted HTML names are never loaded.
+    textEdit_->setAcceptRichText(false);
     textEdit_->setPlaceholderText(
         QStringLiteral("建议您填写电话和留言，将有助于我们尽快解决您提出的问题，并及时与您沟通。"));
     codeEdit_ = new QLineEdit(this);

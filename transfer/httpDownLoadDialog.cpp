@@ -81,6 +81,7 @@ void httpDownLoadDialog::setupLayout()
     list_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(list_, 1);
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::RichText);  // the program's own (transfer::connectedText)
     status_->setAlignment(Qt::AlignCenter);
     layout->addWidget(status_);
     finished_ = new QPushButton(QStringLiteral("完成"), this);

@@ -51,6 +51,7 @@ void httpUploadDialog::setupLayout()
     thumbnail_ = new QThumbnail(this);
     layout->addWidget(thumbnail_, 1);
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::RichText);  // the program's own (transfer::connectedText)
     status_->setAlignment(Qt::AlignCenter);
     layout->addWidget(status_);
     ok_ = new QPushButton(QStringLiteral("导入图片"), this);

@@ -32,6 +32,18 @@ QStringList wrapped(const QString& line, const QFont& font, int width)
     return out;
 }
 
+// `line` cut to at most `maxChars` characters, never inside a surrogate
+// pair, with "…" in place of what was cut.
+QString cutLine(const QStringRef& line, int maxChars)
+{
+    if (line.size() <= maxChars)
+        return line.toString();
+    int keep = maxChars;
+    if (keep > 0 && line.at(keep - 1).isHighSurrogate())
+        --keep;
+    return line.left(keep).toString() + QChar(0x2026);
+}
+
 }  // namespace
 
 QString leftOutLine(int lines)
@@ -47,21 +59,30 @@ QString fitted(const QString& text, const QFont& font, const QSize& room)
     // spacing once more when the font's leading is negative.
     const int extra = std::max(0, metrics.height() - metrics.lineSpacing());
     const int maxLines = std::max(2, (room.height() - extra) / std::max(1, metrics.lineSpacing()));
+    // No character is drawn narrower than a pixel, so no more of a line than
+    // this can show: a line is cut to it before it is laid out, and laying
+    // out a line of millions of characters would take seconds.
+    const int maxChars = maxLines * width;
     // "\r\n" and "\r" end lines as "\n" does; breaks at the end add no line.
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     while (plain.endsWith(QLatin1Char('\n')))
         plain.chop(1);
-    const QStringList source = plain.split(QLatin1Char('\n'));
+    const int sourceLines = plain.count(QLatin1Char('\n')) + 1;
 
-    // Wrapped source lines, until they are more than the room holds.
+    // Source lines (cut) and their wrapped lines, until they are more than
+    // the room holds; the lines after those are only counted.
+    QStringList source;
     std::vector<QStringList> lines;
     int total = 0;
-    for (const QString& line : source) {
-        lines.push_back(wrapped(line, font, width));
+    for (int start = 0; start <= plain.size() && total <= maxLines;) {
+        int end = plain.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = plain.size();
+        source << cutLine(plain.midRef(start, end - start), maxChars);
+        lines.push_back(wrapped(source.back(), font, width));
         total += lines.back().size();
-        if (total > maxLines)
-            break;
+        start = end + 1;
     }
     QStringList shown;
     if (total <= maxLines) {
@@ -85,7 +106,7 @@ QString fitted(const QString& text, const QFont& font, const QSize& room)
         shown << metrics.elidedText(source.front().mid(start), Qt::ElideRight, width);
         whole = 1;
     }
-    const int leftOut = source.size() - static_cast<int>(whole);
+    const int leftOut = sourceLines - static_cast<int>(whole);
     if (leftOut > 0)
         shown << leftOutLine(leftOut);
     return shown.join(QLatin1Char('\n'));

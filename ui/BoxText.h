@@ -16,8 +16,13 @@ QString leftOutLine(int lines);
 // room. When the lines are higher than room.height(), the text is cut after
 // the last source line that fits whole and leftOutLine() tells how many
 // source lines are left out; a first line too long on its own is shown as
-// far as it fits, ending in "…". Lines end at '\n', "\r\n" or '\r'; the
-// result holds its breaks as '\n', without breaks at its end.
+// far as it fits, ending in "…". Each line is first cut to what the room
+// could hold at one pixel a character ("…" in place of the rest), so the
+// time taken depends on the room, not on the text: a line of millions of
+// characters comes out as quickly as a short one. Lines end at '\n',
+// "\r\n" or '\r'; the result holds its breaks as '\n', without breaks at
+// its end. The text is shown as the characters typed: nothing in it is
+// markup.
 QString fitted(const QString& text, const QFont& font, const QSize& room);
 
 }  // namespace boxtext

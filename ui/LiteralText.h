@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 
 // The label for a menu entry, button or check box that shows `text` (a
 // phrase, a name the pupil typed) exactly as typed: each '&' is doubled, so
@@ -10,4 +11,21 @@
 inline QString literalLabel(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A tool tip that shows `text` (a name, a database value) as the characters
+// typed. A tip is laid out as rich text whenever its text looks like markup
+// (Qt::mightBeRichText), so the text goes in escaped, as the paragraphs of a
+// rich text of the program's own; a text longer than a tip can show is cut
+// to its first kToolTipChars characters, "…" in place of the rest.
+constexpr int kToolTipChars = 1000;
+inline QString plainToolTip(const QString& text)
+{
+    QString shown = text.left(kToolTipChars);
+    if (shown.size() < text.size()) {
+        if (shown.at(shown.size() - 1).isHighSurrogate())
+            shown.chop(1);
+        shown += QChar(0x2026);
+    }
+    return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal);
 }

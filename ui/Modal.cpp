@@ -18,18 +18,20 @@ Handler& handler()
     return current;
 }
 
-// LORVANE_MESSAGE_LOG: append the box to the file instead of showing it.
-bool logInsteadOfShowing(const QString& title, const QString& text)
+const char* messageLog()
 {
     const char* path = std::getenv("LORVANE_MESSAGE_LOG");
-    if (!path || !*path)
-        return false;
+    return path && *path ? path : nullptr;
+}
+
+// LORVANE_MESSAGE_LOG: append the box to the file instead of showing it.
+void logMessage(const char* path, const QString& title, const QString& text)
+{
     QFile log(QString::fromLocal8Bit(path));
     if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
         log.write((title + QLatin1Char('\t') + text + QLatin1Char('\n')).toUtf8());
         log.close();
     }
-    return true;
 }
 
 Request chooser(Kind kind, const QString& caption, const QString& dir, const QString& filter)
@@ -66,7 +68,8 @@ int exec(QDialog& dialog)
     return dialog.exec();
 }
 
-int message(int messageKind, const QString& title, const QString& text, const std::function<int()>& show)
+int message(int messageKind, const QString& title, const QString& text, bool richText,
+            const std::function<int(bool run)>& box)
 {
     if (handler()) {
         Request request;
@@ -74,11 +77,15 @@ int message(int messageKind, const QString& title, const QString& text, const st
         request.messageKind = messageKind;
         request.title = title;
         request.text = text;
+        request.richText = richText;
         return handler()(request).result;
     }
-    if (logInsteadOfShowing(title, text))
+    if (const char* log = messageLog()) {
+        box(false);
+        logMessage(log, title, text);
         return 0;
-    return show();
+    }
+    return box(true);
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

@@ -16,7 +16,8 @@
 //
 // Message boxes have one more way out for child processes of tests (the real
 // program started by a test): with LORVANE_MESSAGE_LOG=<file> in the
-// environment every box appends "title\ttext\n" to that file and answers 0.
+// environment every box is built and its text laid out as it would be shown,
+// then it appends "title\ttext\n" to that file and answers 0.
 
 #include <QColor>
 #include <QString>
@@ -48,6 +49,7 @@ struct Request {
     int messageKind = 0;        // Kind::Message: 0 information, 1 question
     QString title;              // window title, box title or chooser caption
     QString text;               // box text; chooser start folder
+    bool richText = false;      // Kind::Message: the text is the program's own rich text
     QString filter;             // chooser name filter
     QColor color;               // Kind::Color: the initial colour
     QUrl url;                   // Kind::Url
@@ -73,10 +75,12 @@ Handler setHandler(Handler handler);
 // dialog.exec(), or the handler's result.
 int exec(QDialog& dialog);
 
-// Runs `show` (which builds, shows and runs the box and returns its answer)
-// unless the handler or LORVANE_MESSAGE_LOG answers it. Used by
+// Runs `box(true)` (which builds, shows and runs the box and returns its
+// answer) unless the handler answers it; with LORVANE_MESSAGE_LOG set it
+// runs `box(false)` (which only builds the box) and logs the box. Used by
 // QMessageBoxBase; other code calls QMessageBoxBase::information/question.
-int message(int messageKind, const QString& title, const QString& text, const std::function<int()>& show);
+int message(int messageKind, const QString& title, const QString& text, bool richText,
+            const std::function<int(bool run)>& box);
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
                      const QString& filter = QString());

@@ -1,5 +1,6 @@
 #include "ui/QMessageBoxBase.h"
 
+#include "platform/ProgramDocument.h"
 #include "ui/BoxText.h"
 #include "ui/Modal.h"
 #include "ui/ScreenFit.h"
@@ -10,7 +11,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +28,8 @@ constexpr int kProbeSide = 400;
 
 }  // namespace
 
-QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind)
+QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind,
+                                 Qt::TextFormat format)
     : QDialogBase(nullptr), kind_(kind)
 {
     setButtons(QTitleBar::kCloseBit);
@@ -41,6 +42,7 @@ QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QS
     iconLabel_->setFixedSize(60, 60);
 
     textLabel_ = new QLabel(this);
+    textLabel_->setTextFormat(Qt::PlainText);
     textLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     textLabel_->setWordWrap(false);
 
@@ -73,7 +75,7 @@ QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QS
     body->setSpacing(kMargin);
     layout->addItem(new QSpacerItem(kMinimumContentWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     addLayout(layout);
-    showText(text, screenfit::availableArea(parent ? parent->window() : this));
+    showText(text, format, screenfit::availableArea(parent ? parent->window() : this));
 
     QApplication::beep();
 }
@@ -102,60 +104,81 @@ QSize QMessageBoxBase::sizeAroundText()
 
 // The text takes at most what the screen's free area leaves beside the icon
 // and above the buttons, so the whole box, its buttons with it, fits on the
-// screen. Plain text is broken into lines and cut here; rich text (a few
-// words in bold) wraps in the label at the same width.
-void QMessageBoxBase::showText(const QString& text, const QRect& area)
+// screen. Plain text is broken into lines and cut here; the program's rich
+// text (a few words in bold) wraps in the label at the same width.
+void QMessageBoxBase::showText(const QString& text, Qt::TextFormat format, const QRect& area)
 {
     textLabel_->ensurePolished();
     const QMargins margins = textLabel_->contentsMargins();
     const int inset = 2 * textLabel_->margin();
     const QSize around = sizeAroundText() +
                          QSize(margins.left() + margins.right() + inset, margins.top() + margins.bottom() + inset);
-    QSize room(std::min(kReadableWidth, area.width() - around.width()), area.height() - around.height());
-    if (!Qt::mightBeRichText(text)) {
-        textLabel_->setTextFormat(Qt::PlainText);
-        // A font whose lines measure taller than their spacing says still
-        // leaves the box too high: fewer lines then.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            textLabel_->setText(boxtext::fitted(text, textLabel_->font(), room));
-            layout()->activate();
-            const int excess = minimumSizeHint().height() - area.height();
-            if (excess <= 0 || area.isEmpty())
-                break;
-            room.rheight() -= excess;
-        }
-        return;
+    const QSize room(std::min(kReadableWidth, area.width() - around.width()), area.height() - around.height());
+    if (format == Qt::RichText)
+        showRichText(text, room);
+    else
+        showPlainText(text, room, area);
+}
+
+void QMessageBoxBase::showPlainText(const QString& text, const QSize& fullRoom, const QRect& area)
+{
+    textLabel_->setTextFormat(Qt::PlainText);
+    // A font whose lines measure taller than their spacing says still
+    // leaves the box too high: fewer lines then.
+    QSize room = fullRoom;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        textLabel_->setText(boxtext::fitted(text, textLabel_->font(), room));
+        layout()->activate();
+        const int excess = minimumSizeHint().height() - area.height();
+        if (excess <= 0 || area.isEmpty())
+            break;
+        room.rheight() -= excess;
     }
+}
+
+void QMessageBoxBase::showRichText(const QString& text, const QSize& room)
+{
     textLabel_->setTextFormat(Qt::RichText);
     textLabel_->setWordWrap(true);
     textLabel_->setText(text);
-    QTextDocument document;
+    platform::ProgramDocument document;
     document.setDefaultFont(textLabel_->font());
     document.setHtml(text);
     const int width = std::max(1, std::min(room.width(), static_cast<int>(std::ceil(document.idealWidth()))));
     textLabel_->setFixedSize(width, std::min(textLabel_->heightForWidth(width), std::max(1, room.height())));
 }
 
-int QMessageBoxBase::run(QWidget* parent, const QString& title, const QString& text, int kind, Default byDefault)
+int QMessageBoxBase::run(QWidget* parent, const QString& title, const QString& text, int kind, Qt::TextFormat format,
+                         Default byDefault)
 {
-    return modal::message(kind, title, text, [&] {
-        QMessageBoxBase box(parent, title, text, kind);
+    // Built in full (its text laid out) also when the box is only logged,
+    // so that children of tests lay their boxes out as a pupil sees them.
+    return modal::message(kind, title, text, format == Qt::RichText, [&](bool run) {
+        // A process without widgets (a tool's child) logs its box unbuilt.
+        if (!run && !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return 0;
+        QMessageBoxBase box(parent, title, text, kind, format);
         if (kind == Question && byDefault == Default::No) {
             // The focused button is the one Enter presses; 是 stays a click
             // (or Tab and Enter) away.
             box.secondButton_->setDefault(true);
             box.secondButton_->setFocus();
         }
-        return box.exec();
+        return run ? box.exec() : 0;
     });
 }
 
 int QMessageBoxBase::information(QWidget* parent, const QString& title, const QString& text)
 {
-    return run(parent, title, text, Information);
+    return run(parent, title, text, Information, Qt::PlainText);
+}
+
+int QMessageBoxBase::informationRich(QWidget* parent, const QString& title, const QString& richText)
+{
+    return run(parent, title, richText, Information, Qt::RichText);
 }
 
 int QMessageBoxBase::question(QWidget* parent, const QString& title, const QString& text, Default byDefault)
 {
-    return run(parent, title, text, Question, byDefault);
+    return run(parent, title, text, Question, Qt::PlainText, byDefault);
 }

@@ -21,6 +21,14 @@ class QPushButton;
 //     QMessageBoxBase::information(this, "提示", QString::fromUtf8(err.c_str()));
 //     if (QMessageBoxBase::question(this, "删除", "是否要从列表中删除?") == 1) ...
 //
+// The text is plain text, shown as the characters typed: "<b>", "&amp;" or
+// "<img src=...>" in a file name, an error text or a database value shows as
+// those characters, and nothing it names is read. Only the program's own
+// rich text (a few words in bold) goes through informationRich, which lays
+// it out as HTML; every piece from outside it embeds is escaped first
+// (QString::toHtmlEscaped), and the document that measures it loads nothing
+// but the program's own resources (platform/ProgramDocument.h).
+//
 // Every box runs through the modal seam (ui/Modal.h), so tests answer it
 // with a ModalRecorder and child processes of tests log it instead.
 class QMessageBoxBase : public QDialogBase {
@@ -32,8 +40,11 @@ public:
     // throws work away treats it as "not decided" and goes back.
     enum { Closed = -1 };
 
-    // kind 0: information ("确定"), kind 1: question ("是", "否").
-    QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind);
+    // kind 0: information ("确定"), kind 1: question ("是", "否"). The text
+    // is laid out as HTML only with format Qt::RichText; any other format
+    // shows it as plain text.
+    QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind,
+                    Qt::TextFormat format = Qt::PlainText);
     ~QMessageBoxBase() override;
 
     // 1 for "确定", 0 when closed by the title bar.
@@ -45,6 +56,9 @@ public:
     // 1 for "是", 0 for "否", Closed for Escape or the title bar's close
     // button (so "!= 1" reads every way but 是 as no).
     static int question(QWidget* parent, const QString& title, const QString& text, Default byDefault = Default::Yes);
+    // information with the program's own rich text, whose pieces from
+    // outside are escaped (toHtmlEscaped).
+    static int informationRich(QWidget* parent, const QString& title, const QString& richText);
 
     QSize sizeHint() const override;
 
@@ -52,11 +66,13 @@ public slots:
     void reject() override;
 
 private:
-    static int run(QWidget* parent, const QString& title, const QString& text, int kind,
+    static int run(QWidget* parent, const QString& title, const QString& text, int kind, Qt::TextFormat format,
                    Default byDefault = Default::Yes);
     // The box's size beyond its text label.
     QSize sizeAroundText();
-    void showText(const QString& text, const QRect& area);
+    void showText(const QString& text, Qt::TextFormat format, const QRect& area);
+    void showPlainText(const QString& text, const QSize& room, const QRect& area);
+    void showRichText(const QString& text, const QSize& room);
 
     int kind_;
 

@@ -58,6 +58,7 @@ void QTopicEdit::createPages()
     pages_->setSpacing(0);
     labelEmpty_ = new QLabel(QStringLiteral("<center><font size=\"5\" color=\"gray\">请抽取题目</font></center>"),
                              this);
+    labelEmpty_->setTextFormat(Qt::RichText);
     fillInfo_ = new QFillInfo(this);
     wrongEditor_ = new ImageViewer(this, QString(), kEraser);
     textEdit_ = new TextEdit(this, QString(), QString());

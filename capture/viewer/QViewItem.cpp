@@ -141,6 +141,7 @@ QLayout* QViewItem::createBottomRow()
     auto* row = new QHBoxLayout;
     row->setContentsMargins(5, 0, 5, 5);
     labelStatus_ = new QLabel(this);
+    labelStatus_->setTextFormat(Qt::RichText);
     btnSave_ = new QPushButton(QStringLiteral("保存修改"), this);
     btnSave_->setToolTip(QStringLiteral("保存修改"));
     btnSave_->setObjectName(QStringLiteral("topic_save"));
@@ -287,7 +288,7 @@ void QViewItem::buttonClicked(int id)
 
 void QViewItem::showMessage(QString text)
 {
-    labelStatus_->setText(QStringLiteral("<font size=\"4\">") + text + QStringLiteral("</font>"));
+    labelStatus_->setText(QStringLiteral("<font size=\"4\">") + text.toHtmlEscaped() + QStringLiteral("</font>"));
     labelStatus_->show();
     messageTimer_->start();
 }

@@ -19,6 +19,7 @@
 #include "export/docx/HtmlGuard.h"
 #include "export/docx/Media.h"
 #include "platform/DocumentPicture.h"
+#include "platform/ProgramDocument.h"
 
 using tinyxml2::XMLElement;
 
@@ -145,7 +146,10 @@ HtmlToWordML::HtmlToWordML(tinyxml2::XMLDocument& doc, MediaSet& media, RunForma
 
 std::vector<XMLElement*> HtmlToWordML::convert(const QString& html)
 {
-    QTextDocument document;
+    // The pictures are read by picturePath's caller through the picture
+    // door; the document itself loads nothing a name in the HTML points to
+    // (a style sheet link, a background).
+    platform::ProgramDocument document;
     document.setHtml(guardHtml(html));
     std::vector<XMLElement*> out;
     frame(document.rootFrame(), out, maxWidth_, 0);

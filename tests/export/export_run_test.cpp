@@ -140,6 +140,7 @@ TEST_F(ExportRun, AnExistingDocumentIsOverwrittenOnlyWithConsent)
     const QString base = QString::fromStdString(ctx->grade.name + ctx->term.name + subject.name) +
                          QStringLiteral("题目(5-2)");
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("文件 <b>\"%1\"</b> 已存在，是否覆盖?").arg(base)});
+    EXPECT_TRUE(modals.last().richText);  // the program's own bold
     EXPECT_EQ(QFileInfo(document("题目")).size(), 3);
     EXPECT_FALSE(QFileInfo::exists(document("答案与解析")));
 
@@ -155,21 +156,22 @@ TEST_F(ExportRun, ANameWithoutXXXXStillGivesEachDocumentItsOwnFile)
 {
     const QString folder = out.path() + QStringLiteral("/岚溪错题本导出/");
     QDir().mkpath(folder);
-    for (const char* name : {"期中复习题目.docx", "期中复习答案与解析.docx"}) {
+    for (const char* name : {"期中&复习题目.docx", "期中&复习答案与解析.docx"}) {
         QFile f(folder + QString::fromUtf8(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
     auto dialog = open();
-    dialog->fileNameEdit()->setText(QStringLiteral("期中复习"));
+    dialog->fileNameEdit()->setText(QStringLiteral("期中&复习"));
     modals.setAnswer(1);
     dialog->clicked_create();
-    // Each existing file asked about once, then both documents written.
-    EXPECT_EQ(boxTexts(), (QStringList{"文件 <b>\"期中复习题目\"</b> 已存在，是否覆盖?",
-                                       "文件 <b>\"期中复习答案与解析\"</b> 已存在，是否覆盖?", "导出完成"}));
-    EXPECT_EQ(numberLines(folder + QStringLiteral("期中复习题目.docx")).size(), 6);
-    EXPECT_EQ(numberLines(folder + QStringLiteral("期中复习答案与解析.docx")).size(), 6);
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("期中复习.docx")));
+    // Each existing file asked about once, then both documents written; the
+    // pupil's name goes into the bold escaped, so it shows as typed.
+    EXPECT_EQ(boxTexts(), (QStringList{"文件 <b>\"期中&amp;复习题目\"</b> 已存在，是否覆盖?",
+                                       "文件 <b>\"期中&amp;复习答案与解析\"</b> 已存在，是否覆盖?", "导出完成"}));
+    EXPECT_EQ(numberLines(folder + QStringLiteral("期中&复习题目.docx")).size(), 6);
+    EXPECT_EQ(numberLines(folder + QStringLiteral("期中&复习答案与解析.docx")).size(), 6);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("期中&复习.docx")));
 }
 
 TEST_F(ExportRun, TheRedoDocumentAsksOnlyAboutItself)

@@ -2,6 +2,9 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QUrl>
 
@@ -14,7 +17,10 @@
 #include "core/Settings.h"
 #include "core/Utils.h"
 #include "service/Infomation.h"
+#include "service/NoticeText.h"
 #include "service/WorkerClient.h"
+#include "sources/FifoWatchdog.h"
+#include "support/ChildRun.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -231,6 +237,55 @@ TEST(InfomationDialog, LinksInTheLinesOpenOnlyWebAddresses)
             EXPECT_EQ(opened[0].url, QUrl(href)) << c.href;
         }
     }
+}
+
+// The service's title shows as typed, and its lines show their words, bold
+// and http links: a picture, a style sheet or a background they name is
+// never loaded, and other links are no links. Run in a child with a bound,
+// so that a label that opens the FIFO fails the test instead of hanging it.
+TEST(InfomationDialog, TheServicesTextsShowTheirWordsAndLoadNothing)
+{
+    if (childrun::ranInChild(60000))
+        return;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(0));
+    ASSERT_TRUE(watchdog.made());
+    struct Case {
+        QString line;
+        QString html;  // what the line's label holds
+    };
+    const Case cases[] = {
+        {QStringLiteral("<img src=\"%1\">新功能<img src=/dev/zero>").arg(fifo), QStringLiteral("新功能")},
+        {QStringLiteral("<p style=\"background-image: url(%1)\">背景</p>").arg(fifo), QStringLiteral("背景")},
+        {QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body>样式</body></html>").arg(fifo),
+         QStringLiteral("样式")},
+        {QStringLiteral("a&lt;b&gt;c &amp; <b>重要</b>"), QStringLiteral("a&lt;b&gt;c &amp; <b>重要</b>")},
+        {QStringLiteral("<a href='http://127.0.0.1/n?id=7'>详情</a> <a href='file:///etc/passwd'>文件</a>"),
+         QStringLiteral("<a href=\"http://127.0.0.1/n?id=7\">详情</a> 文件")},
+        {QStringLiteral("<a href='https://127.0.0.1/a b\"<c>'>空格</a>"),
+         QStringLiteral("<a href=\"https://127.0.0.1/a%20b%22%3Cc%3E\">空格</a>")},
+        {QStringLiteral("第一行<br>第二行"), QStringLiteral("第一行<br>第二行")},
+    };
+    std::vector<QString> lines;
+    for (const Case& c : cases)
+        lines.push_back(c.line);
+    const QString title = QStringLiteral("<img src=\"%1\">新版本").arg(fifo);
+    Infomation dialog(title, lines, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
+    const auto labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), static_cast<int>(std::size(cases)) + 1);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("<h3>%1</h3>").arg(title.toHtmlEscaped()));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].line.toStdString());
+        EXPECT_EQ(labels[static_cast<int>(i) + 1]->text().toStdString(), cases[i].html.toStdString());
+        EXPECT_EQ(labels[static_cast<int>(i) + 1]->textFormat(), Qt::RichText);
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
+    // A line of a million characters is cut before it is read.
+    const QString longLine = notice::lineHtml(QString(1 << 20, QLatin1Char('x')));
+    EXPECT_EQ(longLine, QString(notice::kNoticeLineChars, QLatin1Char('x')) + QChar(0x2026));
 }
 
 // A thread asked to stop before the worker runs sends nothing and still ends.

@@ -3,15 +3,24 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextImageFormat>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "UiTestUtil.h"
+#include "platform/DocumentPicture.h"
+#include "platform/ProgramDocument.h"
+#include "sources/FifoWatchdog.h"
+#include "support/ChildRun.h"
 #include "ui/BoxText.h"
+#include "ui/LiteralText.h"
 #include "ui/ModalRecorder.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -253,7 +262,8 @@ TEST(MessageBox, LongTextStaysOnTheScreenWithItsButtons)
     for (const QString& text : {plain, rich}) {
         for (int kind : {0, 1}) {
             SCOPED_TRACE(text.left(8).toStdString() + " kind " + std::to_string(kind));
-            QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, kind);
+            QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, kind,
+                                text == rich ? Qt::RichText : Qt::PlainText);
             box.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
             const QRect area = box.screen()->availableGeometry();
@@ -281,4 +291,187 @@ TEST(MessageBox, LongTextStaysOnTheScreenWithItsButtons)
             }
         }
     }
+}
+
+// ------------------------------------------------------- hostile texts
+
+namespace {
+
+// The text label of a box: the one label without a picture.
+const QLabel* textLabelOf(const QMessageBoxBase& box)
+{
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        if (name != QLatin1String("titleLabel") && name != QLatin1String("IconLabel") &&
+            label->pixmap(Qt::ReturnByValue).isNull())
+            return label;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Texts from outside (an archive's entry name, a file or folder name, a
+// database value, a line of the web service) shown in the box: each shows
+// as the characters typed, the box lies within the screen, and nothing the
+// text names is opened. Run in a child with a bound, so that a box that
+// opens the FIFO or reads /dev/zero fails the test instead of hanging it.
+TEST(MessageBox, HostileTextsShowAsTypedWithinTheScreenAndReadNothing)
+{
+    if (childrun::ranInChild(120000))
+        return;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(0));
+    ASSERT_TRUE(watchdog.made());
+    const QString huge(3 << 20, QLatin1Char('x'));
+    const QString hugeWords = QStringLiteral("还原失败：无法读取 ").repeated(400000);  // 4 M characters with spaces
+    struct Case {
+        const char* name;
+        QString text;
+        QString shownStart;  // what the label's text starts with; the whole text when empty
+    };
+    const Case cases[] = {
+        {"a device", QStringLiteral("<img src=/dev/zero>"), QString()},
+        {"a device in entities", QStringLiteral("还原失败：无法读取 <img src=&#47;dev&#47;zero>：CRC error"),
+         QString()},
+        {"a FIFO", QStringLiteral("<img src=\"%1\">").arg(fifo), QString()},
+        {"a FIFO as a file URL, in a table",
+         QStringLiteral("<table background=\"file://%1\"><tr><td>x</td></tr></table>").arg(fifo), QString()},
+        {"looks like markup", QStringLiteral("a<b>c"), QString()},
+        {"an entity", QStringLiteral("A&amp;B"), QString()},
+        {"a first line of 3 M characters", huge + QStringLiteral("\n第二行"), QStringLiteral("xxxxxxxxxx")},
+        {"a first line of 4 M characters with spaces", QStringLiteral("<b>") + hugeWords,
+         QStringLiteral("<b>还原失败")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int kind : {0, 1}) {
+            QMessageBoxBase box(nullptr, QStringLiteral("提示"), c.text, kind);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
+            const QLabel* label = textLabelOf(box);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            if (c.shownStart.isEmpty()) {
+                // Broken where wider than the box, the text itself whole.
+                EXPECT_EQ(QString(label->text()).remove(QLatin1Char('\n')), c.text);
+            } else {
+                EXPECT_TRUE(label->text().startsWith(c.shownStart)) << label->text().left(40).toStdString();
+                EXPECT_LT(label->text().size(), 100000);
+            }
+            const QRect area = box.screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(box.frameGeometry()))
+                << box.frameGeometry().width() << "x" << box.frameGeometry().height();
+        }
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
+}
+
+// The program's own rich text (the export's bold name) keeps its markup;
+// the name inside it, escaped, shows as typed.
+TEST(MessageBox, TheProgramsRichTextKeepsItsBold)
+{
+    const QString name = QStringLiteral("期中<img src=/dev/zero>&复习");
+    const QString text = QStringLiteral("文件 <b>\"%1\"</b> 已存在，是否覆盖?").arg(name.toHtmlEscaped());
+    {
+        ModalRecorder modals(1);
+        EXPECT_EQ(QMessageBoxBase::informationRich(nullptr, QStringLiteral("提示"), text), 1);
+        ASSERT_EQ(modals.count(), 1);
+        EXPECT_TRUE(modals.last().richText);
+        EXPECT_EQ(modals.last().text, text);
+        QMessageBoxBase::information(nullptr, QStringLiteral("提示"), text);
+        EXPECT_FALSE(modals.last().richText);
+    }
+    QMessageBoxBase box(nullptr, QStringLiteral("提示"), text, QMessageBoxBase::Information, Qt::RichText);
+    const QLabel* label = textLabelOf(box);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::RichText);
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("文件 \"%1\" 已存在，是否覆盖?").arg(name));
+}
+
+// A child of a test logs its boxes (LORVANE_MESSAGE_LOG) after building
+// them as shown: a hostile text is laid out there too, and nothing it names
+// is opened.
+TEST(MessageBox, LoggedBoxesAreLaidOutAndReadNothing)
+{
+    if (childrun::ranInChild(60000))
+        return;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(0));
+    ASSERT_TRUE(watchdog.made());
+    const QString path = dir.filePath(QStringLiteral("boxes.log"));
+    setenv("LORVANE_MESSAGE_LOG", path.toLocal8Bit().constData(), 1);
+    const QString text = QStringLiteral("<img src=\"%1\">").arg(fifo);
+    EXPECT_EQ(QMessageBoxBase::information(nullptr, QStringLiteral("提示"), text), 0);
+    unsetenv("LORVANE_MESSAGE_LOG");
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), QStringLiteral("提示\t") + text + QLatin1Char('\n'));
+    EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
+}
+
+// The document the program lays its own rich text out in loads its own
+// resources and nothing else: no device, no FIFO, no local file, no address;
+// a picture it refuses shows the refusal mark.
+TEST(ProgramDocument, LoadsOnlyTheProgramsOwnResources)
+{
+    if (childrun::ranInChild(60000))
+        return;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.css"));
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(0));
+    ASSERT_TRUE(watchdog.made());
+    const QString picture = dir.filePath(QStringLiteral("real.png"));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QString html =
+        QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
+                       "<body><p>甲<img src=/dev/zero>乙<img src=\"%1\">丙<img src=\"%2\">丁"
+                       "<img src=\"http://127.0.0.1:9/x.png\">戊<img src=\":/Lorvane/Resources/information.png\"></p>"
+                       "<table background=\"%1\"><tr><td>己</td></tr></table></body></html>")
+            .arg(fifo, picture);
+    platform::ProgramDocument document;
+    document.setHtml(html);
+    document.setTextWidth(400);
+    (void)document.size();  // lays it out: every picture is asked for
+    QImage page(400, 200, QImage::Format_RGB32);
+    QPainter painter(&page);
+    document.drawContents(&painter);
+    painter.end();
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("己")));
+    EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
+
+    const QImage mark = platform::refusedPictureMark();
+    for (const QString& name :
+         {QStringLiteral("/dev/zero"), fifo, picture, QStringLiteral("http://127.0.0.1:9/x.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>(), mark);
+    }
+    // The program's own picture comes from its resources.
+    const QVariant own = document.resource(QTextDocument::ImageResource,
+                                           QUrl(QStringLiteral(":/Lorvane/Resources/information.png")));
+    QImage ownPicture = own.value<QImage>();  // as the layout keeps it
+    if (ownPicture.isNull())
+        ownPicture.loadFromData(own.toByteArray());
+    EXPECT_EQ(ownPicture.size(), QImage(QStringLiteral(":/Lorvane/Resources/information.png")).size());
+}
+
+// A tool tip of a name or a database value shows it as typed, and a long
+// one is cut.
+TEST(LiteralText, PlainToolTipShowsTheTextAsTyped)
+{
+    for (const QString& text : {QStringLiteral("<img src=/dev/zero>"), QStringLiteral("a<b>c & &amp; 二次函数")}) {
+        QTextDocument tip;
+        tip.setHtml(plainToolTip(text));
+        EXPECT_EQ(tip.toPlainText(), text);
+    }
+    const QString longText(100000, QLatin1Char('x'));
+    QTextDocument tip;
+    tip.setHtml(plainToolTip(longText));
+    EXPECT_EQ(tip.toPlainText(), longText.left(kToolTipChars) + QChar(0x2026));
 }

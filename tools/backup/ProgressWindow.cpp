@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "tools/backup/Progress.h"
+#include "ui/LiteralText.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ void ProgressWindow::buildContent(const QString& doing, const QString& archiveNa
 
     // A long name is shortened in its middle; the whole name is the tip.
     nameLabel_ = new QLabel(this);
+    nameLabel_->setTextFormat(Qt::PlainText);
     nameLabel_->setText(nameLabel_->fontMetrics().elidedText(archiveName, Qt::ElideMiddle, kNameWidth));
-    nameLabel_->setToolTip(archiveName);
+    nameLabel_->setToolTip(plainToolTip(archiveName));
 
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 1000);
