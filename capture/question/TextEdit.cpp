@@ -162,7 +162,7 @@ void TextEdit::createTextArea()
     textEdit_ = area;
     paste_ = new AnswerPaste(
         area, area->pictureDocument(),
-        [this](const QString& suffix, const QSet<QString>& taken) { return newPictureName(suffix, taken); },
+        [this](const QString& suffix) { return reservePicture(suffix); },
         [this] { return path_.isEmpty() ? QString() : QFileInfo(pageFileName()).path() + QLatin1Char('/'); });
     area->setPaste(paste_);
     connect(textEdit_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
