@@ -132,10 +132,9 @@ std::shared_ptr<PictureSlot> reserve(const QString& user, const QString& folder,
     Folder& f = b.folders[folderPath];
     if (f.givenUp)
         return nullptr;
-    if (!f.started) {
-        f.next = seconds;
-        f.started = true;
-    }
+    // The time of insertion where it is ahead of the counter.
+    f.next = f.started ? std::max(f.next, seconds) : seconds;
+    f.started = true;
     // Each number is looked at once in the life of the program: the cost of
     // a paste grows with its pictures, not with their square.
     QString name = nameFor(folderPath, f.next++, ext);

@@ -58,10 +58,10 @@ private:
 };
 
 // A new picture name in the folder item/<user>/<folder>/: the number comes
-// from a counter of the folder shared by the whole program, starting at
-// `seconds` (whole seconds since 1970, the time of insertion) the first time
-// and never going back, and skips the numbers whose file (with `suffix`)
-// exists. An empty suffix gives "jpg" (the stored picture is a JPEG
+// from a counter of the folder shared by the whole program, which never goes
+// back: `seconds` (whole seconds since 1970, the time of insertion) where
+// that is ahead of it, else the number after the last one handed out; the
+// numbers whose file (with `suffix`) exists are skipped. An empty suffix gives "jpg" (the stored picture is a JPEG
 // encoding). Null when user or folder is empty (there is no question folder
 // to store into) or the folder was given up (giveUpFolder).
 std::shared_ptr<PictureSlot> reserve(const QString& user, const QString& folder, const QString& suffix,

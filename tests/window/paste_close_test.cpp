@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include <memory>
