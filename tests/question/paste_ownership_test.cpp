@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +25,7 @@
 #include <QTextImageFormat>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,9 @@ protected:
     {
         testenv::prepareDataFolder();
         AppContext::instance()->user_folder = "u";
-        question = QStringLiteral("q-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        // A folder of its own each time: the names of a folder come from one
+        // counter in the whole process.
+        question = QUuid::createUuid().toString(QUuid::WithoutBraces);
         folder = QStringLiteral("item/u/") + question;
         ASSERT_TRUE(QDir().mkpath(folder));
     }
