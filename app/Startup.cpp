@@ -184,8 +184,10 @@ int runLorvane(int argc, char** argv)
                                      .absoluteFilePath();
     const settingsfile::Verdict settingsVerdict = settingsfile::checkInChild(settingsPath);
     QApplication app(argc, argv);
-    // Work in the background only reads and decodes for windows: once the
-    // last window has gone, the process does not wait for it (main()).
+    // Work in the background reads and decodes for windows, and stores the
+    // pictures pasted into an answer. Once the last window has gone the
+    // process does not wait for the reads (main()); a picture being written
+    // holds the end through its BackgroundWrite, and none starts after it.
     leaveBackgroundWorkAtExit();
 
     // Before any box: without the style sheet a title bar's buttons have no

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/AppContext.h"
+#include "capture/question/AnswerPicture.h"
 #include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "platform/RemoveTree.h"
@@ -78,6 +79,9 @@ void ClearDetail::removeQuestionFolder(const std::string& userFolder, const std:
     const std::optional<QString> folder = questionfolder::folder(userFolder, path);
     if (!folder)
         return;
+    // A picture of the question's answer still being stored writes nothing
+    // into it from here on, so the folder stays removed.
+    answerpicture::giveUpFolder(*folder);
     platform::removeTree(QFile::encodeName(*folder).toStdString());
 }
 

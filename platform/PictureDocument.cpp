@@ -81,6 +81,7 @@ PictureDocument::~PictureDocument() = default;
 void PictureDocument::setPixelRatio(qreal ratio)
 {
     pixelRatio_ = ratio > 0 ? ratio : 1.0;
+    drawn_.clear();
 }
 
 void PictureDocument::clear()
@@ -88,6 +89,8 @@ void PictureDocument::clear()
     ++generation_;
     pending_.clear();
     held_.clear();
+    batched_.clear();
+    drawn_.clear();
     kept_.clear();
     keptBytes_ = 0;
     occurrencesStale_ = true;
@@ -145,7 +148,15 @@ QImage PictureDocument::picture(const QUrl& name)
 
 QSize PictureDocument::drawnSize(const QUrl& name, const QSize& declared)
 {
-    return keptSizeOf(occurrences().value(name), declared, pixelRatio_);
+    const Occurrences& found = occurrences();  // a rebuild forgets the sizes worked out
+    // Asked for at every paint of every occurrence: worked out once per
+    // name (one mark may stand for thousands of pictures).
+    const auto known = drawn_.constFind(name);
+    if (known != drawn_.constEnd() && known->first == declared)
+        return known->second;
+    const QSize size = keptSizeOf(found.value(name), declared, pixelRatio_);
+    drawn_.insert(name, qMakePair(declared, size));
+    return size;
 }
 
 void PictureDocument::readLater(const QUrl& name)
@@ -202,14 +213,43 @@ void PictureDocument::arrived(const QUrl& name, const Kept& read)
 
 void PictureDocument::relayout(const QUrl& name)
 {
+    if (batchDepth_ > 0) {
+        batched_.insert(name);
+        return;
+    }
+    relayout(QSet<QUrl>{name});
+}
+
+void PictureDocument::relayout(const QSet<QUrl>& names)
+{
+    if (names.isEmpty())
+        return;
+    // One span from the first line to the last that shows them: each mark
+    // makes the layout walk the document, so one mark, not one a picture.
+    int first = -1;
+    int end = -1;
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat() && baseUrl().resolved(QUrl(format.toImageFormat().name())) == name)
-                markContentsDirty(fragment.position(), fragment.length());
+            if (format.isImageFormat() && names.contains(baseUrl().resolved(QUrl(format.toImageFormat().name())))) {
+                if (first < 0)
+                    first = fragment.position();
+                end = fragment.position() + fragment.length();
+            }
         }
     }
+    if (first >= 0)
+        markContentsDirty(first, end - first);
+}
+
+void PictureDocument::endBatch()
+{
+    if (batchDepth_ == 0 || --batchDepth_ > 0)
+        return;
+    QSet<QUrl> names;
+    names.swap(batched_);
+    relayout(names);
 }
 
 void PictureDocument::hold(const QUrl& name)
@@ -244,6 +284,7 @@ const PictureDocument::Occurrences& PictureDocument::occurrences()
     if (!occurrencesStale_)
         return occurrences_;
     occurrences_.clear();
+    drawn_.clear();
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPair>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -99,6 +100,13 @@ public:
     void release(const QUrl& name);
     bool isHeld(const QUrl& name) const { return held_.contains(name); }
 
+    // Between beginBatch() and the matching endBatch() the pictures that
+    // arrive or are released are laid out again together, in one walk of
+    // the document at the end, not one walk each: for many pictures
+    // arriving in one turn of the event loop. Nests.
+    void beginBatch() { ++batchDepth_; }
+    void endBatch();
+
     // Also forgets every kept picture.
     void clear() override;
 
@@ -146,6 +154,9 @@ private:
     qint64 keptBytes_ = 0;
     Occurrences occurrences_;
     bool occurrencesStale_ = true;
+    // drawnSize by name, with the declared size it was worked out for;
+    // forgotten with the occurrences.
+    QHash<QUrl, QPair<QSize, QSize>> drawn_;
     bool drawnInOrder_ = false;
     quint64 uses_ = 0;
     Reader reader_;
@@ -153,6 +164,11 @@ private:
     QSet<QUrl> held_;
     // Counts clear(): a read started before one is dropped.
     quint64 generation_ = 0;
+    // The batch under way: its depth and the names to lay out again.
+    int batchDepth_ = 0;
+    QSet<QUrl> batched_;
+    // Lays out again the lines that show any of `names`.
+    void relayout(const QSet<QUrl>& names);
 };
 
 }  // namespace platform

@@ -229,6 +229,13 @@ int exitLeavingBackgroundWork(int code)
     std::_Exit(code);
 }
 
+bool backgroundEndBegun()
+{
+    Background& b = background();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    return b.ending;
+}
+
 BackgroundWrite::BackgroundWrite()
 {
     Background& b = background();

@@ -138,10 +138,11 @@ int awaitTask(Task&& task, BusyDialog busy = BusyDialog::Shown)
 //
 //  - `work` runs on a thread of a pool of the application's (at least two
 //    threads, one per core), never on the caller's; it must touch no widget
-//    and nothing the GUI thread changes meanwhile: hand it copies. It reads
-//    and computes for a window and writes nothing that outlives the process
-//    (no file, no database): the program does not wait for it at exit.
-//    Work that does write holds a BackgroundWrite while it writes (below).
+//    and nothing the GUI thread changes meanwhile: hand it copies. The
+//    program does not wait for it at exit, so work that writes a file that
+//    outlives the process (a pasted picture) holds a BackgroundWrite while
+//    it writes (below), and work that holds none writes nothing that
+//    outlives the process (no file, no database).
 //    An exception it throws is caught there and gives `deliver` a
 //    default-constructed result.
 //  - `deliver(result)` runs later on the GUI thread, from its event loop,
@@ -199,6 +200,11 @@ int exitLeavingBackgroundWork(int code);
 //     BackgroundWrite write;
 //     if (!write.allowed())
 //         return failed;   // the process is ending: write nothing
+//
+// backgroundEndBegun() says whether exitLeavingBackgroundWork has begun
+// ending the process (from then on no write starts): for tests.
+bool backgroundEndBegun();
+
 class BackgroundWrite {
 public:
     BackgroundWrite();

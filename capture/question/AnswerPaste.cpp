@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -11,14 +13,15 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "capture/question/AnswerPicture.h"
+#include "capture/sources/FileProgress.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
 #include "ui/AwaitTask.h"
@@ -93,6 +96,39 @@ QString suffixOf(const QUrl& name)
     return known.contains(suffix) ? suffix : QStringLiteral("jpg");
 }
 
+// The address of the page a paste or a drop comes from: the HTML's <base>
+// (resolved against the source address), else the source address a browser
+// writes beside the HTML. Empty where none is given or it is relative.
+QUrl pageAddress(const QMimeData* source, const QString& html)
+{
+    // The first line of a source address format: UTF-16 as Firefox writes
+    // "address\ntitle", or UTF-8.
+    const auto address = [source](const QString& type) {
+        const QByteArray bytes = source->data(type).left(1 << 16);
+        const QString text = bytes.contains('\0') && bytes.size() % 2 == 0
+                                 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                      bytes.size() / 2)
+                                 : QString::fromUtf8(bytes);
+        return QUrl(text.section(QLatin1Char('\n'), 0, 0).remove(QChar(0)).trimmed());
+    };
+    QUrl page;
+    for (const QString& type : {QStringLiteral("chromium/x-source-url"), QStringLiteral("text/x-moz-url")}) {
+        if (source->hasFormat(type)) {
+            page = address(type);
+            break;
+        }
+    }
+    // Only the head of a page holds its <base>.
+    static const QRegularExpression base(QStringLiteral("<base\\s[^>]*href\\s*=\\s*[\"']?([^\"'\\s>]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = base.match(html.left(1 << 16));
+    if (found.hasMatch()) {
+        const QUrl href(found.captured(1));
+        page = page.isValid() && !page.isRelative() ? page.resolved(href) : href;
+    }
+    return page.isValid() && !page.isRelative() ? page : QUrl();
+}
+
 // Whether `html` shows nothing but pictures (a browser's copied image).
 bool onlyPictures(const QTextDocument& document)
 {
@@ -105,30 +141,136 @@ bool onlyPictures(const QTextDocument& document)
 
 struct AnswerPaste::Paste {
     int left = 0;
-    int notKept = 0;
+    NotKept notKept;
 };
 
 struct AnswerPaste::Source {
     QByteArray png;  // a copied picture's bytes, named kCopiedName
+    QUrl page;       // the address relative picture names are resolved against
 };
 
+// One picture being stored.
+struct AnswerPaste::Store {
+    std::shared_ptr<answerpicture::PictureSlot> slot;
+    std::shared_ptr<Paste> paste;
+};
+
+// What a store brought: the stored size (empty: nothing stored) and, then,
+// why.
+struct AnswerPaste::Arrival {
+    QString name;
+    QSize size;
+    bool missing = false;
+    bool late = false;  // given up by a save
+};
+
+// The stores that ended, counted for finish()'s wait on the GUI thread.
+struct AnswerPaste::Wake {
+    std::mutex mutex;
+    std::condition_variable changed;
+    quint64 ended = 0;
+
+    void end()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++ended;
+        changed.notify_all();
+    }
+    // Waits at most `slice` for a count other than `seen`; the count.
+    quint64 waitPast(quint64 seen, std::chrono::milliseconds slice)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, slice, [&] { return ended != seen; });
+        return ended;
+    }
+};
+
+namespace {
+
+struct Seams {
+    std::mutex mutex;
+    std::function<void(const QString&)> before;
+    std::chrono::milliseconds stallBound = AnswerPaste::kStallBound;
+};
+
+// Never destroyed: a store left running may still look at it.
+Seams& seams()
+{
+    static auto* shared = new Seams;
+    return *shared;
+}
+
+void beforeStore(const QString& name)
+{
+    std::function<void(const QString&)> before;
+    {
+        std::lock_guard<std::mutex> lock(seams().mutex);
+        before = seams().before;
+    }
+    if (before)
+        before(name);
+}
+
+std::chrono::milliseconds stallBound()
+{
+    std::lock_guard<std::mutex> lock(seams().mutex);
+    return seams().stallBound;
+}
+
+}  // namespace
+
+void AnswerPaste::setBeforeStore(std::function<void(const QString&)> before)
+{
+    std::lock_guard<std::mutex> lock(seams().mutex);
+    seams().before = std::move(before);
+}
+
+void AnswerPaste::setStallBound(std::chrono::milliseconds bound)
+{
+    std::lock_guard<std::mutex> lock(seams().mutex);
+    seams().stallBound = bound;
+}
+
 AnswerPaste::AnswerPaste(QTextEdit* edit, platform::PictureDocument* document,
-                         std::function<QString(const QString&, const QSet<QString>&)> nameFor,
+                         std::function<std::shared_ptr<answerpicture::PictureSlot>(const QString&)> reserve,
                          std::function<QString()> folderPrefix)
     : QObject(edit),
       edit_(edit),
       document_(document),
-      nameFor_(std::move(nameFor)),
+      reserve_(std::move(reserve)),
       folderPrefix_(std::move(folderPrefix)),
-      outstanding_(std::make_shared<std::atomic<int>>(0))
+      wake_(std::make_shared<Wake>())
 {
 }
 
-AnswerPaste::~AnswerPaste() = default;
+AnswerPaste::~AnswerPaste()
+{
+    discard();
+}
 
 QString AnswerPaste::notKeptMessage(int count)
 {
     return QStringLiteral("粘贴的图片中有 %1 张无法保存到题目中，已用灰色方块标出").arg(count);
+}
+
+QString AnswerPaste::notKeptMessage(const NotKept& why)
+{
+    QStringList reasons;
+    if (why.remote > 0)
+        reasons << QStringLiteral("%1 张是网上的图片，不在本电脑上").arg(why.remote);
+    if (why.missing > 0)
+        reasons << QStringLiteral("%1 张的文件找不到").arg(why.missing);
+    if (why.refused > 0)
+        reasons << QStringLiteral("%1 张不是图片或无法读取").arg(why.refused);
+    if (why.late > 0)
+        reasons << QStringLiteral("%1 张没能及时读取").arg(why.late);
+    if (why.beyond > 0)
+        reasons << QStringLiteral("%1 张超出了一次粘贴最多 %2 张的限制").arg(why.beyond).arg(kMaxPictures);
+    QString text = notKeptMessage(why.total()) + QStringLiteral("：") + reasons.join(QStringLiteral("；")) +
+                   QStringLiteral("。");
+    if (why.remote > 0)
+        text += QStringLiteral("网上的图片请在浏览器中右键点击图片，选择“复制图片”后再粘贴。");
+    return text;
 }
 
 bool AnswerPaste::takes(const QMimeData* source)
@@ -161,6 +303,8 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
     const bool png = source->hasFormat(QLatin1String(kPng));
     if (rich || source->hasHtml()) {
         const QString html = rich ? QString::fromUtf8(source->data(QLatin1String(kRichText))) : source->html();
+        if (!rich)
+            copied.page = pageAddress(source, html);
         QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(html, edit_->document()));
         // A browser's "copy image" gives the picture and HTML naming it
         // where it came from: the picture itself is kept.
@@ -193,99 +337,210 @@ void AnswerPaste::claim(QTextDocument& scratch, const Source& copied, const std:
 {
     const QString own = folderPrefix_();
     QHash<QString, QString> claimed;
+    int started = 0;
     reformat(scratch, [&](QTextImageFormat& format) {
         const QString name = format.name();
         if (name == platform::refusedPictureName() ||
             (!own.isEmpty() && name.startsWith(own) && !name.contains(QLatin1String("..")) && QFileInfo(name).isFile()))
             return false;  // the question's own file, or the mark
         auto found = claimed.find(name);
-        if (found == claimed.end())
-            found = claimed.insert(name, startStore(name, copied, paste));
+        if (found == claimed.end()) {
+            QString target = platform::refusedPictureName();
+            if (started >= kMaxPictures) {
+                ++paste->notKept.beyond;
+            } else {
+                QUrl url(name);
+                if (name == QLatin1String(kCopiedName))
+                    url = QUrl();
+                else if (url.isRelative() && copied.page.isValid())
+                    url = copied.page.resolved(url);
+                target = startStore(url, copied, paste);
+                if (target != platform::refusedPictureName())
+                    ++started;
+            }
+            found = claimed.insert(name, target);
+        }
         format.setName(*found);
         return true;
     });
 }
 
-QString AnswerPaste::startStore(const QString& name, const Source& copied, const std::shared_ptr<Paste>& paste)
+QString AnswerPaste::startStore(const QUrl& url, const Source& copied, const std::shared_ptr<Paste>& paste)
 {
-    const bool bytes = name == QLatin1String(kCopiedName);
-    const QUrl url(name);
+    const bool bytes = url.isEmpty();
+    const QString local = bytes ? QString() : platform::localPictureFile(url);
     // Only what is here is read: nothing is fetched from elsewhere.
-    if (!bytes && !platform::isDataPicture(url) && platform::localPictureFile(url).isEmpty()) {
-        ++paste->notKept;
+    if (!bytes && !platform::isDataPicture(url) && local.isEmpty()) {
+        ++paste->notKept.remote;
         return platform::refusedPictureName();
     }
-    const QString target = nameFor_(bytes ? QStringLiteral("png") : suffixOf(url), writing_);
-    if (target.isEmpty()) {
-        ++paste->notKept;
+    std::shared_ptr<answerpicture::PictureSlot> slot = reserve_(bytes ? QStringLiteral("png") : suffixOf(url));
+    if (!slot) {
+        ++paste->notKept.refused;
         return platform::refusedPictureName();
     }
-    writing_.insert(target);
+    const QString target = slot->name();
+    running_.insert(target, std::make_shared<Store>(Store{slot, paste}));
+    made_.insert(target, slot);
     document_->hold(QUrl(target));
     ++paste->left;
-    ++*outstanding_;
     const QByteArray png = bytes ? copied.png : QByteArray();
+    const std::shared_ptr<Wake> wake = wake_;
     runInBackground(
         this,
-        [bytes, png, url, target] {
-            return bytes ? answerpicture::storeBytes(png, target) : answerpicture::storeNamed(url, target);
+        [bytes, png, url, local, slot, wake] {
+            beforeStore(slot->name());
+            Arrival arrival;
+            arrival.name = slot->name();
+            arrival.size = bytes ? answerpicture::storeBytes(png, *slot) : answerpicture::storeNamed(url, *slot);
+            arrival.missing = arrival.size.isEmpty() && !local.isEmpty() && !QFileInfo::exists(local);
+            wake->end();
+            return arrival;
         },
-        [this, target, paste](const QSize& size) { stored(target, size, paste); });
+        [this](const Arrival& arrival) { arrived(arrival); });
     return target;
 }
 
-void AnswerPaste::stored(const QString& name, const QSize& size, const std::shared_ptr<Paste>& paste)
+void AnswerPaste::arrived(const Arrival& arrival)
 {
-    writing_.remove(name);
-    if (size.isEmpty()) {
-        QFile::remove(name);
-        ++paste->notKept;
-        rename(name, platform::refusedPictureName(), 0);
-    } else {
-        rename(name, name, std::min(size.width(), kMaxShownWidth));
-    }
-    document_->release(QUrl(name));
-    --paste->left;
-    --*outstanding_;
-    tellIfDone(paste);
+    if (!running_.contains(arrival.name))
+        return;  // given up, or the answer went
+    arrived_.push_back(arrival);
+    if (arrived_.size() == 1)
+        QTimer::singleShot(0, this, &AnswerPaste::applyArrived);
 }
 
-void AnswerPaste::rename(const QString& name, const QString& newName, int width)
+void AnswerPaste::applyArrived()
 {
+    if (arrived_.isEmpty())
+        return;
+    QHash<QString, Arrival> done;
+    for (const Arrival& arrival : arrived_) {
+        if (running_.contains(arrival.name))
+            done.insert(arrival.name, arrival);
+    }
+    arrived_.clear();
+    // One walk and one edit for all of them; the document lays out the
+    // lines that show them once.
+    document_->beginBatch();
     reformat(*edit_->document(), [&](QTextImageFormat& format) {
-        if (format.name() != name)
+        const auto found = done.constFind(format.name());
+        if (found == done.constEnd())
             return false;
-        const bool sized = format.hasProperty(QTextFormat::ImageWidth) || format.hasProperty(QTextFormat::ImageHeight);
-        if (newName == name && (sized || width <= 0))
+        if (found->size.isEmpty()) {
+            format.setName(platform::refusedPictureName());
+            return true;
+        }
+        if (format.hasProperty(QTextFormat::ImageWidth) || format.hasProperty(QTextFormat::ImageHeight))
             return false;
-        format.setName(newName);
-        if (!sized && width > 0)
-            format.setWidth(width);
+        format.setWidth(std::min(found->size.width(), kMaxShownWidth));
         return true;
     });
+    QSet<Paste*> told;
+    std::vector<std::shared_ptr<Paste>> pastes;
+    for (const Arrival& arrival : done) {
+        document_->release(QUrl(arrival.name));
+        const std::shared_ptr<Store> store = running_.take(arrival.name);
+        const std::shared_ptr<Paste>& paste = store->paste;
+        --paste->left;
+        if (arrival.size.isEmpty()) {
+            made_.remove(arrival.name);  // nothing of it was named
+            ++(arrival.late ? paste->notKept.late
+                            : arrival.missing ? paste->notKept.missing : paste->notKept.refused);
+        }
+        if (!told.contains(paste.get())) {
+            told.insert(paste.get());
+            pastes.push_back(paste);
+        }
+    }
+    document_->endBatch();
+    for (const std::shared_ptr<Paste>& paste : pastes)
+        tellIfDone(paste);
 }
 
 void AnswerPaste::tellIfDone(const std::shared_ptr<Paste>& paste)
 {
-    if (paste->left > 0 || paste->notKept == 0)
+    if (paste->left > 0 || paste->notKept.total() == 0)
         return;
-    const int count = paste->notKept;
-    paste->notKept = 0;  // told once
+    const NotKept why = paste->notKept;
+    paste->notKept = NotKept();  // told once
     // Not from inside the paste or the drop that is running.
-    QTimer::singleShot(0, this, [this, count] {
-        QMessageBoxBase::information(edit_, QStringLiteral("提示"), notKeptMessage(count));
+    QTimer::singleShot(0, this, [this, why] {
+        QMessageBoxBase::information(edit_, QStringLiteral("提示"), notKeptMessage(why));
     });
+}
+
+QSet<QString> AnswerPaste::writing() const
+{
+    QSet<QString> names;
+    for (auto it = running_.constBegin(); it != running_.constEnd(); ++it)
+        names.insert(it.key());
+    return names;
 }
 
 void AnswerPaste::finish()
 {
-    if (*outstanding_ == 0)
+    applyArrived();
+    if (running_.isEmpty())
         return;
+    const int total = running_.size();
+    auto progress = makeFileProgress(QStringLiteral("正在保存粘贴的图片"), total, FileCancel::Offered);
+    const std::chrono::milliseconds bound = stallBound();
+    auto lastEnd = std::chrono::steady_clock::now();
+    quint64 seen = wake_->waitPast(~quint64(0), std::chrono::milliseconds(0));
     // The stores deliver through the event loop, which the wait keeps going.
-    const std::shared_ptr<std::atomic<int>> outstanding = outstanding_;
-    awaitTask([outstanding] {
-        while (*outstanding > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return 0;
+    awaitUnlessCancelled(*progress, [&](std::chrono::milliseconds slice) {
+        applyArrived();
+        if (running_.isEmpty())
+            return true;
+        if (!progress->wasCanceled())
+            progress->setValue(total - static_cast<int>(running_.size()));
+        const quint64 ended = wake_->waitPast(seen, slice);
+        const auto now = std::chrono::steady_clock::now();
+        if (ended != seen) {
+            seen = ended;
+            lastEnd = now;
+        }
+        // A read that stalls (a dropped file on a network folder gone away)
+        // does not hold the save: what is outstanding is given up.
+        return now - lastEnd > bound;
     });
+    applyArrived();
+    giveUpOutstanding();
+}
+
+void AnswerPaste::giveUpOutstanding()
+{
+    if (running_.isEmpty())
+        return;
+    for (auto it = running_.constBegin(); it != running_.constEnd(); ++it) {
+        (*it)->slot->discard();  // its store writes nothing, or what it wrote goes
+        arrived_.push_back(Arrival{it.key(), QSize(), false, true});
+    }
+    applyArrived();
+}
+
+void AnswerPaste::adopt(const std::shared_ptr<answerpicture::PictureSlot>& slot)
+{
+    if (slot)
+        made_.insert(slot->name(), slot);
+}
+
+void AnswerPaste::keepNamed()
+{
+    if (made_.isEmpty())
+        return;
+    for (const Placed& placed : picturesOf(*edit_->document()))
+        made_.remove(placed.format.name());
+}
+
+void AnswerPaste::discard()
+{
+    for (const std::shared_ptr<Store>& store : running_)
+        store->slot->discard();
+    for (const std::shared_ptr<answerpicture::PictureSlot>& slot : made_)
+        slot->discard();
+    running_.clear();
+    arrived_.clear();
+    made_.clear();
 }

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
+#include <QVector>
 
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,10 @@ class QMimeData;
 class QTextDocument;
 class QTextEdit;
 class QWidget;
+
+namespace answerpicture {
+class PictureSlot;
+}
 
 namespace platform {
 class PictureDocument;
@@ -24,30 +30,57 @@ class PictureDocument;
 // read through the picture door, upright (EXIF orientation applied) and at
 // most 1024 pixels wide (answerpicture::storeNamed). The pictures come as
 //  - HTML (also the editor's own rich text) naming local files (a file URL,
-//    an absolute or relative path), data: URLs of any encoding, or others;
+//    an absolute or relative path), data: URLs of any encoding, or others.
+//    A relative name is resolved against the page's address where the paste
+//    or the drop gives one (the HTML's <base>, the source address a browser
+//    writes beside the HTML: "chromium/x-source-url", "text/x-moz-url"), so
+//    a page saved on this computer keeps its pictures;
 //  - a copied picture: only the bytes of "image/png" (a screenshot tool's
 //    or a browser's "copy image"; with HTML that holds nothing but that
 //    picture, the bytes are taken);
 //  - a list of dropped or copied local files.
-// The text goes in at once, each picture under the name of its file to be:
+// The text goes in at once, each picture under the name of its file to be
+// (a name handed out once in the whole program: answerpicture::reserve):
 // the document shows a stand-in until a worker has read and stored it, then
 // the picture (shown at most 650 pixels wide where the paste gives no
-// size). A picture the door refuses, a missing file and any other address
-// (http, https, ftp: never fetched) keep the refusal mark
-// (platform::refusedPictureName) and the pupil is told once per paste how
-// many of its pictures could not be kept. A picture already in the
-// question's folder stays as it is. The stored HTML so names only the
-// question's own files and the mark.
+// size). The pictures stored in one turn of the event loop are put into the
+// document together. A paste keeps at most kMaxPictures pictures. A picture
+// the door refuses, a missing file, any other address (http, https, ftp:
+// never fetched), a picture beyond that bound and one not stored in time
+// for a save (finish) keep the refusal mark (platform::refusedPictureName),
+// and the pupil is told once per paste how many of its pictures could not
+// be kept, and why. A picture already in the question's folder stays as it
+// is. The stored HTML so names only the question's own files and the mark.
+//
+// The pictures stored for the answer (pasted, and those the editor's tool
+// bar adds: adopt) belong to it until a save keeps them (keepNamed): discard()
+// removes those no save kept and stops the stores still running, which then
+// write nothing. The owner discards as the answer goes unsaved.
 //
 // GUI thread only; the reads and writes run on workers.
 class AnswerPaste : public QObject {
     Q_OBJECT
 public:
-    // `nameFor(suffix, reserved)` hands out the name of a new picture file
-    // of the current question (empty: none, the pictures cannot be kept);
-    // `folderPrefix()` is "item/<user>/<question>/" of the current question.
+    // The most pictures one paste keeps.
+    static constexpr int kMaxPictures = 2000;
+    // A save gives up a picture after this long without a store ending.
+    static constexpr std::chrono::milliseconds kStallBound{10000};
+
+    // Why pictures of a paste were not kept.
+    struct NotKept {
+        int remote = 0;      // an address elsewhere: not on this computer
+        int missing = 0;     // a file not found
+        int refused = 0;     // not a picture (or not readable, not written)
+        int late = 0;        // not read in time for a save
+        int beyond = 0;      // beyond kMaxPictures
+        int total() const { return remote + missing + refused + late + beyond; }
+    };
+
+    // `reserve(suffix)` hands out a new picture name of the current question
+    // (null: none, the pictures cannot be kept); `folderPrefix()` is
+    // "item/<user>/<question>/" of the current question.
     AnswerPaste(QTextEdit* edit, platform::PictureDocument* document,
-                std::function<QString(const QString& suffix, const QSet<QString>& reserved)> nameFor,
+                std::function<std::shared_ptr<answerpicture::PictureSlot>(const QString& suffix)> reserve,
                 std::function<QString()> folderPrefix);
     ~AnswerPaste() override;
 
@@ -58,34 +91,63 @@ public:
     // holds none of it (the caller's own insertion goes on).
     bool insert(const QMimeData* source);
 
-    // The names of picture files still being written.
-    const QSet<QString>& writing() const { return writing_; }
-    // Waits (awaitTask, events go on) until every picture of every paste is
-    // stored and shown: before the answer's HTML is written out.
+    // The names of pictures being stored, or stored and not shown yet.
+    QSet<QString> writing() const;
+    // Waits until every picture of every paste is stored and shown: before
+    // the answer's HTML is written out. The wait shows a progress window
+    // with 取消; on 取消, or once no store has ended for kStallBound (a read
+    // that stalls), the pictures still outstanding get the refusal mark (and
+    // are counted in their paste's message) and their stores write nothing.
     void finish();
 
-    // The text of the message for `count` pictures that could not be kept.
+    // A picture the editor stored itself (its tool bar) into this answer.
+    void adopt(const std::shared_ptr<answerpicture::PictureSlot>& slot);
+    // A save writes the document out: the pictures it names now are kept
+    // for good.
+    void keepNamed();
+    // The answer goes unsaved (or as it is saved): the pictures stored for
+    // it that no save kept are removed, and the stores still running are
+    // told to write nothing.
+    void discard();
+
+    // The text of the message for pictures that could not be kept: the
+    // count (notKeptMessage(count) begins it) and the reasons.
     static QString notKeptMessage(int count);
+    static QString notKeptMessage(const NotKept& why);
+
+    // Test seams, from the call on. `before(name)` runs on the worker before
+    // the store of `name` reads its picture (null: none); the stall bound.
+    static void setBeforeStore(std::function<void(const QString& name)> before);
+    static void setStallBound(std::chrono::milliseconds bound);
 
 private:
     struct Paste;
     struct Source;
+    struct Store;
+    struct Arrival;
+    struct Wake;
     // The document of what `source` brings, with its picture names as given.
     bool fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const;
     // Renames the pictures of `scratch` and starts their stores.
     void claim(QTextDocument& scratch, const Source& copied, const std::shared_ptr<Paste>& paste);
-    QString startStore(const QString& name, const Source& copied, const std::shared_ptr<Paste>& paste);
-    void stored(const QString& name, const QSize& size, const std::shared_ptr<Paste>& paste);
-    // Renames the pictures named `name` in the editor's document; gives
-    // those without a size the width `width` (0: leaves them).
-    void rename(const QString& name, const QString& newName, int width);
+    QString startStore(const QUrl& url, const Source& copied, const std::shared_ptr<Paste>& paste);
+    void arrived(const Arrival& arrival);
+    // Puts the pictures stored meanwhile into the document, in one edit.
+    void applyArrived();
+    // Gives the stores still outstanding up (finish): marked, nothing written.
+    void giveUpOutstanding();
     void tellIfDone(const std::shared_ptr<Paste>& paste);
 
     QTextEdit* edit_;
     platform::PictureDocument* document_;
-    std::function<QString(const QString&, const QSet<QString>&)> nameFor_;
+    std::function<std::shared_ptr<answerpicture::PictureSlot>(const QString&)> reserve_;
     std::function<QString()> folderPrefix_;
-    QSet<QString> writing_;
-    // Stores not yet delivered, also read by finish()'s waiting task.
-    std::shared_ptr<std::atomic<int>> outstanding_;
+    // The stores not shown yet, by name.
+    QHash<QString, std::shared_ptr<Store>> running_;
+    // The stores that ended and wait for applyArrived.
+    QVector<Arrival> arrived_;
+    // The pictures stored for this answer that no save kept yet.
+    QHash<QString, std::shared_ptr<answerpicture::PictureSlot>> made_;
+    // Woken by every store that ends, for finish()'s wait.
+    std::shared_ptr<Wake> wake_;
 };

@@ -1,6 +1,7 @@
 #include "capture/question/AnswerTextArea.h"
 
 #include <QImage>
+#include <QTimer>
 
 #include "capture/question/AnswerPaste.h"
 #include "platform/DocumentPicture.h"
@@ -11,9 +12,14 @@ AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(n
 {
     document_->setPixelRatio(devicePixelRatioF());
     // A picture the pupil asked to see goes before queued thumbnails.
-    document_->setReadLater([](QObject* receiver, std::function<QImage()> work,
-                               std::function<void(const QImage&)> deliver) {
-        runInBackground(receiver, std::move(work), std::move(deliver), 1);
+    // The pictures read in one turn of the event loop are laid out again
+    // together.
+    document_->setReadLater([this](QObject* receiver, std::function<QImage()> work,
+                                   std::function<void(const QImage&)> deliver) {
+        runInBackground(
+            receiver, std::move(work),
+            [this, deliver = std::move(deliver)](const QImage& image) { arrive([deliver, image] { deliver(image); }); },
+            1);
     });
     setDocument(document_);
     // As the text edit sets up a document of its own: its font (later
@@ -25,6 +31,23 @@ AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(n
 }
 
 AnswerTextArea::~AnswerTextArea() = default;
+
+void AnswerTextArea::arrive(std::function<void()> delivery)
+{
+    arrivals_.push_back(std::move(delivery));
+    if (arrivals_.size() == 1)
+        QTimer::singleShot(0, this, &AnswerTextArea::deliverArrivals);
+}
+
+void AnswerTextArea::deliverArrivals()
+{
+    std::vector<std::function<void()>> arrivals;
+    arrivals.swap(arrivals_);
+    document_->beginBatch();
+    for (const auto& delivery : arrivals)
+        delivery();
+    document_->endBatch();
+}
 
 QImage AnswerTextArea::placeholder()
 {

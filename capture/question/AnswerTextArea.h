@@ -2,6 +2,9 @@
 
 #include <QTextEdit>
 
+#include <functional>
+#include <vector>
+
 class AnswerPaste;
 
 namespace platform {
@@ -44,6 +47,12 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // A picture read on a worker arrives here and is delivered with the
+    // others of its turn of the event loop (one layout walk for all).
+    void arrive(std::function<void()> delivery);
+    void deliverArrivals();
+
     platform::PictureDocument* document_ = nullptr;
+    std::vector<std::function<void()>> arrivals_;
     AnswerPaste* paste_ = nullptr;
 };

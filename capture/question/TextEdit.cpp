@@ -162,7 +162,7 @@ void TextEdit::createTextArea()
     textEdit_ = area;
     paste_ = new AnswerPaste(
         area, area->pictureDocument(),
-        [this](const QString& suffix, const QSet<QString>& taken) { return newPictureName(suffix, taken); },
+        [this](const QString& suffix) { return reservePicture(suffix); },
         [this] {
             const QString page = pageFileName();
             return page.isEmpty() ? QString() : QFileInfo(page).path() + QLatin1Char('/');

@@ -6,10 +6,15 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 #include "capture/sources/ScreenReport.h"
 #include "core/QuestionFolder.h"
 
 class AnswerPaste;
+namespace answerpicture {
+class PictureSlot;
+}
 class QButtonGroup;
 class QColor;
 class QComboBox;
@@ -44,12 +49,15 @@ class importImage;
 // Pictures: from the question's page, a file or the camera (each cut and
 // cleaned in the picture dialog 图片编辑 first), or from a screen capture. Each
 // is stored as a file of its own in the question's folder (see
-// answerpicture::freeName: item/<user>/<folder>/<number>.<suffix>, a number
+// answerpicture::reserve: item/<user>/<folder>/<number>.<suffix>, a number
 // no other picture of the folder has) and inserted under that relative name,
 // at most 650 pixels wide. A picture that cannot be stored gives the message
 // "图片保存失败!" and nothing is inserted. Every picture is stored upright
 // (EXIF orientation applied). A paste or a drop makes its pictures the
-// question's own the same way (AnswerPaste.h). The zoom buttons resize the
+// question's own the same way (AnswerPaste.h). The pictures stored for an
+// answer that are not named by it when it is saved (toHtml) are removed as
+// the answer goes (clear, loadHtml, the editor's end): an answer left
+// unsaved leaves no picture behind. The zoom buttons resize the
 // pictures of the last selection (or the one just inserted): x1.1, x0.9, or
 // so that the text inside is "image_auto_value" pixels tall (default 16).
 //
@@ -64,7 +72,8 @@ public:
 
     // The whole document as HTML declaring the encoding "utf-8"; write it to
     // the file as UTF-8. Waits for the pictures of a paste still being
-    // stored first (events go on), so the HTML names only stored files.
+    // stored first (AnswerPaste::finish), so the HTML names only stored
+    // files; the pictures it names are kept from then on.
     QString toHtml() const;
     // The paste and drop of the text area (AnswerPaste.h).
     AnswerPaste* paste() const { return paste_; }
@@ -72,8 +81,9 @@ public:
     // is shown as plain text in the local 8-bit encoding). False, and nothing
     // changed, when the file is missing, cannot be opened or is larger than
     // questionfolder::kMaxAnswerBytes (then not read); otherwise the file
-    // name is kept and the modified flags are cleared. `outcome`, when
-    // given, tells which.
+    // name is kept, the modified flags are cleared and the pictures stored
+    // for the answer shown before and never saved are removed. `outcome`,
+    // when given, tells which.
     bool loadHtml(const QString& fileName, questionfolder::AnswerRead* outcome = nullptr);
     // The document's modified flag (set by every edit, cleared by loadHtml
     // and clear()).
@@ -85,6 +95,7 @@ public:
     QString fileName() const { return fileName_; }
     // Empties the document (text, lists, pictures) and clears the modified
     // flags and the picture selection: the editor is ready for a new answer.
+    // The pictures stored for the answer and never saved are removed.
     void clear();
 
     // For owners and tests.
@@ -178,15 +189,15 @@ private:
 
     // Pictures.
     QString pageFileName() const;
-    // A free name not in `taken` (the pasted pictures being written).
-    QString newPictureName(const QString& suffix, const QSet<QString>& taken) const;
+    // A new picture name of the question (answerpicture::reserve); null
+    // without a question.
+    std::shared_ptr<answerpicture::PictureSlot> reservePicture(const QString& suffix) const;
     // Runs the picture dialog at three quarters of the first screen; true
     // when the user took the picture.
     static bool editPicture(importImage& dialog);
     // Stores the picture under a new name with `suffix` and inserts it; on
     // failure the message, and nothing inserted.
     void storeAndInsert(const QImage& image, const QString& suffix);
-    void insertStored(bool stored, const QString& name);
     void zoom(int mode);
 
     QTextEdit* textEdit_ = nullptr;

@@ -40,6 +40,7 @@ QTextListFormat::Style listStyle(int index)
 QString TextEdit::toHtml() const
 {
     paste_->finish();
+    paste_->keepNamed();
     return textEdit_->document()->toHtml(QByteArrayLiteral("utf-8"));
 }
 
@@ -50,6 +51,7 @@ bool TextEdit::isModified() const
 
 void TextEdit::clear()
 {
+    paste_->discard();
     textEdit_->clear();
     selectedImages_.clear();
     textEdit_->document()->setModified(false);
@@ -66,6 +68,7 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         return false;
     QTextCodec* codec = Qt::codecForHtml(bytes);
     const QString text = codec->toUnicode(bytes);
+    paste_->discard();
     if (Qt::mightBeRichText(text))
         textEdit_->setHtml(text);
     else

@@ -50,9 +50,9 @@ QString TextEdit::pageFileName() const
         .value_or(QString());
 }
 
-QString TextEdit::newPictureName(const QString& suffix, const QSet<QString>& taken) const
+std::shared_ptr<answerpicture::PictureSlot> TextEdit::reservePicture(const QString& suffix) const
 {
-    return answerpicture::freeName(userFolder(), path_, suffix, QDateTime::currentSecsSinceEpoch(), taken);
+    return answerpicture::reserve(userFolder(), path_, suffix, QDateTime::currentSecsSinceEpoch());
 }
 
 bool TextEdit::editPicture(importImage& dialog)
@@ -65,18 +65,14 @@ bool TextEdit::editPicture(importImage& dialog)
 
 void TextEdit::storeAndInsert(const QImage& image, const QString& suffix)
 {
-    // Not the name of a pasted picture that is still being written.
-    const QString name = newPictureName(suffix, paste_->writing());
-    insertStored(answerpicture::store(image, name), name);
-}
-
-void TextEdit::insertStored(bool stored, const QString& name)
-{
-    if (!stored) {
+    const std::shared_ptr<answerpicture::PictureSlot> slot = reservePicture(suffix);
+    if (!slot || !answerpicture::store(image, *slot)) {
         QMessageBoxBase::information(this, QStringLiteral("错误提示"), QStringLiteral("图片保存失败!"));
         return;
     }
-    insertImage(name);
+    // The answer's own until a save keeps it.
+    paste_->adopt(slot);
+    insertImage(slot->name());
 }
 
 // From the question's captured page.
@@ -161,8 +157,7 @@ void TextEdit::screenCaptured(const ScreenReport& report)
         QMessageBoxBase::information(this, QStringLiteral("提示"), shot.refusal);
         return;
     }
-    const QString name = newPictureName(QFileInfo(report.path).suffix(), paste_->writing());
-    insertStored(answerpicture::store(shot.image, name), name);
+    storeAndInsert(shot.image, QFileInfo(report.path).suffix());
 }
 
 void TextEdit::insertImage(const QString& fileName)

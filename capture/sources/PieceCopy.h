@@ -49,9 +49,10 @@ struct CopyWatch {
 // read only through that descriptor, from its start) to `target` in pieces of
 // kCopyPiece bytes, so that a copy of a file of any size can be stopped part
 // way:
-//  - the bytes go to a new part file beside the target, which becomes
-//    `target` once whole, never in place of an existing target. So `target`
-//    is there whole or not at all. Where the file system can (O_TMPFILE) the
+//  - the bytes go to a new part file beside the target (platform::PartFile),
+//    which is flushed to the disk and becomes `target` once whole, never in
+//    place of an existing target. So `target` is there whole or not at all,
+//    also after a power cut. Where the file system can (O_TMPFILE) the
 //    part has no name until then, so a copy cut short, even by the end of
 //    the process, leaves nothing; elsewhere it is the hidden
 //    "<folder>/.<target name>.XXXXXX.part", removed when the copy fails or
@@ -75,7 +76,8 @@ CopyEnd copyInPieces(const QString& source, const QString& target, CopyStop& sto
 // other process writes parts there.
 void removeLeftoverParts(const QString& folder);
 
-// Test seams of the part files; they hold for every copy from the call on.
+// Test seams of the part files (platform::partfile); they hold for every
+// part file from the call on.
 namespace piececopy {
 
 // False: every part file is the hidden named one, as on a file system

@@ -418,8 +418,10 @@ void QImportTopic::closeEvent(QCloseEvent* event)
         return;
     }
     setIniValue(QString::fromLatin1(kWindowKey), isMaximized());
-    // The question pending in the wizard goes with the window: nothing of it
-    // may stay behind without its row.
+    // The question pending in the wizard goes with the window: its folder is
+    // removed, and the answer's pictures still being stored for it are told
+    // first to write nothing there, so no file of it stays behind without
+    // its row.
     removeUnstoredFolders();
     // QDialog's own handling of a visible window runs done() once more.
     QDialogBase::closeEvent(event);

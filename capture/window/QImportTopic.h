@@ -153,7 +153,8 @@ private:
     QLayout* createListColumn();
     void connectCutter();
     void folderStored(const QString& detailPath);
-    // Removes every folder of unstoredFolders().
+    // Removes every folder of unstoredFolders(), after giving it up to the
+    // stores of answer pictures (answerpicture::giveUpFolder).
     void removeUnstoredFolders();
     // True when the window may close: nothing pending, or the pupil agreed
     // (asked once per close).

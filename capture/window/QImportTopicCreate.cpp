@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTabWidget>
 
+#include "capture/question/AnswerPicture.h"
 #include "capture/question/QTopicEdit.h"
 #include "capture/sources/ScreenReport.h"
 #include "capture/window/QImportTopic.h"
@@ -56,8 +57,12 @@ void QImportTopic::folderStored(const QString& detailPath)
 
 void QImportTopic::removeUnstoredFolders()
 {
-    for (const QString& folder : unstoredFolders())
+    for (const QString& folder : unstoredFolders()) {
+        // The answer's pictures still being stored write nothing into it
+        // from here on, so the folder stays removed.
+        answerpicture::giveUpFolder(folder);
         platform::removeTree(QFile::encodeName(folder).toStdString());
+    }
     createdFolders_.clear();
     storedPaths_.clear();
 }

@@ -165,7 +165,8 @@ TEST_P(PastedAnswer, IsStoredInTheQuestionsFolderAndExported)
     // Told once, how many could not be kept.
     if (c.notKept > 0) {
         ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
-        EXPECT_EQ(modals.last().text, AnswerPaste::notKeptMessage(c.notKept));
+        EXPECT_TRUE(modals.last().text.startsWith(AnswerPaste::notKeptMessage(c.notKept)))
+            << modals.last().text.toStdString();
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(modals.count(), c.notKept > 0 ? 1 : 0);

@@ -52,6 +52,9 @@ TEST(OfficePastedAnswer, EveryShownPictureIsPrinted)
     const QByteArray jpeg = testpages::encoded(pasted::picture(1500, 900, QColor(90, 40, 160)), "JPEG", 90);
 
     ModalRecorder modals;
+    // A store makes no folder: the question's is there.
+    ASSERT_TRUE(QDir().mkpath(
+        QStringLiteral("item/%1/pasted").arg(QString::fromStdString(AppContext::instance()->user_folder))));
     TextEdit edit(nullptr);
     edit.setPath(QStringLiteral("pasted"));
     edit.resize(800, 600);

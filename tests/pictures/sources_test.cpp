@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTransform>
 #include <QUdpSocket>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -226,24 +227,52 @@ TEST_F(PictureSources, TwoPicturesInOneSecondAreTwoFiles)
         EXPECT_EQ(QImage(name).size(), QSize(10, 10)) << name.toStdString();
 }
 
-TEST_F(PictureSources, NamesTakeTheNextFreeNumber)
+// Names come from one counter of the folder in the whole program: each is
+// handed out once, skipping numbers whose file exists, and never goes back.
+TEST_F(PictureSources, NamesComeFromOneCounterOfTheFolder)
 {
-    EXPECT_EQ(answerpicture::freeName("7", "q1", "png", 1000), QStringLiteral("item/7/q1/1000.png"));
-    ASSERT_TRUE(pictures::flat(4, 4, Qt::red).save(QStringLiteral("item/7/q1/1000.png")));
-    ASSERT_TRUE(pictures::flat(4, 4, Qt::red).save(QStringLiteral("item/7/q1/1001.png")));
-    EXPECT_EQ(answerpicture::freeName("7", "q1", "png", 1000), QStringLiteral("item/7/q1/1002.png"));
-    EXPECT_EQ(answerpicture::freeName("7", "q1", "jpg", 1000), QStringLiteral("item/7/q1/1000.jpg"));
-    EXPECT_EQ(answerpicture::freeName("7", "q1", "", 5), QStringLiteral("item/7/q1/5.jpg"));
-    EXPECT_TRUE(answerpicture::freeName("7", "", "png", 5).isEmpty()) << "no question folder";
+    const QString question = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString base = QStringLiteral("item/7/") + question + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(pictures::flat(4, 4, Qt::red).save(base + QStringLiteral("1001.png")));
+    const auto name = [&](const QString& suffix, qint64 seconds) {
+        const auto slot = answerpicture::reserve(QStringLiteral("7"), question, suffix, seconds);
+        return slot ? slot->name().mid(base.size()) : QString();
+    };
+    EXPECT_EQ(name(QStringLiteral("png"), 1000), QStringLiteral("1000.png"));
+    EXPECT_EQ(name(QStringLiteral("png"), 1000), QStringLiteral("1002.png")) << "1001 is there, 1000 was handed out";
+    EXPECT_EQ(name(QStringLiteral("jpg"), 1000), QStringLiteral("1003.jpg"));
+    EXPECT_EQ(name(QString(), 5), QStringLiteral("1004.jpg"));
+    EXPECT_EQ(name(QStringLiteral("png"), 2000), QStringLiteral("2000.png"));
+    EXPECT_FALSE(answerpicture::reserve(QStringLiteral("7"), QString(), QStringLiteral("png"), 5))
+        << "no question folder";
+    answerpicture::giveUpFolder(base);
+    EXPECT_FALSE(answerpicture::reserve(QStringLiteral("7"), question, QStringLiteral("png"), 5))
+        << "the question went";
 }
 
 TEST_F(PictureSources, WideSourcesAreStoredAtMost1024Wide)
 {
-    const QString name = answerpicture::freeName("7", "q1", "png", 42);
-    ASSERT_TRUE(answerpicture::store(pictures::gradient(2048, 512), name));
-    EXPECT_EQ(QImage(name).size(), QSize(1024, 256));
-    EXPECT_FALSE(answerpicture::store(QImage(), answerpicture::freeName("7", "q1", "png", 43)));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("item/7/q1/43.png")));
+    const auto slot = answerpicture::reserve(QStringLiteral("7"), QStringLiteral("q1"), QStringLiteral("png"), 42);
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(answerpicture::store(pictures::gradient(2048, 512), *slot));
+    EXPECT_EQ(QImage(slot->name()).size(), QSize(1024, 256));
+    const auto none = answerpicture::reserve(QStringLiteral("7"), QStringLiteral("q1"), QStringLiteral("png"), 42);
+    EXPECT_FALSE(answerpicture::store(QImage(), *none));
+    EXPECT_FALSE(QFile::exists(none->name()));
+}
+
+// A store never writes over a file and never makes a folder; nothing half
+// written is left.
+TEST_F(PictureSources, AStoreNeverReplacesAFileNorMakesAFolder)
+{
+    const QString taken = folder() + QStringLiteral("/taken.png");
+    ASSERT_TRUE(pictures::flat(4, 4, Qt::red).save(taken));
+    EXPECT_FALSE(answerpicture::store(pictures::gradient(300, 200), taken));
+    EXPECT_EQ(QImage(taken).size(), QSize(4, 4));
+    EXPECT_FALSE(answerpicture::store(pictures::gradient(300, 200), QStringLiteral("item/7/gone/1.png")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("item/7/gone")));
+    EXPECT_EQ(pictureFiles(), QStringList{QStringLiteral("taken.png")});
 }
 
 TEST_F(PictureSources, FromTheQuestionPage)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -58,6 +59,7 @@ TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
     html += QStringLiteral("</p><p><img src=\"%1\" width=\"120\"/></p>").arg(names.first());
 
     AppContext::instance()->user_folder = "u";
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("item/u/q")));  // a store makes no folder
     TextEdit edit(nullptr);
     edit.setPath(QStringLiteral("q"));
     edit.resize(600, 400);

@@ -3,9 +3,12 @@
 // is closed once the read is held, and the event loop returns. Prints
 // "held" once the read is held and "loop ended" when the loop has returned;
 // the process must then end with the loop's result, the read still held.
-// Given a file name, a background work also writes that file under a
-// BackgroundWrite, finishing only after the loop has ended: the file must
-// then be whole when the process has ended.
+// Given a file name, a pasted picture is also being stored under that name
+// on a background work (answerpicture::store), its write held until the end
+// of the process has begun; held there, it tries a second store (the name
+// with ".late.png" added), which must write nothing, then goes on: the first
+// picture must then be whole when the process has ended, and the second
+// must not be there.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -19,7 +22,23 @@
 
 #include "capture/cutter/PageLoad.h"
 #include "capture/cutter/imageCut.h"
+#include "capture/question/AnswerPicture.h"
+#include "platform/PartFile.h"
 #include "ui/AwaitTask.h"
+
+namespace {
+
+// A picture of stripes, so that its encoding is not a few bytes.
+QImage stripes()
+{
+    QImage picture(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, ((x + y) * 5) % 256));
+    return picture;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,24 +54,25 @@ int main(int argc, char** argv)
             return 2;
         static std::atomic<bool> held{false};
         static std::atomic<bool> writing{argc < 2};
-        static std::atomic<bool> loopEnded{false};
         if (argc >= 2) {
             const QString target = QString::fromLocal8Bit(argv[1]);
-            startInBackground([target] {
-                BackgroundWrite write;
-                if (!write.allowed())
-                    return;
+            const QString late = target + QStringLiteral(".late.png");
+            // The first write to the picture's part file waits until the end
+            // has begun; the store then tries another picture.
+            static thread_local bool inside = false;
+            platform::partfile::setWriteFault([late](qint64, qint64) {
+                if (inside)
+                    return true;
+                inside = true;
                 writing = true;
-                while (!loopEnded)
+                while (!backgroundEndBegun())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                QFile file(target);
-                if (!file.open(QIODevice::WriteOnly))
-                    return;
-                const QByteArray block(64 * 1024, 'x');
-                for (int i = 0; i < 64; ++i)
-                    file.write(block);
-                file.write("end");
+                if (answerpicture::store(stripes(), late))
+                    std::printf("late store written\n");
+                inside = false;
+                return true;
             });
+            startInBackground([target] { answerpicture::store(stripes(), target); });
         }
         pageload::setBeforeRead([](const QString&) {
             held = true;
@@ -77,7 +97,6 @@ int main(int argc, char** argv)
         result = app.exec();
         std::printf("loop ended\n");
         std::fflush(stdout);
-        loopEnded = true;
     }
     return exitLeavingBackgroundWork(result);
 }

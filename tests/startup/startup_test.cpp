@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -207,21 +208,21 @@ TEST(QuitDuringALoad, TheProcessEndsWithoutWaitingForTheRead)
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "held\nloop ended\n");
 }
 
-// A file a background work is writing when the last window closes is
-// finished before the process ends; the read held meanwhile is still left.
-TEST(QuitDuringALoad, AFileBeingWrittenIsFinishedFirst)
+// A pasted picture being stored when the last window closes, its write held
+// until the end of the process has begun, is finished before the process
+// ends; a store that begins after that writes nothing; the read held
+// meanwhile is still left.
+TEST(QuitDuringALoad, APictureBeingStoredIsFinishedFirstAndNoneStartsAfter)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString target = dir.filePath(QStringLiteral("stored.bin"));
+    const QString target = dir.filePath(QStringLiteral("stored.png"));
     QProcess probe;
     ASSERT_TRUE(runProbe(probe, QStringLiteral("quit_probe"), {target})) << "the process waited for the read";
     EXPECT_EQ(probe.exitCode(), 0);
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the write was cut before it began";
-    const QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.size(), 64 * 64 * 1024 + 3);
-    EXPECT_TRUE(bytes.endsWith("end"));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "held\nloop ended\n");
+    EXPECT_EQ(QImage(target).size(), QSize(800, 600)) << "the store was cut before it named its picture";
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".late.png"))) << "a store began as the process ended";
 }
 
 }  // namespace

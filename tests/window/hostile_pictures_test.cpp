@@ -4,6 +4,7 @@
 // data folder changed.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
@@ -245,6 +246,8 @@ TEST_F(HostilePictures, ReadersRefuseOversizedDeclarations)
          true},
         {"answer picture",
          [this](const QString& p) {
+             // A store makes no folder: the question's is there.
+             QDir().mkpath(userFolder + QStringLiteral("/q"));
              return answerpicture::storeFile(p, userFolder + QStringLiteral("/q/") + QFileInfo(p).fileName());
          },
          false},

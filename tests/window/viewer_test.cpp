@@ -3,12 +3,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -590,4 +593,53 @@ TEST_F(Viewer, AnswerPicturesArriveWithoutMarkingTheAnswerEdited)
     EXPECT_FALSE(viewer->answerEditor()->isModified());
     viewer->close();
     EXPECT_EQ(modals.count(), 0) << (modals.count() ? modals.last().text.toStdString() : "");
+}
+
+// A picture pasted into the answer of a question left with 否 goes with the
+// edit; one left with 是 is saved, named by the stored answer, and stays.
+TEST_F(Viewer, PicturesPastedIntoAnAnswerLeftUnsavedGo)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    const QStringList before = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    open(0);
+    const auto pastePicture = [&] {
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("image/png"), [&] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            return bytes;
+        }());
+        QApplication::clipboard()->setMimeData(mime);
+        viewer->answerEditor()->textEdit()->paste();
+        return answerpictures::stored(*viewer->answerEditor());
+    };
+
+    ASSERT_TRUE(pastePicture());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name).size(), before.size() + 1);
+    modals.setAnswer(0);
+    next();
+    ASSERT_EQ(viewer->index(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), before) << "the unsaved paste left a file";
+
+    previous();
+    ASSERT_EQ(viewer->index(), 0);
+    ASSERT_TRUE(pastePicture());
+    modals.setAnswer(1);
+    next();
+    ASSERT_EQ(viewer->index(), 1);
+    const QStringList after = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    QString added;
+    for (const QString& name : after)
+        if (!before.contains(name))
+            added = name;
+    QFile answer(file(details[0], questionfolder::kAnswer));
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(answer.readAll()).contains(folder + QLatin1Char('/') + added));
+    viewer.reset();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), after);
 }

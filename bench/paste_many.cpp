@@ -1,0 +1,163 @@
+// A paste of many small pictures into the answer editor: the time until every
+// picture is stored in the question's folder and shown, and the longest
+// pause of the window's event loop meanwhile (the longest time between two
+// turns of a 1 ms timer), for pastes of HTML naming N distinct tiny data:
+// pictures (as a copied web page or document with many formula pictures or
+// icons brings them), and how long the paste call itself took. A paste not
+// done within the limit is reported as such, with the longest pause until
+// then. Built from an older tree, the same
+// source measures its code.
+//
+// Usage: bench_paste_many [count ...] [--limit seconds]   (default 200 2000 10000, 240 s)
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "app/Startup.h"
+#include "capture/question/AnswerPaste.h"
+#include "capture/question/TextEdit.h"
+#include "platform/PictureDocument.h"
+#include "ui/ModalRecorder.h"
+
+namespace {
+
+// `count` distinct 6x6 PNG pictures as data: URLs in one HTML page.
+QString tinyPictures(int count)
+{
+    QString html = QStringLiteral("<p>答案</p>");
+    for (int i = 0; i < count; ++i) {
+        QImage tiny(6, 6, QImage::Format_RGB32);
+        tiny.fill(QColor(i % 256, (i / 256) % 256, 128));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        tiny.save(&buffer, "PNG");
+        html += QStringLiteral("<p>%1 <img src=\"data:image/png;base64,%2\"/></p>")
+                    .arg(i)
+                    .arg(QString::fromLatin1(bytes.toBase64()));
+    }
+    return html;
+}
+
+struct Figures {
+    double seconds = -1;  // negative: not done within the limit
+    double longestMs = 0;
+    double pasteMs = 0;  // the paste call itself
+};
+
+// Pastes `html` into `editor` from a timer (as a key press would) and turns
+// the event loop until every picture is stored and read, or `limitMs` passed.
+Figures measurePaste(TextEdit& editor, const QString& html, int limitMs)
+{
+    auto* document = qobject_cast<platform::PictureDocument*>(editor.textEdit()->document());
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 started = -1;
+    qint64 finished = -1;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (started < 0)
+            return;
+        if (finished < 0 && editor.paste()->writing().isEmpty() && document->readsPending() == 0) {
+            editor.textEdit()->viewport()->repaint();  // what shows is read and laid out
+            if (editor.paste()->writing().isEmpty() && document->readsPending() == 0)
+                finished = clock.elapsed();
+        }
+        if ((finished >= 0 && now - finished > 300) || now > limitMs)
+            loop.quit();
+    });
+    beat.start();
+    qint64 pasteMs = 0;
+    QTimer::singleShot(20, [&] {
+        started = clock.elapsed();
+        auto* mime = new QMimeData;
+        mime->setHtml(html);
+        QApplication::clipboard()->setMimeData(mime);
+        QElapsedTimer call;
+        call.start();
+        editor.textEdit()->paste();
+        pasteMs = call.elapsed();
+    });
+    loop.exec();
+    Figures f;
+    f.longestMs = static_cast<double>(longest);
+    f.pasteMs = static_cast<double>(pasteMs);
+    if (finished >= 0)
+        f.seconds = static_cast<double>(finished - started) / 1000.0;
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> counts;
+    int limitSeconds = 240;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
+            limitSeconds = std::max(1, std::atoi(argv[++i]));
+        else
+            counts.push_back(std::max(1, std::atoi(argv[i])));
+    }
+    if (counts.empty())
+        counts = {200, 2000, 10000};
+    QTemporaryDir appData;
+    bench::useOffscreenAndPrivateData(appData);
+    QApplication app(argc, argv);
+    createDataFolders();
+    bench::loginBuiltInUser();
+    ModalRecorder modals;  // the message about pictures not kept never blocks
+    const QString user = QString::fromStdString(AppContext::instance()->user_folder);
+
+    std::printf("%-40s %6s %9s %12s %14s\n", "paste of distinct tiny data: pictures", "pics", "seconds", "longest ms",
+                "paste call ms");
+    for (int count : counts) {
+        const QString question = QStringLiteral("bench-paste-%1").arg(count);
+        QDir().mkpath(QStringLiteral("item/%1/%2").arg(user, question));
+        const QString html = tinyPictures(count);
+        TextEdit editor(nullptr);
+        editor.setPath(question);
+        editor.resize(800, 600);
+        editor.show();
+        bench::waitUntil([] { return false; }, 200);  // shown and painted once
+        const Figures f = measurePaste(editor, html, limitSeconds * 1000);
+        const int files = static_cast<int>(QDir(QStringLiteral("item/%1/%2").arg(user, question))
+                                               .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                                               .size());
+        if (f.seconds < 0)
+            std::printf("%-40s %6d %9s %12.0f %14.0f  (not done after %d s; %d files)\n", "", count, "-",
+                        f.longestMs, f.pasteMs, limitSeconds, files);
+        else
+            std::printf("%-40s %6d %9.2f %12.0f %14.0f  (%d files)\n", "", count, f.seconds, f.longestMs, f.pasteMs,
+                        files);
+        std::fflush(stdout);
+        if (f.seconds < 0) {
+            // The old code may still be storing: leave without waiting for it.
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+    }
+    return 0;
+}

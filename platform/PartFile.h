@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// A file written whole or not at all, never in place of another: its bytes
+// go to a part file beside the target, which is flushed to the disk and then
+// given the target's name only where no file of that name exists. A reader
+// that sees the name sees the whole file, also after a power cut. Where the
+// file system can (O_TMPFILE) the part has no name until then, so a write cut
+// short, even by the end of the process, leaves nothing; elsewhere it is the
+// hidden "<folder>/.<target name>.XXXXXX.part", removed when the part goes
+// unnamed. The target's folder must exist: none is made.
+//
+//     platform::PartFile part(target);
+//     if (!part.isOpen() || !part.write(bytes.constData(), bytes.size()) || !part.sync() || !part.name(target))
+//         ... nothing named; the part goes with the object
+//
+// One object per thread; safe on any thread.
+namespace platform {
+
+class PartFile {
+public:
+    explicit PartFile(const QString& target);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Appends all of `size` bytes.
+    bool write(const char* data, qint64 size);
+    // Readable and writable by the owner whatever `permissions` says.
+    bool setPermissions(int permissions);
+    // Flushes the bytes to the disk: before the part is named.
+    bool sync();
+    // Gives the part the name `target`, never in place of a file there
+    // (false then, errno EEXIST). Only once.
+    bool name(const QString& target);
+
+private:
+    int fd_ = -1;
+    QByteArray named_;  // empty for a part without a name
+    bool linked_ = false;
+    qint64 written_ = 0;
+};
+
+// Writes `bytes` as the file `target` through a PartFile: synced, then
+// named where no file of that name exists. False, nothing named, otherwise.
+bool writeWhole(const QString& target, const QByteArray& bytes);
+
+// The suffix of the named part files (".part").
+const char* partSuffix();
+
+// Test seams of the part files; they hold for every part from the call on.
+namespace partfile {
+
+// False: every part file is the hidden named one, as on a file system
+// without O_TMPFILE. True (the default): unnamed where the system can.
+void setUnnamedParts(bool allowed);
+
+// Asked before each write to a part file, with the offset and the bytes of
+// the write: false makes that write fail as on a full disk (ENOSPC). Empty
+// (the default): every write goes to the system.
+void setWriteFault(std::function<bool(qint64 offset, qint64 bytes)> fault);
+
+}  // namespace partfile
+
+}  // namespace platform
