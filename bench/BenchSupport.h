@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -98,6 +100,56 @@ inline void addPaperNoise(QImage& image, quint32 seed)
             line[x] = static_cast<uchar>(std::clamp(line[x] + n, 0, 255));
         }
     }
+}
+
+// The pauses of the event loop while `action` works: the longest time in ms
+// between two turns of a 1 ms timer from just before `action` runs (from a
+// timer, as a key press would run it) until `done` holds and 300 ms more
+// have passed (the paints `action` asked for run meanwhile), or `limitMs`.
+struct Pauses {
+    double longestMs = 0;
+    double actionMs = 0;  // the call of `action` itself
+    double doneMs = -1;   // from the call until `done` held; negative: not within the limit
+};
+
+inline Pauses measurePauses(const std::function<void()>& action, const std::function<bool()>& done, int limitMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 started = -1;
+    qint64 finished = -1;
+    qint64 actionMs = 0;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (started < 0)
+            return;
+        if (finished < 0 && done())
+            finished = clock.elapsed();
+        if ((finished >= 0 && now - finished > 300) || now > limitMs)
+            loop.quit();
+    });
+    beat.start();
+    QTimer::singleShot(20, [&] {
+        started = clock.elapsed();
+        QElapsedTimer call;
+        call.start();
+        action();
+        actionMs = call.elapsed();
+    });
+    loop.exec();
+    Pauses p;
+    p.longestMs = static_cast<double>(longest);
+    p.actionMs = static_cast<double>(actionMs);
+    if (finished >= 0)
+        p.doneMs = static_cast<double>(finished - started);
+    return p;
 }
 
 }  // namespace bench

@@ -169,39 +169,12 @@ void show(QTextEdit* edit)
     }
 }
 
-// The longest time in ms between two turns of the event loop from just
-// before `action` runs (from a timer, as a key press would run it) until
-// `done` holds and 300 ms more have passed (the paints `action` asked for
-// run meanwhile); negative when `done` did not come within `limitMs`.
+// The longest pause of the event loop while `action` works until `done`
+// holds; negative when `done` did not come within `limitMs`.
 double longestPause(const std::function<void()>& action, const std::function<bool()>& done, int limitMs)
 {
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 finished = -1;
-    bool started = false;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (!started)
-            return;
-        if (finished < 0 && done())
-            finished = now;
-        if ((finished >= 0 && now - finished > 300) || now > limitMs)
-            loop.quit();
-    });
-    beat.start();
-    QTimer::singleShot(20, [&] {
-        started = true;
-        action();
-    });
-    loop.exec();
-    return finished >= 0 ? static_cast<double>(longest) : -1.0;
+    const bench::Pauses p = bench::measurePauses(action, done, limitMs);
+    return p.doneMs >= 0 ? p.longestMs : -1.0;
 }
 
 // `count` distinct photos as JPEG files in `folder`: 6000x4500, every

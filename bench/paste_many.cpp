@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "support/EncodedPicture.h"
 #include "app/Startup.h"
 #include "capture/question/AnswerPaste.h"
 #include "capture/question/TextEdit.h"
@@ -43,10 +44,7 @@ QString tinyPictures(int count)
     for (int i = 0; i < count; ++i) {
         QImage tiny(6, 6, QImage::Format_RGB32);
         tiny.fill(QColor(i % 256, (i / 256) % 256, 128));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        tiny.save(&buffer, "PNG");
+        const QByteArray bytes = testpages::encoded(tiny, "PNG");
         html += QStringLiteral("<p>%1 <img src=\"data:image/png;base64,%2\"/></p>")
                     .arg(i)
                     .arg(QString::fromLatin1(bytes.toBase64()));
@@ -65,47 +63,26 @@ struct Figures {
 Figures measurePaste(TextEdit& editor, const QString& html, int limitMs)
 {
     auto* document = qobject_cast<platform::PictureDocument*>(editor.textEdit()->document());
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 started = -1;
-    qint64 finished = -1;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (started < 0)
-            return;
-        if (finished < 0 && editor.paste()->writing().isEmpty() && document->readsPending() == 0) {
+    const auto settled = [&] { return editor.paste()->writing().isEmpty() && document->readsPending() == 0; };
+    const bench::Pauses p = bench::measurePauses(
+        [&] {
+            auto* mime = new QMimeData;
+            mime->setHtml(html);
+            QApplication::clipboard()->setMimeData(mime);
+            editor.textEdit()->paste();
+        },
+        [&] {
+            if (!settled())
+                return false;
             editor.textEdit()->viewport()->repaint();  // what shows is read and laid out
-            if (editor.paste()->writing().isEmpty() && document->readsPending() == 0)
-                finished = clock.elapsed();
-        }
-        if ((finished >= 0 && now - finished > 300) || now > limitMs)
-            loop.quit();
-    });
-    beat.start();
-    qint64 pasteMs = 0;
-    QTimer::singleShot(20, [&] {
-        started = clock.elapsed();
-        auto* mime = new QMimeData;
-        mime->setHtml(html);
-        QApplication::clipboard()->setMimeData(mime);
-        QElapsedTimer call;
-        call.start();
-        editor.textEdit()->paste();
-        pasteMs = call.elapsed();
-    });
-    loop.exec();
+            return settled();
+        },
+        limitMs);
     Figures f;
-    f.longestMs = static_cast<double>(longest);
-    f.pasteMs = static_cast<double>(pasteMs);
-    if (finished >= 0)
-        f.seconds = static_cast<double>(finished - started) / 1000.0;
+    f.longestMs = p.longestMs;
+    f.pasteMs = p.actionMs;
+    if (p.doneMs >= 0)
+        f.seconds = p.doneMs / 1000.0;
     return f;
 }
 
