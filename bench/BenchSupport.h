@@ -2,12 +2,16 @@
 
 // Small helpers shared by the benchmark programs.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QMimeData>
 #include <QString>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -150,6 +154,15 @@ inline Pauses measurePauses(const std::function<void()>& action, const std::func
     if (finished >= 0)
         p.doneMs = static_cast<double>(finished - started);
     return p;
+}
+
+// Pastes `html` into `edit` through the clipboard, as Ctrl+V does.
+inline void pasteHtml(QTextEdit& edit, const QString& html)
+{
+    auto* mime = new QMimeData;
+    mime->setHtml(html);
+    QApplication::clipboard()->setMimeData(mime);
+    edit.paste();
 }
 
 }  // namespace bench

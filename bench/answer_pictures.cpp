@@ -223,12 +223,7 @@ void reportPauses(const QString& folder, int count)
     editor.show();
     bench::waitUntil([] { return false; }, 200);  // shown and painted once
     const double paste = longestPause(
-        [&] {
-            auto* mime = new QMimeData;
-            mime->setHtml(html);
-            QApplication::clipboard()->setMimeData(mime);
-            editor.textEdit()->paste();
-        },
+        [&] { bench::pasteHtml(*editor.textEdit(), html); },
         [&] {
 #ifdef PICTURES_ON_WORKERS
             if (!editor.paste()->writing().isEmpty())

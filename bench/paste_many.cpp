@@ -65,12 +65,7 @@ Figures measurePaste(TextEdit& editor, const QString& html, int limitMs)
     auto* document = qobject_cast<platform::PictureDocument*>(editor.textEdit()->document());
     const auto settled = [&] { return editor.paste()->writing().isEmpty() && document->readsPending() == 0; };
     const bench::Pauses p = bench::measurePauses(
-        [&] {
-            auto* mime = new QMimeData;
-            mime->setHtml(html);
-            QApplication::clipboard()->setMimeData(mime);
-            editor.textEdit()->paste();
-        },
+        [&] { bench::pasteHtml(*editor.textEdit(), html); },
         [&] {
             if (!settled())
                 return false;
