@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "StatsFixture.h"
+#include "capture/question/AnswerPicture.h"
+#include "core/QuestionFolder.h"
 #include "library/ClearDetail.h"
 #include "library/statisticsSummary.h"
 #include "platform/RemoveTree.h"
@@ -202,6 +204,26 @@ TEST_F(CleanUp, LinkedQuestionFolderLosesTheLinkNotItsTarget)
         EXPECT_TRUE(QFile::exists("elsewhere/keep.txt"));
         EXPECT_TRUE(QFile::exists("elsewhere/sub/keep2.txt"));
     }
+}
+
+// A question removed by the library gives its folder up to the answer
+// pictures' stores: a store reserved before the removal names nothing, and
+// no picture is reserved for the folder afterwards, so it stays removed.
+TEST_F(CleanUp, ARemovedQuestionsFolderGetsNoPictureBack)
+{
+    // A folder of its own each run: a folder given up stays so for the process.
+    const QString name = questionfolder::newName();
+    const QString folder = userFolder + "/" + name;
+    writeFile(folder + "/original.jpg", 10);
+    const QString owner = QString::number(user.id);
+    auto pending = answerpicture::reserve(owner, name, QStringLiteral("png"), 1000);
+    ASSERT_TRUE(pending);
+    ClearDetail::removeQuestionFolder(owner.toStdString(), name.toStdString());
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));  // even where the folder is there again
+    EXPECT_FALSE(answerpicture::writeSlot(*pending, QByteArray("picture")));
+    EXPECT_FALSE(answerpicture::reserve(owner, name, QStringLiteral("png"), 2000));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(CleanUp, RowWhoseQuestionsAreGoneStopsWithTheDatabaseText)
