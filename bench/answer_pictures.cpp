@@ -238,6 +238,7 @@ void reportPauses(const QString& folder, int count)
         QFile answer(questionFolder + QStringLiteral("/answer_right.html"));
         answer.open(QIODevice::WriteOnly);
         answer.write(editor.toHtml().toUtf8());
+        editor.keepSaved();
     }
 
     std::vector<_detail_t> list(1);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -44,6 +45,65 @@ bool faultRefuses(qint64 offset, qint64 bytes)
     return fault && !fault(offset, bytes);
 }
 
+struct FolderSyncFault {
+    std::mutex mutex;
+    std::function<bool(const QString&)> fault;
+};
+
+FolderSyncFault& folderSyncFault()
+{
+    static FolderSyncFault* seam = new FolderSyncFault;
+    return *seam;
+}
+
+bool folderSyncRefuses(const QString& folder)
+{
+    std::function<bool(const QString&)> fault;
+    {
+        std::lock_guard<std::mutex> lock(folderSyncFault().mutex);
+        fault = folderSyncFault().fault;
+    }
+    return fault && !fault(folder);
+}
+
+// Flushes the folder of `target`, so that a name just given or changed in
+// it is on the disk. A file system that cannot flush a folder (EINVAL) has
+// nothing of it to flush.
+bool syncFolder(const QString& target)
+{
+    const QString folder = QFileInfo(target).path();
+    if (folderSyncRefuses(folder)) {
+        errno = EIO;
+        return false;
+    }
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    return synced;
+}
+
+// The process's umask, read without changing it (umask() sets it, a race
+// with every other thread making files); 022 where the system does not say.
+mode_t processUmask()
+{
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
 // The name pattern of the part files of `target`'s folder.
 QString partPattern(const QString& target)
 {
@@ -67,12 +127,16 @@ PartFile::PartFile(const QString& target)
     const QByteArray folder = QFile::encodeName(QFileInfo(target).path());
     if (unnamedParts.load())
         fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        QByteArray pattern = QFile::encodeName(partPattern(target));
+        fd_ = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(kPartSuffix)), O_CLOEXEC);
+        if (fd_ >= 0)
+            named_ = pattern;
+    }
+    // Made 0600 (no other user sees a part); named, it is a file like
+    // every other the program makes.
     if (fd_ >= 0)
-        return;
-    QByteArray pattern = QFile::encodeName(partPattern(target));
-    fd_ = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(kPartSuffix)), O_CLOEXEC);
-    if (fd_ >= 0)
-        named_ = pattern;
+        ::fchmod(fd_, 0666 & ~processUmask());
 }
 
 PartFile::~PartFile()
@@ -112,6 +176,9 @@ bool PartFile::sync()
     return fd_ >= 0 && ::fdatasync(fd_) == 0;
 }
 
+// A name that stays only once its folder is on the disk: where the folder
+// cannot be flushed the name goes again, so false always means nothing
+// named.
 bool PartFile::name(const QString& target)
 {
     if (fd_ < 0 || linked_)
@@ -120,27 +187,82 @@ bool PartFile::name(const QString& target)
     if (named_.isEmpty()) {
         const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd_);
         linked_ = ::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, wanted.constData(), AT_SYMLINK_FOLLOW) == 0;
-        return linked_;
-    }
-    if (::renameat2(AT_FDCWD, named_.constData(), AT_FDCWD, wanted.constData(), RENAME_NOREPLACE) == 0) {
+    } else if (::renameat2(AT_FDCWD, named_.constData(), AT_FDCWD, wanted.constData(), RENAME_NOREPLACE) == 0) {
         linked_ = true;
-        return true;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the no-replace rename: a second link, which
+        // fails where the target is there, then the part's name goes.
+        if (::link(named_.constData(), wanted.constData()) != 0)
+            return false;
+        ::unlink(named_.constData());
+        linked_ = true;
     }
-    if (errno != EINVAL && errno != ENOSYS)
+    if (!linked_)
         return false;
-    // A file system without the no-replace rename: a second link, which
-    // fails where the target is there, then the part's name goes.
-    if (::link(named_.constData(), wanted.constData()) != 0)
+    if (syncFolder(target))
+        return true;
+    const int saved = errno;
+    ::unlink(wanted.constData());
+    errno = saved;
+    return false;
+}
+
+bool PartFile::giveHiddenName(const QString& target)
+{
+    if (!named_.isEmpty())
+        return true;
+    const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd_);
+    const QString pattern = partPattern(target);
+    const int at = pattern.lastIndexOf(QStringLiteral("XXXXXX"));
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // A name another part took already is tried again with other letters.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = pattern;
+        for (int i = 0; i < 6; ++i)
+            name[at + i] = QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        const QByteArray hidden = QFile::encodeName(name);
+        if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, hidden.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            named_ = hidden;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// A rename is the one step that puts a whole file where the old one was:
+// a reader sees the old file or the new one, never neither. An unnamed part
+// gets a hidden name first, which goes with the object where the rename
+// fails.
+bool PartFile::replace(const QString& target)
+{
+    if (fd_ < 0 || linked_)
         return false;
-    ::unlink(named_.constData());
+    const QByteArray wanted = QFile::encodeName(target);
+    struct stat old {};
+    if (::stat(wanted.constData(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0)
+        return false;
+    if (!giveHiddenName(target) || ::rename(named_.constData(), wanted.constData()) != 0)
+        return false;
     linked_ = true;
-    return true;
+    return syncFolder(target);
 }
 
 bool writeWhole(const QString& target, const QByteArray& bytes)
 {
     PartFile part(target);
     return part.isOpen() && part.write(bytes.constData(), bytes.size()) && part.sync() && part.name(target);
+}
+
+bool replaceWhole(const QString& target, const QByteArray& bytes, QString* error)
+{
+    PartFile part(target);
+    const bool written =
+        part.isOpen() && part.write(bytes.constData(), bytes.size()) && part.sync() && part.replace(target);
+    if (!written && error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return written;
 }
 
 namespace partfile {
@@ -154,6 +276,12 @@ void setWriteFault(std::function<bool(qint64, qint64)> fault)
 {
     std::lock_guard<std::mutex> lock(writeFault().mutex);
     writeFault().fault = std::move(fault);
+}
+
+void setFolderSyncFault(std::function<bool(const QString&)> fault)
+{
+    std::lock_guard<std::mutex> lock(folderSyncFault().mutex);
+    folderSyncFault().fault = std::move(fault);
 }
 
 }  // namespace partfile

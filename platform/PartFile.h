@@ -8,12 +8,16 @@
 
 // A file written whole or not at all, never in place of another: its bytes
 // go to a part file beside the target, which is flushed to the disk and then
-// given the target's name only where no file of that name exists. A reader
-// that sees the name sees the whole file, also after a power cut. Where the
-// file system can (O_TMPFILE) the part has no name until then, so a write cut
-// short, even by the end of the process, leaves nothing; elsewhere it is the
-// hidden "<folder>/.<target name>.XXXXXX.part", removed when the part goes
-// unnamed. The target's folder must exist: none is made.
+// given the target's name where no file of that name exists (name), or put
+// in place of the file there in one rename (replace). Either way the folder
+// is flushed to the disk after the naming, so a reader that sees the name
+// sees the whole file, also after a power cut. Where the file system can
+// (O_TMPFILE) the part has no name until then, so a write cut short, even by
+// the end of the process, leaves nothing; elsewhere it is the hidden
+// "<folder>/.<target name>.XXXXXX.part", removed when the part goes unnamed.
+// The target's folder must exist: none is made. A new file gets the mode
+// every file the program makes gets (0666 less the process's umask); a
+// replacing one keeps the mode of the file it replaces.
 //
 //     platform::PartFile part(target);
 //     if (!part.isOpen() || !part.write(bytes.constData(), bytes.size()) || !part.sync() || !part.name(target))
@@ -39,8 +43,18 @@ public:
     // Gives the part the name `target`, never in place of a file there
     // (false then, errno EEXIST). Only once.
     bool name(const QString& target);
+    // Puts the part in place of the file `target` in one rename (the target
+    // may be missing: then as name). False, with the old file as it was,
+    // when the part could not take the name; false too when the folder
+    // could not be flushed after the rename (the new file then holds the
+    // name, but may not after a power cut). Only once.
+    bool replace(const QString& target);
 
 private:
+    // The part under a name of its own in the target's folder (a named part
+    // has one already).
+    bool giveHiddenName(const QString& target);
+
     int fd_ = -1;
     QByteArray named_;  // empty for a part without a name
     bool linked_ = false;
@@ -50,6 +64,11 @@ private:
 // Writes `bytes` as the file `target` through a PartFile: synced, then
 // named where no file of that name exists. False, nothing named, otherwise.
 bool writeWhole(const QString& target, const QByteArray& bytes);
+
+// Writes `bytes` as the file `target` through a PartFile, in place of the
+// file there: synced, then renamed over it. False, the old file untouched
+// (`error`, when given, says why), when the bytes could not be written.
+bool replaceWhole(const QString& target, const QByteArray& bytes, QString* error = nullptr);
 
 // The suffix of the named part files (".part").
 const char* partSuffix();
@@ -65,6 +84,11 @@ void setUnnamedParts(bool allowed);
 // the write: false makes that write fail as on a full disk (ENOSPC). Empty
 // (the default): every write goes to the system.
 void setWriteFault(std::function<bool(qint64 offset, qint64 bytes)> fault);
+
+// Asked before the folder of a part just named (or put in place) is flushed,
+// with the folder's path: false makes that flush fail as on a disk error
+// (EIO). Empty (the default): every flush goes to the system.
+void setFolderSyncFault(std::function<bool(const QString& folder)> fault);
 
 }  // namespace partfile
 

@@ -11,6 +11,7 @@
 #include "capture/cutter/CutPipeline.h"
 #include "capture/cutter/ScaledPage.h"
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -85,6 +86,10 @@ public:
 
     void loadImage(QString path);
     void clear();
+    // Asked before a choice of the action bar makes a question (接上一题,
+    // 抽取下半题, 新建题目, by click or key); false leaves the cutter as it
+    // was: the selection, the upper half and the bar. None: always made.
+    void setQuestionGate(std::function<bool()> gate);
     QImage* getImage();
     // A page asked for by loadImage is still being read or processed.
     bool isLoading() const { return loading_; }
@@ -184,6 +189,8 @@ private:
     void joinHalves(const QRect& cut);
     void newQuestion(const QRect& cut);
     void finishComposition();
+    // The question gate agrees (or there is none).
+    bool mayMakeQuestion();
 
     StateStack toolMachine_;
     StateStack pointerMachine_;
@@ -210,4 +217,5 @@ private:
     QLabel* loadingLabel_ = nullptr;
     // The page loads; gone first, with the cutter: a load under way stops.
     std::unique_ptr<pageload::Loads> loads_;
+    std::function<bool()> questionGate_;
 };

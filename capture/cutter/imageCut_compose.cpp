@@ -22,6 +22,21 @@ void imageCut::RectBarClicked(int id)
     }
 }
 
+void imageCut::setQuestionGate(std::function<bool()> gate)
+{
+    questionGate_ = std::move(gate);
+}
+
+bool imageCut::mayMakeQuestion()
+{
+    if (!questionGate_ || questionGate_())
+        return true;
+    // Refused: the selection, the kept upper half and the bar stay as they
+    // were.
+    rectBar_->keepArrangement();
+    return false;
+}
+
 void imageCut::finishComposition()
 {
     dropSelection();
@@ -30,7 +45,7 @@ void imageCut::finishComposition()
 
 void imageCut::appendToPrevious(const QRect& cut)
 {
-    if (cut.isNull() || resultImage_.isNull())
+    if (cut.isNull() || resultImage_.isNull() || !mayMakeQuestion())
         return;
     const QImage previous = resultImage_.copy();
     resultImage_ = cutgeo::stackOnWhite(previous, displayImage_.copy(cut));
@@ -52,7 +67,7 @@ void imageCut::keepUpperHalf(const QRect& cut)
 
 void imageCut::joinHalves(const QRect& cut)
 {
-    if (cut.isNull() || upperHalf_.isNull())
+    if (cut.isNull() || upperHalf_.isNull() || !mayMakeQuestion())
         return;
     resultImage_ = cutgeo::stackOnWhite(upperHalf_, displayImage_.copy(cut));
     finishComposition();
@@ -63,7 +78,7 @@ void imageCut::joinHalves(const QRect& cut)
 
 void imageCut::newQuestion(const QRect& cut)
 {
-    if (cut.isNull())
+    if (cut.isNull() || !mayMakeQuestion())
         return;
     resultImage_ = displayImage_.copy(cut);
     finishComposition();

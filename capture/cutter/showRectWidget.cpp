@@ -105,9 +105,16 @@ void showRectWidget::setMode(int mode)
     }
 }
 
+void showRectWidget::keepArrangement()
+{
+    keepArrangement_ = true;
+}
+
 void showRectWidget::group_clicked(int index)
 {
-    if (mode_ == 0)
+    const bool keep = keepArrangement_;
+    keepArrangement_ = false;
+    if (mode_ == 0 || keep)
         return;
     if (index == 1) {
         btnUpper_->hide();

@@ -29,6 +29,9 @@ public:
     void reset();
 
     int mode() const { return mode_; }
+    // Called while btn_clicked is handled: the choice was refused, and the
+    // bar keeps its buttons as they are.
+    void keepArrangement();
     // The button of group id `id` (0 to 3).
     QPushButton* button(int id) const;
 
@@ -54,4 +57,6 @@ private:
     QPushButton* btnNew_ = nullptr;
     QButtonGroup* group_ = nullptr;
     int mode_ = 0;
+    // The choice being handled was refused (keepArrangement).
+    bool keepArrangement_ = false;
 };

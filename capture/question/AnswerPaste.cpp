@@ -263,7 +263,7 @@ QString AnswerPaste::notKeptMessage(const NotKept& why)
     if (why.refused > 0)
         reasons << QStringLiteral("%1 张不是图片或无法读取").arg(why.refused);
     if (why.late > 0)
-        reasons << QStringLiteral("%1 张没能及时读取").arg(why.late);
+        reasons << QStringLiteral("%1 张读取时间太长，已放弃").arg(why.late);
     if (why.beyond > 0)
         reasons << QStringLiteral("%1 张超出了一次粘贴最多 %2 张的限制").arg(why.beyond).arg(kMaxPictures);
     QString text = notKeptMessage(why.total()) + QStringLiteral("：") + reasons.join(QStringLiteral("；")) +
@@ -478,18 +478,18 @@ QSet<QString> AnswerPaste::writing() const
     return names;
 }
 
-void AnswerPaste::finish()
+bool AnswerPaste::finish()
 {
     applyArrived();
     if (running_.isEmpty())
-        return;
+        return true;
     const int total = running_.size();
     auto progress = makeFileProgress(QStringLiteral("正在保存粘贴的图片"), total, FileCancel::Offered);
     const std::chrono::milliseconds bound = stallBound();
     auto lastEnd = std::chrono::steady_clock::now();
     quint64 seen = wake_->waitPast(~quint64(0), std::chrono::milliseconds(0));
     // The stores deliver through the event loop, which the wait keeps going.
-    awaitUnlessCancelled(*progress, [&](std::chrono::milliseconds slice) {
+    const bool waited = awaitUnlessCancelled(*progress, [&](std::chrono::milliseconds slice) {
         applyArrived();
         if (running_.isEmpty())
             return true;
@@ -506,7 +506,11 @@ void AnswerPaste::finish()
         return now - lastEnd > bound;
     });
     applyArrived();
+    // 取消 is the pupil's "not yet": the stores go on, nothing is given up.
+    if (!waited)
+        return false;
     giveUpOutstanding();
+    return true;
 }
 
 void AnswerPaste::giveUpOutstanding()

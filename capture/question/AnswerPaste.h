@@ -47,7 +47,7 @@ class PictureDocument;
 // document together. A paste keeps at most kMaxPictures pictures. A picture
 // the door refuses, a missing file, any other address (http, https, ftp:
 // never fetched), a picture beyond that bound and one not stored in time
-// for a save (finish) keep the refusal mark (platform::refusedPictureName),
+// for a save (finish's bound) keep the refusal mark (platform::refusedPictureName),
 // and the pupil is told once per paste how many of its pictures could not
 // be kept, and why. A picture already in the question's folder stays as it
 // is. The stored HTML so names only the question's own files and the mark.
@@ -71,7 +71,7 @@ public:
         int remote = 0;      // an address elsewhere: not on this computer
         int missing = 0;     // a file not found
         int refused = 0;     // not a picture (or not readable, not written)
-        int late = 0;        // not read in time for a save
+        int late = 0;        // no store ended for kStallBound during a save
         int beyond = 0;      // beyond kMaxPictures
         int total() const { return remote + missing + refused + late + beyond; }
     };
@@ -95,10 +95,13 @@ public:
     QSet<QString> writing() const;
     // Waits until every picture of every paste is stored and shown: before
     // the answer's HTML is written out. The wait shows a progress window
-    // with 取消; on 取消, or once no store has ended for kStallBound (a read
-    // that stalls), the pictures still outstanding get the refusal mark (and
-    // are counted in their paste's message) and their stores write nothing.
-    void finish();
+    // with 取消. Once no store has ended for kStallBound (a read that
+    // stalls), the pictures still outstanding get the refusal mark (and are
+    // counted in their paste's message as taking too long) and their stores
+    // write nothing. True when nothing is outstanding any more; false on
+    // 取消, the pupil's "not yet": nothing is given up or marked, the stores
+    // go on and deliver as ever, and the caller saves nothing.
+    bool finish();
 
     // A picture the editor stored itself (its tool bar) into this answer.
     void adopt(const std::shared_ptr<answerpicture::PictureSlot>& slot);

@@ -1,9 +1,10 @@
-// What the wizard writes: the question's pictures and answer in its folder,
-// the typed phrases, and the record in the database.
+// What the wizard writes: the question's pictures and answer in its folder
+// (each whole or not at all, platform::replaceWhole), the typed phrases, and
+// the record in the database.
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include "capture/question/QTopicEdit.h"
@@ -13,36 +14,9 @@
 #include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "core/Utils.h"
+#include "platform/PartFile.h"
 #include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
-
-namespace {
-
-// Writes through a temporary file that replaces `path` only when everything
-// was written, so a failed write never leaves half a file. `write` returns
-// false (with its own reason in error, or none) when it could not write.
-template <typename Write>
-bool writeWhole(const QString& path, Write write, QString& error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (!write(file, error)) {
-        if (error.isEmpty())
-            error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void QTopicEdit::setDatabase(IDatabase* database)
 {
@@ -82,15 +56,14 @@ bool QTopicEdit::writePicture(const QImage& image, const char* name)
     QImage out;
     compressImage(image, out, 1024, 120);
     QString error;
-    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
-    auto writeJpeg = [&](QSaveFile& file, QString& reason) {
-        QImageWriter writer(&file, suffix);
-        if (writer.write(out))
-            return true;
-        reason = writer.errorString();
-        return false;
-    };
-    const bool written = !out.isNull() && writeWhole(path, writeJpeg, error);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
+    const bool encoded = !out.isNull() && writer.write(out);
+    if (!encoded)
+        error = writer.errorString();
+    const bool written = encoded && platform::replaceWhole(path, bytes, &error);
     if (!written) {
         tell(QStringLiteral("保存文件失败：%1\n%2").arg(path, error));
         return false;
@@ -107,6 +80,9 @@ bool QTopicEdit::writeAnswer()
         return false;
     }
     const QString path = *target;
+    // 取消 on the wait for pasted pictures: not yet, the wizard stays.
+    if (!textEdit_->finishPictures())
+        return false;
     const QByteArray html = textEdit_->toHtml().toUtf8();
     // What is written must read back: never an answer beyond the bound.
     if (html.size() > questionfolder::kMaxAnswerBytes) {
@@ -114,11 +90,12 @@ bool QTopicEdit::writeAnswer()
         return false;
     }
     QString error;
-    auto writeHtml = [&](QSaveFile& file, QString&) { return file.write(html) == html.size(); };
-    if (!writeWhole(path, writeHtml, error)) {
+    if (!platform::replaceWhole(path, html, &error)) {
         tell(QStringLiteral("保存文件失败：%1\n%2").arg(path, error));
         return false;
     }
+    // The answer file names its pictures now: they are the question's.
+    textEdit_->keepSaved();
     return true;
 }
 

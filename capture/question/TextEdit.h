@@ -32,7 +32,7 @@ class importImage;
 //
 // Owners:
 //  - the wizard builds it with two empty strings, calls setPath(detail_path)
-//    and clear() for every new question, and writes toHtml() to the
+//    and clear() for every new question, and saves (below) to the
 //    question's answer_right.html as UTF-8;
 //  - the viewer builds it with the question's answer file and folder name,
 //    and for every question it shows calls setPath and loadHtml, asking
@@ -55,7 +55,7 @@ class importImage;
 // "图片保存失败!" and nothing is inserted. Every picture is stored upright
 // (EXIF orientation applied). A paste or a drop makes its pictures the
 // question's own the same way (AnswerPaste.h). The pictures stored for an
-// answer that are not named by it when it is saved (toHtml) are removed as
+// answer that are not named by it when it is saved (keepSaved) are removed as
 // the answer goes (clear, loadHtml, the editor's end): an answer left
 // unsaved leaves no picture behind. The zoom buttons resize the
 // pictures of the last selection (or the one just inserted): x1.1, x0.9, or
@@ -70,11 +70,27 @@ public:
     TextEdit(QWidget* parent, QString fileName = QString(), QString path = QString());
     ~TextEdit() override;
 
+    // A save of the answer goes
+    //
+    //     if (!edit.finishPictures())
+    //         return;  // 取消: not yet, nothing saved, nothing said
+    //     const QByteArray html = edit.toHtml().toUtf8();
+    //     ... written whole to the answer file, else told and nothing kept
+    //     edit.keepSaved();
+    //
+    // Waits for the pictures of a paste still being stored
+    // (AnswerPaste::finish), so the HTML names only stored files. False when
+    // the pupil pressed 取消 on the wait: nothing changed, the stores go on.
+    bool finishPictures() const;
     // The whole document as HTML declaring the encoding "utf-8"; write it to
-    // the file as UTF-8. Waits for the pictures of a paste still being
-    // stored first (AnswerPaste::finish), so the HTML names only stored
-    // files; the pictures it names are kept from then on.
+    // the file as UTF-8. Waits as finishPictures first (without 取消 the
+    // HTML names only stored files). Keeps nothing.
     QString toHtml() const;
+    // The answer as it stands was written: the pictures it names are kept
+    // from then on (clear, loadHtml and the editor's end leave them). Only
+    // after the write succeeded: a failed or refused save keeps them the
+    // answer's own, so dropping the answer removes them.
+    void keepSaved();
     // The paste and drop of the text area (AnswerPaste.h).
     AnswerPaste* paste() const { return paste_; }
     // Loads an HTML file (encoding from its meta tag; a file without markup

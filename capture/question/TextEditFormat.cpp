@@ -37,11 +37,20 @@ QTextListFormat::Style listStyle(int index)
 
 }  // namespace
 
+bool TextEdit::finishPictures() const
+{
+    return paste_->finish();
+}
+
 QString TextEdit::toHtml() const
 {
     paste_->finish();
-    paste_->keepNamed();
     return textEdit_->document()->toHtml(QByteArrayLiteral("utf-8"));
+}
+
+void TextEdit::keepSaved()
+{
+    paste_->keepNamed();
 }
 
 bool TextEdit::isModified() const

@@ -48,8 +48,14 @@ class TextEdit;
 //    typed), each picture only when its editor was edited (a change of the
 //    attributes alone leaves the JPEG files untouched), then the record
 //    (IDatabase::updateDetail through awaitTask) and the phrases; it copies
-//    the record into the vector and emits detail_Changed. A failed save is
-//    reported under "提示" and keeps the question and its edits on screen.
+//    the record into the vector and emits detail_Changed. The files are
+//    written whole or not at all: each to a part file beside it, flushed,
+//    and only once all are written each put in place of the old one by one
+//    rename; a write that fails leaves every old file byte for byte. A
+//    failed save is reported under "提示" ("…，本次修改没有保存：<file>") and
+//    keeps the question and its edits on screen. 取消 on the wait for pasted
+//    pictures ("正在保存粘贴的图片") saves nothing and says nothing: the
+//    question stays as it was, its pictures go on being stored.
 //  - A row whose folder name (detail_path) is not one plain name shows
 //    empty pages and the message questionfolder::damagedText(); a save of
 //    it writes the record only and refuses (with that message) when a page
@@ -124,10 +130,13 @@ private:
     // by Escape or its close button: the window stays with the edits.
     bool maybeSave();
     bool isModified();
-    // QViewItemSave.cpp.
+    // QViewItemSave.cpp. The files of a save are written to parts first
+    // (writeAnswer, writePicture: false, told, when one cannot be) and put
+    // in place together after.
+    struct PendingFiles;
     bool save();
-    bool writeAnswer(const QString& path);
-    bool writePicture(ImageViewer* editor, const QString& path);
+    bool writeAnswer(const QString& path, PendingFiles& files);
+    bool writePicture(ImageViewer* editor, const QString& path, PendingFiles& files);
     int updateRecord(const _detail_t& edited, std::string& err);
     void storePhrases(const _detail_t& edited);
     // Looks the saved question up by id; when it is gone, remembers its

@@ -1,12 +1,16 @@
 // Writing the shown question back: its files, its record, its phrases.
 
-#include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "capture/editor/ImageViewer.h"
 #include "capture/question/QTopicInfo.h"
@@ -15,25 +19,57 @@
 #include "core/PhraseBook.h"
 #include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
+#include "platform/PartFile.h"
 #include "ui/AwaitTask.h"
 
-bool QViewItem::writeAnswer(const QString& path)
+namespace {
+
+QString notSavedText(const char* what, const QString& path)
 {
+    return QString::fromUtf8(what) + QStringLiteral("，本次修改没有保存：") + path;
+}
+
+}  // namespace
+
+// The files of one save, each written whole to a part beside it first; all
+// are put in place only once every one is written, so a save that fails
+// leaves every old file as it was.
+struct QViewItem::PendingFiles {
+    std::vector<std::pair<QString, std::unique_ptr<platform::PartFile>>> parts;
+
+    bool add(const QString& path, const QByteArray& bytes)
+    {
+        auto part = std::make_unique<platform::PartFile>(path);
+        if (!part->isOpen() || !part->write(bytes.constData(), bytes.size()) || !part->sync())
+            return false;
+        parts.emplace_back(path, std::move(part));
+        return true;
+    }
+    // Each part in place of its file, by one rename; the path that could not
+    // be, or an empty text.
+    QString putInPlace()
+    {
+        for (auto& part : parts)
+            if (!part.second->replace(part.first))
+                return part.first;
+        return QString();
+    }
+};
+
+bool QViewItem::writeAnswer(const QString& path, PendingFiles& files)
+{
+    // 取消 on the wait for pasted pictures is the pupil's "not yet": the
+    // question stays as it is and nothing is said.
+    if (!textEdit_->finishPictures())
+        return false;
     // What is written must read back: never an answer beyond the bound.
     const QByteArray html = textEdit_->toHtml().toUtf8();
     if (html.size() > questionfolder::kMaxAnswerBytes) {
         tell(questionfolder::answerTooLongText());
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        tell(QStringLiteral("保存答案失败") + path);
-        return false;
-    }
-    const bool written = file.write(html) == html.size();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        tell(QStringLiteral("保存答案失败") + path);
+    if (!files.add(path, html)) {
+        tell(notSavedText("保存答案失败", path));
         return false;
     }
     return true;
@@ -41,11 +77,14 @@ bool QViewItem::writeAnswer(const QString& path)
 
 // The editor's picture as it stands (no reduction), the format from the
 // suffix at the writer's default quality.
-bool QViewItem::writePicture(ImageViewer* editor, const QString& path)
+bool QViewItem::writePicture(ImageViewer* editor, const QString& path, PendingFiles& files)
 {
-    QImageWriter writer(path);
-    if (editor->getImage().isNull() || !writer.write(editor->getImage())) {
-        tell(QStringLiteral("保存图片失败：") + path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    if (editor->getImage().isNull() || !writer.write(editor->getImage()) || !files.add(path, bytes)) {
+        tell(notSavedText("保存图片失败", path));
         return false;
     }
     return true;
@@ -94,12 +133,21 @@ bool QViewItem::save()
         tell(questionfolder::answerTooLargeText());
         return false;
     }
-    if (answerWritten && !writeAnswer(path(questionfolder::kAnswer)))
+    PendingFiles files;
+    if (answerWritten && !writeAnswer(path(questionfolder::kAnswer), files))
         return false;
-    if (questionEdited && !writePicture(questionEditor_, path(questionfolder::kQuestion)))
+    if (questionEdited && !writePicture(questionEditor_, path(questionfolder::kQuestion), files))
         return false;
-    if (wrongEdited && !writePicture(wrongEditor_, path(questionfolder::kWrongAnswer)))
+    if (wrongEdited && !writePicture(wrongEditor_, path(questionfolder::kWrongAnswer), files))
         return false;
+    const QString notPlaced = files.putInPlace();
+    if (!notPlaced.isEmpty()) {
+        tell(notSavedText("保存文件失败", notPlaced));
+        return false;
+    }
+    // The answer file names its pictures now: they are the question's.
+    if (answerWritten)
+        textEdit_->keepSaved();
 
     std::string err;
     if (updateRecord(edited, err) != 0) {

@@ -41,6 +41,13 @@ QString libraryText()
     return QStringLiteral("资料库");
 }
 
+// The question asked before the question pending in the wizard is dropped
+// by `action` (关闭, 新建题目).
+QString dropQuestionText(const QString& action)
+{
+    return QStringLiteral("当前题目尚未保存，%1后将丢失，是否%1？").arg(action);
+}
+
 }  // namespace
 
 QImportTopic::QImportTopic(QWidget* parent) : QDialogBase(parent)
@@ -206,6 +213,7 @@ QLayout* QImportTopic::createListColumn()
 
 void QImportTopic::connectCutter()
 {
+    cutter_->setQuestionGate([this] { return mayStartQuestion(); });
     connect(cutter_, &imageCut::finished, this, &QImportTopic::grabbing_finished);
     connect(cutter_, &imageCut::next_page, thumbnail_, &QThumbnail::setNextItem);
     connect(cutter_, &imageCut::first_half_hide, halfImage_, &QWidget::hide);
@@ -396,10 +404,17 @@ bool QImportTopic::mayClose()
 {
     if (closeAgreed_ || !isVisible() || !hasPendingQuestion())
         return true;
-    closeAgreed_ = QMessageBoxBase::question(this, QStringLiteral("提示"),
-                                             QStringLiteral("当前题目尚未保存，关闭后将丢失，是否关闭？"),
+    closeAgreed_ = QMessageBoxBase::question(this, QStringLiteral("提示"), dropQuestionText(QStringLiteral("关闭")),
                                              QMessageBoxBase::Default::No) == 1;
     return closeAgreed_;
+}
+
+bool QImportTopic::mayStartQuestion()
+{
+    if (!hasPendingQuestion())
+        return true;
+    return QMessageBoxBase::question(this, QStringLiteral("提示"), dropQuestionText(QStringLiteral("新建题目")),
+                                     QMessageBoxBase::Default::No) == 1;
 }
 
 // QDialog::done hides the window and ends exec() before closeEvent runs:

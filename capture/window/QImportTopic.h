@@ -56,6 +56,13 @@ class imageCut;
 // they are. On closing, the folders of questions made here whose row was
 // never stored are removed; folders with a row are never touched.
 //
+// Starting a new question (the cutter's 新建题目 / F1 / Enter, 接上一题,
+// 抽取下半题, a screen capture's report) while the wizard holds such a
+// question asks "当前题目尚未保存，新建题目后将丢失，是否新建题目？" first,
+// 否 by default: 否 (Enter, Escape) keeps the question in the wizard and the
+// cutter as they are; 是 makes the new question, which replaces it there.
+// createItem itself never asks.
+//
 // Whether the window was maximized is kept in "importWindow". It also opens
 // maximized when at its opening size (three quarters of the screen) the
 // wizard could not show a question picture with QTopicEdit::kQuestionRoom,
@@ -159,6 +166,9 @@ private:
     // True when the window may close: nothing pending, or the pupil agreed
     // (asked once per close).
     bool mayClose();
+    // True when a new question may replace the one in the wizard: nothing
+    // pending, or the pupil agreed.
+    bool mayStartQuestion();
 
     // Copies `files` into the library and shows the first of them; the
     // files refused as no picture are named in one message.

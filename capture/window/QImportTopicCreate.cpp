@@ -1,8 +1,10 @@
 // Turning a cut (or a screen capture's file) into a new question folder.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QTabWidget>
 
 #include "capture/question/AnswerPicture.h"
@@ -12,6 +14,7 @@
 #include "core/AppContext.h"
 #include "core/QuestionFolder.h"
 #include "core/Utils.h"
+#include "platform/PartFile.h"
 #include "platform/RemoveTree.h"
 
 namespace {
@@ -21,20 +24,23 @@ constexpr int kMaxWidth = 1024;
 constexpr int kMaxKB = 120;
 constexpr int kWizardTab = 1;
 
-// Writes the folder's "original.jpg" from the image (reduced, JPEG) or, with
-// no image, as a byte copy of the checked screen capture `shot`. An empty
-// text on success, else the message for the user.
+// Writes the folder's "original.jpg" whole (platform::writeWhole) from the
+// image (reduced, JPEG) or, with no image, as a byte copy of the checked
+// screen capture `shot`. An empty text on success, else the message for the
+// user.
 QString writeOriginal(const QImage* image, const ScreenShot& shot, const QString& target)
 {
+    QByteArray bytes = shot.bytes;
     if (image) {
         QImage reduced;
         compressImage(*image, reduced, kMaxWidth, kMaxKB);
-        if (reduced.isNull() || !reduced.save(target))
-            return QStringLiteral("保存图片失败：") + target;
-        return QString();
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (reduced.isNull() || !QImageWriter(&buffer, "jpg").write(reduced))
+            bytes.clear();
     }
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(shot.bytes) != shot.bytes.size())
+    if (bytes.isEmpty() || !platform::writeWhole(target, bytes))
         return QStringLiteral("保存图片失败：") + target;
     return QString();
 }

@@ -100,6 +100,6 @@ void QImportTopic::screen_clicked()
 
 void QImportTopic::screen_finished(const ScreenReport& report)
 {
-    if (report.hasImage())
+    if (report.hasImage() && mayStartQuestion())
         createItem(nullptr, report.path);
 }

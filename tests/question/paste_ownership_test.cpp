@@ -203,21 +203,24 @@ TEST_F(PasteOwnership, AStoreMakesNoFolder)
 }
 
 // Closed unsaved (the viewer's 否, the wizard's next question): no new file
-// stays; after a save the pictures it names stay and only those pasted after
-// it go.
+// stays, also after the HTML was taken for a save that then failed; after a
+// save the pictures it names stay and only those pasted after it go.
 TEST_F(PasteOwnership, PicturesOfAnUnsavedAnswerGoAndSavedOnesStay)
 {
     auto edit = editor();
     paste(*edit, htmlMime(img(dataUrl(pngOf(Qt::red)))));
     ASSERT_TRUE(answerpictures::stored(*edit));
     ASSERT_EQ(files().size(), 1);
+    ASSERT_TRUE(edit->finishPictures());
+    edit->toHtml();  // a save that is never written
     edit.reset();
     EXPECT_TRUE(files().isEmpty());
 
     edit = editor();
     paste(*edit, htmlMime(img(dataUrl(pngOf(Qt::red)))));
     ASSERT_TRUE(answerpictures::stored(*edit));
-    const QString html = edit->toHtml();  // saved
+    const QString html = edit->toHtml();
+    edit->keepSaved();  // written
     const QStringList saved = files();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(html.contains(saved.first()));
@@ -250,8 +253,10 @@ TEST_F(PasteOwnership, APictureOfTheQuestionIsNamedAsItIs)
     EXPECT_EQ(files(), QStringList{QStringLiteral("own.png")});
 }
 
-// A save while a read does not return: the bound (here short) or 取消 ends
-// the wait; the picture is marked, counted, and never written.
+// A save while a read does not return: the bound (here short) ends the
+// wait; the picture is marked, counted as taking too long, and never
+// written. 取消 ends the wait as "not yet": nothing marked, nothing said, the
+// store goes on and its picture arrives.
 TEST_F(PasteOwnership, ASaveDoesNotWaitForAStalledReadWithoutEnd)
 {
     for (const bool cancel : {false, true}) {
@@ -261,6 +266,8 @@ TEST_F(PasteOwnership, ASaveDoesNotWaitForAStalledReadWithoutEnd)
         auto edit = editor();
         paste(*edit, htmlMime(img(dataUrl(pngOf(Qt::red)))));
         ASSERT_TRUE(held.waitHeld(1));
+        const QStringList storing = edit->paste()->writing().values();
+        ASSERT_EQ(storing.size(), 1);
         if (cancel) {
             AnswerPaste::setStallBound(std::chrono::hours(1));
             auto* press = new QTimer(edit.get());
@@ -276,14 +283,27 @@ TEST_F(PasteOwnership, ASaveDoesNotWaitForAStalledReadWithoutEnd)
         } else {
             AnswerPaste::setStallBound(std::chrono::milliseconds(1));
         }
-        const QString html = edit->toHtml();
-        EXPECT_EQ(namesIn(*edit), QStringList{platform::refusedPictureName()});
-        EXPECT_TRUE(edit->paste()->writing().isEmpty());
-        ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
-        AnswerPaste::NotKept late;
-        late.late = 1;
-        EXPECT_EQ(modals.last().text, AnswerPaste::notKeptMessage(late));
-        held.release();
+        EXPECT_EQ(edit->finishPictures(), !cancel);
+        if (cancel) {
+            EXPECT_EQ(namesIn(*edit), storing);
+            EXPECT_EQ(edit->paste()->writing().values(), storing);
+            held.release();
+            ASSERT_TRUE(answerpictures::stored(*edit));
+            EXPECT_EQ(namesIn(*edit), storing);
+            EXPECT_EQ(files(), QStringList{QFileInfo(storing.first()).fileName()});
+            QCoreApplication::processEvents();
+            EXPECT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+            edit.reset();  // never saved: the picture goes
+        } else {
+            EXPECT_EQ(namesIn(*edit), QStringList{platform::refusedPictureName()});
+            EXPECT_TRUE(edit->paste()->writing().isEmpty());
+            ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
+            AnswerPaste::NotKept late;
+            late.late = 1;
+            EXPECT_EQ(modals.last().text, AnswerPaste::notKeptMessage(late));
+            EXPECT_TRUE(modals.last().text.contains(QStringLiteral("读取时间太长")));
+            held.release();
+        }
         waitForBackgroundWork();
         QCoreApplication::processEvents();
         EXPECT_TRUE(files().isEmpty());

@@ -1,15 +1,18 @@
 // The capture window closed with a question not stored while pictures pasted
 // into its answer are still being stored: the question's folder goes and
-// stays gone.
+// stays gone. The wizard's save waiting for such pictures, and its 取消.
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,6 +22,7 @@
 #include "capture/question/TextEdit.h"
 #include "capture/window/QImportTopic.h"
 #include "cutter/HeldReads.h"
+#include "support/AnswerPictures.h"
 #include "support/WaitFor.h"
 #include "ui/AwaitTask.h"
 
@@ -74,4 +78,96 @@ TEST_F(PasteClose, AQuestionsFolderRemovedWhileItsPicturesAreStoredStaysRemoved)
     window.reset();
     waitForBackgroundWork();
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// The folder given up on closing is made again (as a later question could):
+// the store held meanwhile writes nothing into it.
+TEST_F(PasteClose, AFolderMadeAgainGetsNothingFromAStoreOfTheRemovedQuestion)
+{
+    HeldReads held(&AnswerPaste::setBeforeStore);
+    auto window = std::make_unique<QImportTopic>();
+    window->show();
+    QImage cut = numberedPicture(400, 300, 2);
+    window->createItem(&cut);
+    const QString folder = questionfolder::folder(ctx()->user_folder, window->createdRecord().detail_path).value();
+    QTopicEdit* wizard = window->wizard();
+    wizard->nextButton()->click();
+    wizard->nextButton()->click();
+    ASSERT_EQ(wizard->step(), QTopicEdit::AnswerStep);
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p>见图</p>") + dataPicture(1));
+    QApplication::clipboard()->setMimeData(mime);
+    wizard->answerEditor()->textEdit()->paste();
+    ASSERT_TRUE(held.waitHeld(1));
+
+    modals.setAnswer(1);
+    window->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isVisible());
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return wizard->answerEditor()->paste()->writing().isEmpty(); }));
+    waitForBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a store wrote into the folder";
+    window.reset();
+    waitForBackgroundWork();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// 取消 on the wizard's waiting save: the wizard stays at the answer, no row
+// and no answer file; the pictures go on being stored, and 完成 then saves
+// the question naming them.
+TEST_F(PasteClose, CancelOnTheWizardsWaitingSaveSavesNothing)
+{
+    HeldReads held(&AnswerPaste::setBeforeStore);
+    auto window = std::make_unique<QImportTopic>();
+    window->show();
+    QImage cut = numberedPicture(400, 300, 3);
+    window->createItem(&cut);
+    const _detail_t created = window->createdRecord();
+    const QString answerFile = file(created, questionfolder::kAnswer);
+    QTopicEdit* wizard = window->wizard();
+    wizard->nextButton()->click();
+    wizard->nextButton()->click();
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p>见图</p>") + dataPicture(2));
+    QApplication::clipboard()->setMimeData(mime);
+    QTextEdit* text = wizard->answerEditor()->textEdit();
+    text->paste();
+    ASSERT_TRUE(held.waitHeld(1));
+    const QStringList storing = wizard->answerEditor()->paste()->writing().values();
+    ASSERT_EQ(storing.size(), 1);
+    const QString shown = text->toHtml();
+
+    auto* press = new QTimer(window.get());
+    QObject::connect(press, &QTimer::timeout, [press] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(top)) {
+                progress->cancel();
+                press->stop();
+            }
+        }
+    });
+    press->start(1);
+    wizard->completeButton()->click();
+    delete press;
+
+    EXPECT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+    EXPECT_EQ(wizard->step(), QTopicEdit::AnswerStep);
+    EXPECT_EQ(text->toHtml(), shown);
+    EXPECT_FALSE(QFileInfo::exists(answerFile));
+    EXPECT_TRUE(storedQuestions().empty());
+
+    held.release();
+    ASSERT_TRUE(answerpictures::stored(*wizard->answerEditor()));
+    EXPECT_TRUE(QFileInfo(storing.first()).isFile());
+    wizard->completeButton()->click();
+    EXPECT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+    EXPECT_EQ(wizard->step(), QTopicEdit::NoQuestion);
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(answerFile)).contains(storing.first()));
+    EXPECT_TRUE(QFileInfo(storing.first()).isFile()) << "the saved answer's picture stays";
+    EXPECT_EQ(storedQuestions().size(), 1u);
 }

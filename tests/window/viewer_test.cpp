@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -21,9 +22,11 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 #include "CaptureFixture.h"
@@ -32,7 +35,10 @@
 #include "capture/question/TextEdit.h"
 #include "capture/viewer/QViewItem.h"
 #include "core/Settings.h"
+#include "cutter/HeldReads.h"
+#include "platform/PartFile.h"
 #include "support/AnswerPictures.h"
+#include "ui/AwaitTask.h"
 #include "ui/Modal.h"
 #include "ui/QTitleBar.h"
 #include "ui/UiTestUtil.h"
@@ -642,4 +648,172 @@ TEST_F(Viewer, PicturesPastedIntoAnAnswerLeftUnsavedGo)
     EXPECT_TRUE(QString::fromUtf8(answer.readAll()).contains(folder + QLatin1Char('/') + added));
     viewer.reset();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), after);
+}
+
+namespace {
+
+// The part files' write seam failing the write number `failing` (counting
+// from 1) of every write from the call on: as a disk that fills during it.
+class FailingWrite {
+public:
+    explicit FailingWrite(int failing)
+    {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        platform::partfile::setWriteFault([count, failing](qint64, qint64) { return ++*count != failing; });
+    }
+    ~FailingWrite() { platform::partfile::setWriteFault(nullptr); }
+    FailingWrite(const FailingWrite&) = delete;
+    FailingWrite& operator=(const FailingWrite&) = delete;
+};
+
+QMimeData* pngMime(const QColor& colour)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("image/png"), bytes);
+    return mime;
+}
+
+}  // namespace
+
+// A save whose write fails (the answer's, or a picture's after the answer's
+// part was written) replaces no file: the answer and both pictures stay byte
+// for byte, the record too, the pupil is told nothing was saved, and after
+// 否 the picture pasted into the unsaved answer is gone.
+TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
+{
+    const struct {
+        int failingWrite;  // the answer's part is written first, then the pictures'
+        const char* told;
+    } cases[] = {{1, "保存答案失败，本次修改没有保存："}, {3, "保存图片失败，本次修改没有保存："}};
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const char* const names[] = {questionfolder::kAnswer, questionfolder::kQuestion, questionfolder::kWrongAnswer};
+    QByteArray old[3];
+    for (int i = 0; i < 3; ++i)
+        old[i] = fileBytes(file(details[0], names[i]));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        open(0);
+        QTextEdit* text = viewer->answerEditor()->textEdit();
+        text->moveCursor(QTextCursor::End);
+        text->insertPlainText(QStringLiteral("补充"));
+        QApplication::clipboard()->setMimeData(pngMime(Qt::red));
+        text->paste();
+        ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
+        ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1);
+        turnQuestionPicture();
+        viewer->wrongAnswerEditor()->image_process_rotate();
+        viewer->form()->scoreBox()->setValue(5);
+        modals.clear();
+        modals.setAnswer(1);  // 题目已修改，是否保存？ 是
+        {
+            FailingWrite full(c.failingWrite);
+            viewer->buttonClicked(2);  // 保存修改
+        }
+        ASSERT_EQ(modals.count(), 2);
+        EXPECT_TRUE(modals.last().text.startsWith(QString::fromUtf8(c.told))) << modals.last().text.toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(fileBytes(file(details[0], names[i])), old[i]) << names[i];
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1) << "a part left";
+        EXPECT_EQ(changed->count(), 0);
+        EXPECT_EQ(storedScore(details[0].id), 0);
+        EXPECT_EQ(viewer->index(), 0);
+        EXPECT_TRUE(viewer->answerEditor()->isModified());
+
+        modals.setAnswer(0);  // 题目已修改，是否保存？ 否
+        next();
+        ASSERT_EQ(viewer->index(), 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
+            << "the picture of the unsaved answer stayed";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(fileBytes(file(details[0], names[i])), old[i]) << names[i];
+        viewer.reset();
+    }
+}
+
+// A save that succeeds replaces all three files, each whole, and leaves no
+// part behind.
+TEST_F(Viewer, ASaveReplacesEachFileWhole)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    open(0);
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral("补充"));
+    turnQuestionPicture();
+    viewer->wrongAnswerEditor()->image_process_rotate();
+    modals.setAnswer(1);
+    viewer->buttonClicked(2);
+    EXPECT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(file(details[0], questionfolder::kAnswer))).contains(QStringLiteral("补充")));
+    EXPECT_EQ(QImage(file(details[0], questionfolder::kQuestion)).size(), QSize(200, 300));
+    EXPECT_EQ(QImage(file(details[0], questionfolder::kWrongAnswer)).size(), QSize(200, 300));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// 取消 on "正在保存粘贴的图片" is "not yet": nothing is written, nothing is
+// said, the editor stays as it was; the picture goes on being stored and a
+// later save names it.
+TEST_F(Viewer, CancelOnTheWaitingSaveSavesNothing)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QByteArray oldAnswer = fileBytes(file(details[0], questionfolder::kAnswer));
+    HeldReads held(&AnswerPaste::setBeforeStore);
+    open(0);
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    QApplication::clipboard()->setMimeData(pngMime(Qt::blue));
+    text->paste();
+    ASSERT_TRUE(held.waitHeld(1));
+    const QString shown = text->toHtml();
+    const QStringList storing = viewer->answerEditor()->paste()->writing().values();
+    ASSERT_EQ(storing.size(), 1);
+
+    auto* press = new QTimer(viewer.get());
+    QObject::connect(press, &QTimer::timeout, [press] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(window)) {
+                progress->cancel();
+                press->stop();
+            }
+        }
+    });
+    press->start(1);
+    modals.setAnswer(1);
+    viewer->buttonClicked(2);  // 保存修改, 是, then 取消 on the wait
+    delete press;
+
+    ASSERT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+    EXPECT_EQ(modals.last().text, QStringLiteral("题目已修改，是否保存？"));
+    EXPECT_EQ(fileBytes(file(details[0], questionfolder::kAnswer)), oldAnswer);
+    EXPECT_EQ(changed->count(), 0);
+    EXPECT_EQ(viewer->index(), 0);
+    EXPECT_EQ(text->toHtml(), shown);
+    EXPECT_TRUE(viewer->answerEditor()->isModified());
+    EXPECT_EQ(viewer->answerEditor()->paste()->writing().values(), storing) << "the store was given up";
+
+    held.release();
+    ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
+    waitForBackgroundWork();
+    const QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(after.size(), before.size() + 1) << "no picture, or a part left";
+    EXPECT_EQ(folder + QLatin1Char('/') + (QSet<QString>(after.begin(), after.end()) -
+                                           QSet<QString>(before.begin(), before.end()))
+                                              .values()
+                                              .value(0),
+              storing.first());
+    const QColor stored = QImage(storing.first()).pixelColor(5, 5);
+    EXPECT_TRUE(stored.blue() > 240 && stored.red() < 16) << stored.name().toStdString();
+    EXPECT_EQ(modals.count(), 1) << "no message after the stores";
+
+    viewer->buttonClicked(2);
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(file(details[0], questionfolder::kAnswer))).contains(storing.first()));
 }

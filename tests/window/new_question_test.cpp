@@ -1,0 +1,251 @@
+// Starting a new question in the capture window while the wizard holds one
+// not yet saved asks first, 否 by default: 否 (and Escape, and Enter on the
+// real box) keeps the question whole, its answer, attributes and pasted
+// picture, and the cutter as it was; 是 makes the new question.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CaptureFixture.h"
+#include "capture/cutter/imageCut.h"
+#include "capture/cutter/showRectWidget.h"
+#include "capture/question/QFillInfo.h"
+#include "capture/question/QTopicEdit.h"
+#include "capture/question/QTopicInfo.h"
+#include "capture/question/TextEdit.h"
+#include "capture/window/QImportTopic.h"
+#include "core/Settings.h"
+#include "support/AnswerPictures.h"
+#include "support/WaitFor.h"
+#include "ui/Modal.h"
+#include "ui/QMessageBoxBase.h"
+
+namespace {
+
+const QString kStartQuestion = QStringLiteral("当前题目尚未保存，新建题目后将丢失，是否新建题目？");
+
+// A way of starting a new question, in the composition mode it belongs to.
+struct Start {
+    const char* name;
+    int mode;
+    bool cutter;  // through the cutter's action bar (a selection is drawn first)
+    std::function<void(QImportTopic&)> run;
+};
+
+const Start kStarts[] = {
+    {"新建题目(F1)", 0, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut1(); }},
+    {"接上一题(F2)", 0, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut2(); }},
+    {"新建题目(Enter)", 1, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut4(); }},
+    {"a screen capture's report", 0, false,
+     [](QImportTopic& w) {
+         ScreenReport saved;
+         saved.kind = ScreenReport::Kind::Saved;
+         saved.path = QStringLiteral("tmp/shot.png");
+         w.screen_finished(saved);
+     }},
+};
+
+class NewQuestion : public CaptureTest {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        ASSERT_TRUE(numberedPicture(800, 600, 42).save(QStringLiteral("documents/1.png")));
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral("tmp")));
+        ASSERT_TRUE(numberedPicture(300, 200, 9).save(QStringLiteral("tmp/shot.png")));
+    }
+
+    void open(int mode)
+    {
+        setIniValue(QStringLiteral("import_mode"), mode);
+        window = std::make_unique<QImportTopic>();
+        window->resize(1200, 800);
+        window->show();
+        QApplication::processEvents();
+        imageCut* cutter = window->cutter();
+        ASSERT_TRUE(waitFor([cutter] { return !cutter->filePath().isEmpty() && !cutter->isLoading(); }));
+    }
+
+    // Draws a selection over the page; the action bar shows.
+    void select()
+    {
+        imageCut* cutter = window->cutter();
+        window->tabs()->setCurrentIndex(0);
+        const QPoint from(cutter->width() / 4, cutter->height() / 4);
+        const QPoint to(cutter->width() * 3 / 4, cutter->height() * 3 / 4);
+        auto mouse = [cutter](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(cutter->mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(cutter, &e);
+        };
+        mouse(QEvent::MouseMove, from, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        ASSERT_FALSE(cutter->selection().isEmpty());
+        ASSERT_TRUE(cutter->actionBar()->isVisible());
+    }
+
+    // A cut made a question, half done in the wizard: attributes, the
+    // answer typed and a picture pasted into it.
+    void halfDoneQuestion()
+    {
+        select();
+        window->cutter()->actionBar()->button(3)->click();
+        QTopicEdit* wizard = window->wizard();
+        ASSERT_EQ(wizard->step(), QTopicEdit::QuestionStep);
+        wizard->fillInfo()->form()->pointLine()->setText(QStringLiteral("一元一次方程"));
+        wizard->nextButton()->click();
+        wizard->nextButton()->click();
+        ASSERT_EQ(wizard->step(), QTopicEdit::AnswerStep);
+        QTextEdit* text = wizard->answerEditor()->textEdit();
+        text->setPlainText(QStringLiteral("x = 4"));
+        text->moveCursor(QTextCursor::End);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("image/png"), png);
+        QApplication::clipboard()->setMimeData(mime);
+        text->paste();
+        ASSERT_TRUE(answerpictures::stored(*wizard->answerEditor()));
+        pending = window->createdRecord().detail_path;
+        folder = questionfolder::folder(ctx()->user_folder, pending).value();
+        files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(files.size(), 4) << "original, question, wrong answer and the pasted picture";
+        answer = text->toHtml();
+    }
+
+    // The half-done question is still in the wizard, whole.
+    void expectKept()
+    {
+        QTopicEdit* wizard = window->wizard();
+        EXPECT_EQ(window->createdRecord().detail_path, pending);
+        EXPECT_EQ(wizard->step(), QTopicEdit::AnswerStep);
+        EXPECT_EQ(wizard->fillInfo()->form()->pointLine()->text(), QStringLiteral("一元一次方程"));
+        EXPECT_EQ(wizard->answerEditor()->textEdit()->toHtml(), answer);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), files);
+        EXPECT_EQ(window->unstoredFolders(), QStringList{folder});
+        EXPECT_TRUE(storedQuestions().empty());
+    }
+
+    std::unique_ptr<QImportTopic> window;
+    std::string pending;
+    QString folder;
+    QStringList files;
+    QString answer;
+};
+
+}  // namespace
+
+TEST_F(NewQuestion, StartingOneWithAQuestionPendingAsksFirst)
+{
+    for (const Start& start : kStarts) {
+        for (const int reply : {0, static_cast<int>(QMessageBoxBase::Closed), 1}) {
+            SCOPED_TRACE(std::string(start.name) + (reply == 1 ? ", 是" : reply == 0 ? ", 否" : ", Escape"));
+            open(start.mode);
+            halfDoneQuestion();
+            if (start.cutter)
+                select();
+            const QRect selection = window->cutter()->selection();
+            modals.clear();
+            modals.setAnswer(reply);
+
+            start.run(*window);
+            ASSERT_EQ(modals.count(), 1);
+            EXPECT_EQ(modals.last().messageKind, 1);
+            EXPECT_EQ(modals.last().text, kStartQuestion);
+            if (reply != 1) {
+                expectKept();
+                if (start.cutter) {
+                    EXPECT_EQ(window->cutter()->selection(), selection) << "the cut stays to be made";
+                    EXPECT_TRUE(window->cutter()->actionBar()->isVisible());
+                }
+                continue;
+            }
+            // 是: the new question replaces it in the wizard, as ever.
+            EXPECT_NE(window->createdRecord().detail_path, pending);
+            EXPECT_EQ(window->wizard()->step(), QTopicEdit::QuestionStep);
+            EXPECT_EQ(window->tabs()->currentIndex(), 1);
+            EXPECT_TRUE(window->wizard()->answerEditor()->textEdit()->toPlainText().isEmpty());
+            EXPECT_EQ(window->unstoredFolders().size(), 2);
+        }
+    }
+}
+
+// On the real box Enter answers 否.
+TEST_F(NewQuestion, EnterOnTheRealBoxKeepsTheQuestion)
+{
+    open(0);
+    halfDoneQuestion();
+    select();
+    const modal::Handler recorder = modal::setHandler(nullptr);
+    const auto restore = qScopeGuard([&recorder] { modal::setHandler(recorder); });
+    QString asked;
+    auto* poll = new QTimer;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box->isVisible()) {
+            poll->stop();
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("是否")))
+                    asked = label->text();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        } else if (clock.elapsed() > 10000) {
+            poll->stop();
+        }
+    });
+    poll->start(5);
+    window->cutter()->actionBar()->Shortcut1();
+    QApplication::processEvents();
+    delete poll;
+
+    EXPECT_EQ(asked, kStartQuestion);
+    expectKept();
+}
+
+// With nothing pending (none yet, or the last one saved) nothing is asked.
+TEST_F(NewQuestion, NothingPendingAsksNothing)
+{
+    open(0);
+    select();
+    modals.clear();
+    window->cutter()->actionBar()->Shortcut1();
+    EXPECT_EQ(modals.count(), 0);
+    ASSERT_EQ(window->wizard()->step(), QTopicEdit::QuestionStep);
+    QTopicEdit* wizard = window->wizard();
+    wizard->nextButton()->click();
+    wizard->nextButton()->click();
+    wizard->completeButton()->click();
+    ASSERT_EQ(wizard->step(), QTopicEdit::NoQuestion);
+    ASSERT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+
+    select();
+    window->cutter()->actionBar()->Shortcut1();
+    EXPECT_EQ(modals.count(), 0);
+    EXPECT_EQ(wizard->step(), QTopicEdit::QuestionStep);
+}
