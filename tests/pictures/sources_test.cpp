@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSet>
@@ -12,7 +13,10 @@
 #include <QToolButton>
 #include <QTransform>
 #include <QUdpSocket>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -445,4 +449,25 @@ TEST_F(ScreenSource, AStartThatFailsIsReported)
         EXPECT_TRUE(modals.last().text.startsWith(QStringLiteral("启动截屏失败 "))) << modals.last().text.toStdString();
         EXPECT_TRUE(portFree());
     }
+}
+
+// A stored answer picture is a file like its neighbours in the question's
+// folder: the mode a file made there gets, under the umask in force.
+TEST_F(PictureSources, StoredPicturesGetTheModeOfTheirNeighbours)
+{
+    const mode_t before = ::umask(027);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0);
+    };
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("item/7/q-mode")));
+    const auto slot = answerpicture::reserve(QStringLiteral("7"), QStringLiteral("q-mode"), QStringLiteral("png"), 7);
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(answerpicture::store(pictures::flat(8, 8, Qt::red), *slot));
+    QFile neighbour(QFileInfo(slot->name()).path() + QStringLiteral("/answer_right.html"));
+    ASSERT_TRUE(neighbour.open(QIODevice::WriteOnly));
+    neighbour.close();
+    EXPECT_EQ(modeOf(slot->name()), mode_t(0640));
+    EXPECT_EQ(modeOf(slot->name()), modeOf(neighbour.fileName()));
 }
