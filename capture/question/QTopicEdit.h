@@ -28,7 +28,11 @@ class TextEdit;
 //   2 错解       the wrong answer, a second editor on the same capture;
 //                下一步 writes "answer_wrong.jpg";
 //   3 答案与解析  the rich-text answer; 完成 writes "answer_right.html"
-//                (UTF-8) and inserts the record.
+//                (UTF-8) and inserts the record. 取消 on its wait for
+//                pasted pictures ("正在保存粘贴的图片") saves nothing: the
+//                wizard stays at step 3, the pictures go on being stored.
+// Each file is written whole in place of the one there or not at all
+// (platform::replaceWhole: part file, flushed, one rename).
 // Step 0 is "no question": only the hint "请抽取题目" shows.
 //
 // How the capture window drives it, for each question:

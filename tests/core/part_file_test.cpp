@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -53,28 +55,65 @@ const bool kUnnamed[] = {true, false};
 
 }  // namespace
 
+// The disk full after 64 bytes, as the part's write seam says it or as the
+// process's file-size limit makes it (SIGXFSZ ignored: the write fails).
+class DiskFullAt64 {
+public:
+    explicit DiskFullAt64(bool byLimit) : byLimit_(byLimit)
+    {
+        if (!byLimit_) {
+            platform::partfile::setWriteFault([](qint64 offset, qint64 bytes) { return offset + bytes <= 64; });
+            return;
+        }
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
+        rlimit limit = oldLimit_;
+        limit.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~DiskFullAt64()
+    {
+        if (!byLimit_) {
+            platform::partfile::setWriteFault(nullptr);
+            return;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    DiskFullAt64(const DiskFullAt64&) = delete;
+    DiskFullAt64& operator=(const DiskFullAt64&) = delete;
+
+private:
+    bool byLimit_;
+    rlimit oldLimit_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+};
+
 TEST_F(PartFileTest, AFailedWriteLeavesTheOldFileByteForByte)
 {
     const QByteArray old(75, 'o');
     const QByteArray fresh(200, 'n');
-    for (const bool unnamed : kUnnamed) {
-        SCOPED_TRACE(unnamed ? "unnamed part" : "named part");
-        platform::partfile::setUnnamedParts(unnamed);
-        const QString target = path("answer_right.html");
-        QFile::remove(target);
-        ASSERT_TRUE(platform::writeWhole(target, old));
-        // The disk fills after 64 bytes.
-        platform::partfile::setWriteFault([](qint64 offset, qint64 bytes) { return offset + bytes <= 64; });
-        QString error;
-        EXPECT_FALSE(platform::replaceWhole(target, fresh, &error));
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(bytesOf(target), old);
-        EXPECT_EQ(entries(), QStringList{QStringLiteral("answer_right.html")}) << "no part left";
+    for (const bool byLimit : {false, true}) {
+        for (const bool unnamed : kUnnamed) {
+            SCOPED_TRACE(std::string(byLimit ? "file-size limit" : "write seam") +
+                         (unnamed ? ", unnamed part" : ", named part"));
+            platform::partfile::setUnnamedParts(unnamed);
+            const QString target = path("answer_right.html");
+            QFile::remove(target);
+            ASSERT_TRUE(platform::writeWhole(target, old));
+            QString error;
+            {
+                DiskFullAt64 full(byLimit);
+                EXPECT_FALSE(platform::replaceWhole(target, fresh, &error));
+            }
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(bytesOf(target), old);
+            EXPECT_EQ(entries(), QStringList{QStringLiteral("answer_right.html")}) << "no part left";
 
-        platform::partfile::setWriteFault(nullptr);
-        EXPECT_TRUE(platform::replaceWhole(target, fresh));
-        EXPECT_EQ(bytesOf(target), fresh);
-        EXPECT_EQ(entries(), QStringList{QStringLiteral("answer_right.html")});
+            EXPECT_TRUE(platform::replaceWhole(target, fresh));
+            EXPECT_EQ(bytesOf(target), fresh);
+            EXPECT_EQ(entries(), QStringList{QStringLiteral("answer_right.html")});
+        }
     }
 }
 
