@@ -184,20 +184,24 @@ TEST_F(Templates, AnswersDocumentCarriesAttributesAndTheAnswerText)
     EXPECT_EQ(doc.pictureCount(), 1);
 }
 
-TEST_F(Templates, AnswersDocumentShowsAFourMegabyteTestPointCut)
+TEST_F(Templates, AnswersDocumentShowsStoredValuesOfMegabytesCut)
 {
+    const std::string huge(4 * 1024 * 1024, 'x');
+    const QString shown = QString(kShownTextChars, QLatin1Char('x')) + QStringLiteral("…");
     exporter.options = 4;
-    _answer_t a = answer(5, "解答题", "<html><body>答</body></html>");
-    a.point = std::string(4 * 1024 * 1024, 'x');
+    exporter.subject = huge;
+    _answer_t a = answer(5, huge.c_str(), "<html><body>答</body></html>");
+    a.point = huge;
     exporter.answers = {a};
     ASSERT_EQ(exporter.exportAnswer(err), 0) << err;
     inspect::Docx doc;
     ASSERT_TRUE(doc.open(QString::fromStdString(exporter.answerPath)));
     const QStringList p = doc.paragraphs();
-    const int at = p.indexOf(QStringLiteral("编号：5"));
-    ASSERT_GE(at, 0);
-    ASSERT_LT(at + 1, p.size());
-    EXPECT_EQ(p[at + 1], QString(kShownTextChars, QLatin1Char('x')) + QStringLiteral("… "));
+    ASSERT_GE(p.size(), 6);
+    EXPECT_EQ(p[1], QStringLiteral("初一上学期") + shown + QStringLiteral("　答案与解析"));
+    EXPECT_EQ(p[3], QStringLiteral("一、") + shown);
+    EXPECT_EQ(p[4], QStringLiteral("编号：5"));
+    EXPECT_EQ(p[5], shown + QLatin1Char(' '));
 }
 
 TEST_F(Templates, RedoDocumentShowsTheExportTimeInChinaTime)
