@@ -217,8 +217,9 @@ const char* WordProcessing2::noWordText()
 
 QString WordProcessing2::heading(const char* word) const
 {
-    return QStringLiteral("%1%2%3%4").arg(fromUtf8(cutForShow(grade)), fromUtf8(cutForShow(term)),
-                                          fromUtf8(cutForShow(subject)), QString::fromUtf8(word));
+    return QStringLiteral("%1%2%3%4")
+        .arg(fromUtf8(cutForShow(grade)), fromUtf8(cutForShow(term)), fromUtf8(cutForShow(subject)),
+             QString::fromUtf8(word));
 }
 
 int WordProcessing2::exportTopic(std::string& err)

@@ -5,7 +5,7 @@ class QTextTableFormat;
 
 namespace tinyxml2 {
 class XMLElement;
-}
+}  // namespace tinyxml2
 
 namespace docx {
 

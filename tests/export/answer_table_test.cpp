@@ -177,8 +177,9 @@ TEST(AnswerTable, EachCellEdgeKeepsItsWidthStyleAndColour)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
-        const Tables tables(converted(QStringLiteral("<table cellspacing=\"0\"><tr><td style=\"%1\">格</td></tr></table>")
-                                          .arg(QLatin1String(c.style))));
+        const Tables tables(
+            converted(QStringLiteral("<table cellspacing=\"0\"><tr><td style=\"%1\">格</td></tr></table>")
+                          .arg(QLatin1String(c.style))));
         const Cell* cell = tables.cell(QStringLiteral("格"));
         ASSERT_NE(cell, nullptr);
         ASSERT_TRUE(cell->hasBorders);
@@ -226,9 +227,9 @@ TEST(AnswerTable, TransparentParagraphKeepsTheCellColourAndOtherBackgroundsStay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paragraph);
-        const Tables tables(converted(
-            QStringLiteral("<table><tr><td bgcolor=\"#b4c7dc\"><p style=\"%1\">格</p></td></tr></table>")
-                .arg(QLatin1String(c.paragraph))));
+        const Tables tables(
+            converted(QStringLiteral("<table><tr><td bgcolor=\"#b4c7dc\"><p style=\"%1\">格</p></td></tr></table>")
+                          .arg(QLatin1String(c.paragraph))));
         const Cell* cell = tables.cell(QStringLiteral("格"));
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->fill, c.fill);

@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 
 #include "DocxInspect.h"
-#include "core/Format.h"
 #include "ExportFixture.h"
+#include "core/Format.h"
 #include "export/MSword.h"
 #include "export/WordProcessing2.h"
 #include "export/office/Soffice.h"
