@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 
+#include "core/Format.h"
 #include "export/docx/WordProcessingMerger.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string attributeLine(int options, const _answer_t& a)
     std::string line;
     for (int bit = 0; bit < 6; ++bit) {
         if (options & (1 << bit)) {
-            line += *fields[bit];
+            line += cutForShow(*fields[bit]);
             line += ' ';
         }
     }
@@ -117,9 +118,9 @@ void WordProcessing::writeDocument(Kind kind)
     m.setClipboardValue("_header", "appName", appName);
     m.setClipboardValue("main", "title", title);
     m.setClipboardValue("main", "appName", appName);
-    m.setClipboardValue("main", "grade", grade);
-    m.setClipboardValue("main", "term", term);
-    m.setClipboardValue("main", "subject", subject);
+    m.setClipboardValue("main", "grade", cutForShow(grade));
+    m.setClipboardValue("main", "term", cutForShow(term));
+    m.setClipboardValue("main", "subject", cutForShow(subject));
     if (kind == Kind::Reappear)
         m.setClipboardValue("main", "time", static_cast<double>(std::time(nullptr)) + kChinaOffsetSeconds);
     m.paste("main");
@@ -129,7 +130,7 @@ void WordProcessing::writeDocument(Kind kind)
     const auto headingFor = [&](const std::string& type) {
         if (type == previousType)
             return;
-        m.setClipboardValue("questiontype_item", "questiontype", getChineseNumber(heading) + type);
+        m.setClipboardValue("questiontype_item", "questiontype", getChineseNumber(heading) + cutForShow(type));
         m.paste("questiontype_item");
         ++heading;
         previousType = type;

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "export/docx/ClearBackground.h"
 #include "export/docx/HtmlTables.h"
 
 namespace docx {
@@ -216,8 +217,20 @@ private:
         open_.push_back(entry);
         if (tag.name == QLatin1String("td") || tag.name == QLatin1String("th"))
             put(raw, tables_.addCell(raw));
+        else if (blockElements().contains(tag.name) && !entry.table && tag.name != QLatin1String("tr") && inCell())
+            put(withoutClearBackground(raw));
         else
             put(raw);
+    }
+
+    // Whether a table cell is open (below the element just opened).
+    bool inCell() const
+    {
+        for (size_t k = open_.size() - 1; k-- > 0;) {
+            if (open_[k].name == QLatin1String("td") || open_[k].name == QLatin1String("th"))
+                return true;
+        }
+        return false;
     }
 
     void endTag(const Tag& tag)

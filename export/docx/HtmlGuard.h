@@ -16,8 +16,12 @@
 //   cells keeps only the columns in which some cell starts (the spans are
 //   counted over those); no span exceeds kMaxSpan (Word's column limit).
 //
+// A paragraph within a table cell loses a background of no colour
+// (ClearBackground.h): Qt's HTML reader would let it clear the cell's own
+// colour, which the editor shows.
+//
 // Well-formed HTML within these bounds (all the editor writes) is returned
-// unchanged.
+// unchanged but for those backgrounds.
 namespace docx {
 
 constexpr int kMaxElementDepth = 32;

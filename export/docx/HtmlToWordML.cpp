@@ -18,6 +18,8 @@
 
 #include "export/docx/HtmlGuard.h"
 #include "export/docx/Media.h"
+#include "export/docx/PaperColour.h"
+#include "export/docx/TableBorders.h"
 #include "platform/DocumentPicture.h"
 #include "platform/ProgramDocument.h"
 
@@ -30,8 +32,6 @@ namespace {
 constexpr int kMaxTwips = 31680;
 // Word's font sizes run from 1 to 1638 points.
 constexpr int kMaxHalfPoints = 3276;
-// Word's widest table border, 12 points, in eighths of a point.
-constexpr int kMaxBorderEighths = 96;
 // Word's largest page side, 22 inches, in EMU: no picture is laid out
 // taller.
 constexpr long kMaxPictureHeight = 22L * 914400;
@@ -63,26 +63,6 @@ int spacing(qreal px)
 double pictureSide(double px)
 {
     return std::isfinite(px) && px > 0 ? std::min(px, kMaxSide) : 0;
-}
-
-// The colour a brush paints on white paper, as the editor shows it:
-// "RRGGBB", or empty where it paints nothing (no brush, a fully transparent
-// colour, or a brush of a picture or gradient, which has no one colour). A
-// partly transparent colour is blended over white. Every colour written
-// (text, background, cell, border) is taken through here: a transparent
-// background written without its alpha would print as a black bar.
-QString paperColour(const QBrush& brush)
-{
-    if (brush.style() < Qt::SolidPattern || brush.style() > Qt::DiagCrossPattern)
-        return QString();
-    const QColor c = brush.color().toRgb();
-    if (!c.isValid() || c.alpha() == 0)
-        return QString();
-    const double alpha = c.alphaF();
-    const auto overWhite = [alpha](int channel) {
-        return static_cast<int>(std::lround(channel * alpha + 255.0 * (1.0 - alpha)));
-    };
-    return QColor(overWhite(c.red()), overWhite(c.green()), overWhite(c.blue())).name().mid(1).toUpper();
 }
 
 QString alignmentOf(Qt::Alignment a)
@@ -287,21 +267,7 @@ XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)
     tblW->SetAttribute("w:type", "auto");
     if (!alignmentOf(tf.alignment()).isEmpty())
         addValue(tblPr, "w:jc", alignmentOf(tf.alignment()));
-    // A border without a brush is black; one of a transparent colour is not
-    // drawn.
-    const QString borderColour = tf.borderBrush().style() == Qt::NoBrush ? QStringLiteral("000000")
-                                                                         : paperColour(tf.borderBrush());
-    if (tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None && !borderColour.isEmpty()) {
-        XMLElement* borders = addElement(tblPr, "w:tblBorders");
-        const int eighths = bounded(tf.border() * 6, 2, kMaxBorderEighths, 2);  // px -> 1/8 pt
-        for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
-            XMLElement* e = addElement(borders, side);
-            e->SetAttribute("w:val", "single");
-            e->SetAttribute("w:sz", eighths);
-            e->SetAttribute("w:space", 0);
-            e->SetAttribute("w:color", borderColour.toUtf8().constData());
-        }
-    }
+    addTableBorders(tblPr, tf);
     XMLElement* grid = addElement(tbl, "w:tblGrid");
     for (int c = 0; c < columns; ++c)
         addElement(grid, "w:gridCol")->SetAttribute("w:w", static_cast<int64_t>(columnWidth / kEmuPerTwip));
@@ -324,6 +290,8 @@ XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)
                 if (!covered)
                     merge->SetAttribute("w:val", "restart");
             }
+            if (tcell.isValid())
+                addCellBorders(tcPr, tcell.format().toTableCellFormat(), tf);
             if (tcell.isValid() && !covered)
                 cell(tc, tcell, columnWidth * span, depth);
             else

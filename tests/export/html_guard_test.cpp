@@ -112,6 +112,20 @@ TEST(HtmlGuard, PagesOfTheEditorPassUnchanged)
     EXPECT_EQ(docx::guardHtml(html), html);
 }
 
+TEST(HtmlGuard, ParagraphsInCellsLoseOnlyTheirTransparentBackgrounds)
+{
+    const QString html = QStringLiteral(
+        "<p style=\"background: transparent\">外</p><table><tr><td bgcolor=\"#b4c7dc\" style=\"background: "
+        "transparent\"><p style=\"margin:0; background: transparent; color:red\">甲</p>"
+        "<div style='background-color:rgba(1,2,3,0)'>乙</div><p style=\"background:#ff0000\">丙</p>"
+        "<span style=\"background: transparent\">丁</span></td></tr></table>");
+    EXPECT_EQ(docx::guardHtml(html),
+              QStringLiteral("<p style=\"background: transparent\">外</p><table><tr><td bgcolor=\"#b4c7dc\" "
+                             "style=\"background: transparent\"><p style=\"margin:0; color:red\">甲</p>"
+                             "<div style=''>乙</div><p style=\"background:#ff0000\">丙</p>"
+                             "<span style=\"background: transparent\">丁</span></td></tr></table>"));
+}
+
 TEST(HtmlGuard, SpansReachingPastTheTableKeepOnlyItsRealColumns)
 {
     // Five cells: the first row's span ends where the second row's cells

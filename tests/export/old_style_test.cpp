@@ -16,6 +16,7 @@
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
+#include "core/Format.h"
 #include "export/MSword.h"
 #include "export/WordProcessing2.h"
 #include "export/office/Soffice.h"
@@ -118,6 +119,15 @@ TEST_F(OldStyle, AnswersPageHoldsTheParagraphsOfEachAnswerOnly)
         EXPECT_TRUE(words.contains(QStringLiteral("甲段")));
         EXPECT_FALSE(words.contains(QStringLiteral("表格文字")));
     }
+}
+
+TEST_F(OldStyle, AnswersPageHeadingShowsAStoredNameOfMegabytesCut)
+{
+    exporter.subject = std::string(4 * 1024 * 1024, 'x');
+    const QString page = exporter.answerPage();
+    EXPECT_TRUE(page.contains(QStringLiteral("<h2>初一上学期") + QString(kShownTextChars, QLatin1Char('x')) +
+                              QStringLiteral("…答案</h2>")));
+    EXPECT_LT(page.size(), 2000);
 }
 
 // The picture boxes of a PDF as poppler's pdftohtml lays them out, and the

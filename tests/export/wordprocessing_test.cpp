@@ -10,6 +10,7 @@
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
+#include "core/Format.h"
 #include "export/WordProcessing.h"
 
 namespace {
@@ -46,6 +47,16 @@ TEST(AttributeLine, OneFieldPerBitInBitOrderEachFollowedByABlank)
     };
     for (const auto& [options, line] : cases)
         EXPECT_EQ(attributeLine(options, a), line) << options;
+}
+
+TEST(AttributeLine, StoredValuesOfMegabytesAreCutBeforeTheyAreLaidOut)
+{
+    _answer_t a;
+    a.score = "5分";
+    a.point = std::string(4 * 1024 * 1024, 'x');
+    a.remark = std::string(4 * 1024 * 1024 - 2, 'y') + "再";
+    const std::string line = attributeLine(1 | 4 | 32, a);
+    EXPECT_EQ(line, "5分 " + std::string(kShownTextChars, 'x') + "… " + std::string(kShownTextChars, 'y') + "… ");
 }
 
 TEST(BlankLines, KeptWithinOneToTwenty)
@@ -171,6 +182,26 @@ TEST_F(Templates, AnswersDocumentCarriesAttributesAndTheAnswerText)
     EXPECT_TRUE(p.contains(QStringLiteral("表格丁")));
     EXPECT_EQ(p.mid(p.size() - 4), (QStringList{"编号：8", "5分 计算错误 ", "二", ""}));
     EXPECT_EQ(doc.pictureCount(), 1);
+}
+
+TEST_F(Templates, AnswersDocumentShowsStoredValuesOfMegabytesCut)
+{
+    const std::string huge(4 * 1024 * 1024, 'x');
+    const QString shown = QString(kShownTextChars, QLatin1Char('x')) + QStringLiteral("…");
+    exporter.options = 4;
+    exporter.subject = huge;
+    _answer_t a = answer(5, huge.c_str(), "<html><body>答</body></html>");
+    a.point = huge;
+    exporter.answers = {a};
+    ASSERT_EQ(exporter.exportAnswer(err), 0) << err;
+    inspect::Docx doc;
+    ASSERT_TRUE(doc.open(QString::fromStdString(exporter.answerPath)));
+    const QStringList p = doc.paragraphs();
+    ASSERT_GE(p.size(), 6);
+    EXPECT_EQ(p[1], QStringLiteral("初一上学期") + shown + QStringLiteral("　答案与解析"));
+    EXPECT_EQ(p[3], QStringLiteral("一、") + shown);
+    EXPECT_EQ(p[4], QStringLiteral("编号：5"));
+    EXPECT_EQ(p[5], shown + QLatin1Char(' '));
 }
 
 TEST_F(Templates, RedoDocumentShowsTheExportTimeInChinaTime)
