@@ -351,13 +351,11 @@ TEST_F(AnswerEditor, TheNextAnswerAfterAPasteStartsInTheEditorsOwnFormat)
         ASSERT_TRUE(used.textEdit()->toPlainText().contains(QStringLiteral("答案是 42")));
         ASSERT_EQ(formatAt(used, 0).fontPointSize(), 10);
         c.next(used);
-        EXPECT_EQ(used.sizeBox()->currentText(), fresh.sizeBox()->currentText());
-        EXPECT_EQ(used.fontBox()->currentText(), fresh.fontBox()->currentText());
+        EXPECT_EQ(used.sizeBox()->currentText().toStdString(), fresh.sizeBox()->currentText().toStdString());
+        EXPECT_EQ(used.fontBox()->currentText().toStdString(), fresh.fontBox()->currentText().toStdString());
         typeText(used.textEdit(), QStringLiteral("abc"));
-        const QTextCharFormat typed = formatAt(used, 0);
-        EXPECT_EQ(typed.fontPointSize(), formatAt(fresh, 0).fontPointSize());
-        EXPECT_EQ(typed.fontFamily(), formatAt(fresh, 0).fontFamily());
-        EXPECT_EQ(typed.font(), formatAt(fresh, 0).font());
+        EXPECT_EQ(formatAt(used, 0).font().toString().toStdString(),
+                  formatAt(fresh, 0).font().toString().toStdString());
     }
 }
 
