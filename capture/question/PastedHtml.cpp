@@ -17,14 +17,51 @@ namespace {
 
 const QChar kBeyond = QChar::ObjectReplacementCharacter;
 
-// A comment, a style sheet, or a tag (quoted values may hold '>'). The
-// possessive repeats keep every try linear.
-const QRegularExpression& token()
+bool isAsciiLetter(QChar c)
 {
-    static const QRegularExpression re(
-        QStringLiteral("<!--.*?-->|<style\\b[^>]*+>.*?</style\\s*>|<([a-zA-Z][^\\s/>]*+)(?:[^>\"']++|\"[^\"]*+\"|'[^']*+')*+>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return re;
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// The name of the tag opening at `at` ("<name ..."), as it is written.
+QString tagName(const QString& html, int at)
+{
+    int end = at + 1;
+    while (end < html.size() && (html[end].isLetterOrNumber() || html[end] == QLatin1Char('-')))
+        ++end;
+    return html.mid(at + 1, end - at - 1);
+}
+
+// One past the '>' that ends the tag opening at `at` (a quoted value may
+// hold '>'); -1 where none does.
+int tagEnd(const QString& html, int at)
+{
+    QChar quote;
+    for (int i = at + 1; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// One past the end of what opens at `at` and ends with `close` (a comment,
+// a style sheet); the end of the page where nothing closes it.
+int closedBy(const QString& html, int at, const QString& close)
+{
+    const int found = html.indexOf(close, at, Qt::CaseInsensitive);
+    if (found < 0)
+        return html.size();
+    if (!close.endsWith(QLatin1Char('>'))) {
+        const int end = html.indexOf(QLatin1Char('>'), found);
+        return end < 0 ? html.size() : end + 1;
+    }
+    return found + close.size();
 }
 
 const QRegularExpression& sourceAttribute()
@@ -45,7 +82,7 @@ const QRegularExpression& styleAttribute()
 const QRegularExpression& transparentBackground()
 {
     static const QRegularExpression re(
-        QStringLiteral("background(?:-color)?\\s*:\\s*transparent\\s*(?:!\\s*important\\s*)?;?"),
+        QStringLiteral("(?<![-\\w])background(?:-color)?\\s*:\\s*transparent\\s*(?:!\\s*important\\s*)?(?:;|(?=[\"'}]|$))"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -138,7 +175,9 @@ Prepared prepare(const QString& html, int bound, const std::function<Claim(const
     QString& out = prepared.html;
     out.reserve(html.size());
     Pictures pictures(bound, claimOf);
-    const auto text = [&out](const QStringRef& part) {
+    // The text between tags, without the page's own U+FFFC.
+    const auto text = [&out, &html](int from, int to) {
+        const QStringRef part = html.midRef(from, to - from);
         if (!part.contains(kBeyond)) {
             out += part;
             return;
@@ -148,26 +187,42 @@ Prepared prepare(const QString& html, int bound, const std::function<Claim(const
                 out += c;
         }
     };
+    // Each character is looked at a bounded number of times: a tag without
+    // an end leaves the rest of the page as it is.
     int from = 0;
-    auto it = token().globalMatch(html);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        text(html.midRef(from, m.capturedStart() - from));
-        from = m.capturedEnd();
-        const QString found = m.captured();
-        const QString name = m.captured(1);
-        if (found.startsWith(QLatin1String("<!--")))
-            out += found;
-        else if (name.isEmpty())
-            out += withoutTransparent(found);  // a style sheet
-        else if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) != 0)
-            out += cleanedTag(found);
-        else if (pictures.keeps(found))
-            out += found;
+    for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), from)) {
+        if (at + 1 >= html.size() || !(isAsciiLetter(html[at + 1]) || html.midRef(at, 4) == QLatin1String("<!--"))) {
+            text(from, at + 1);
+            from = at + 1;
+            continue;
+        }
+        text(from, at);
+        if (html.midRef(at, 4) == QLatin1String("<!--")) {
+            from = closedBy(html, at + 4, QStringLiteral("-->"));
+            out += html.midRef(at, from - at);
+            continue;
+        }
+        const QString name = tagName(html, at);
+        if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
+            from = closedBy(html, at, QStringLiteral("</style"));
+            out += withoutTransparent(html.mid(at, from - at));
+            continue;
+        }
+        const int end = tagEnd(html, at);
+        if (end < 0) {
+            from = at;
+            break;
+        }
+        const QString tag = html.mid(at, end - at);
+        from = end;
+        if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) != 0)
+            out += cleanedTag(tag);
+        else if (pictures.keeps(tag))
+            out += tag;
         else
             out += kBeyond;
     }
-    text(html.midRef(from));
+    text(from, html.size());
     prepared.beyond = pictures.beyond();
     return prepared;
 }

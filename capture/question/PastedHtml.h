@@ -21,7 +21,9 @@ class QTextDocument;
 //    colour of the table cell around it, where a browser shows the cell's
 //    colour through it. Declarations of a transparent background (style
 //    attributes and style sheets) go: nothing declared shows the same.
-// Comments are left as they are. Linear in the length of the page.
+// Comments are left as they are, as is the rest of a page from a tag that
+// never ends (Qt reads that rest as it reads it). Each character is looked
+// at a bounded number of times.
 namespace pastedhtml {
 
 struct Prepared {

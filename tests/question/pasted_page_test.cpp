@@ -22,6 +22,7 @@
 
 #include <vector>
 
+#include "capture/question/PastedHtml.h"
 #include "capture/question/TextEdit.h"
 #include "core/AppContext.h"
 #include "platform/DocumentPicture.h"
@@ -61,6 +62,55 @@ std::vector<QTextImageFormat> picturesOf(const QTextDocument* document)
 }
 
 }  // namespace
+
+// The page as Qt is to read it, with a bound of two pictures: what is left
+// as it is and what changes, and how many pictures are beyond the bound.
+TEST(PastedPage, PreparedPageTable)
+{
+    const QString mark(QChar::ObjectReplacementCharacter);
+    const struct {
+        const char* name;
+        QString page;
+        QString prepared;
+        int beyond;
+    } cases[] = {
+        {"within the bound", "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>", "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>", 0},
+        {"beyond, repeats and the mark",
+         "<img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"><img src=\"1.png\"><img src=\"3.png\">"
+         "<img src=\"mark\"><img src=\"4.png\" alt=\"a > b\">",
+         "<img src=\"1.png\"><img src=\"2.png\">" + mark + "<img src=\"1.png\">" + mark + "<img src=\"mark\">" + mark, 2},
+        {"refused ones do not count before the bound",
+         "<img src=\"http://x/a.png\"><img src=\"1.png\"><img src=\"2.png\"><img src=\"http://x/b.png\">",
+         "<img src=\"http://x/a.png\"><img src=\"1.png\"><img src=\"2.png\">" + mark, 1},
+        {"entities undone", "<img src=\"a&amp;b.png\"><img src=\"a&#38;b.png\"><img src=\"c.png\"><img src=\"d.png\">",
+         "<img src=\"a&amp;b.png\"><img src=\"a&#38;b.png\"><img src=\"c.png\">" + mark, 1},
+        {"comments", "<!-- <img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"> --><img src=\"4.png\">",
+         "<!-- <img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"> --><img src=\"4.png\">", 0},
+        {"a comment without end", "<img src=\"1.png\"><!-- <img src=\"2.png\"><img src=\"3.png\">",
+         "<img src=\"1.png\"><!-- <img src=\"2.png\"><img src=\"3.png\">", 0},
+        {"a tag without end", "<img src=\"1.png\"><img src=\"2.png\"><p title=\"x><img src=\"3.png\">",
+         "<img src=\"1.png\"><img src=\"2.png\"><p title=\"x><img src=\"3.png\">", 0},
+        {"transparent backgrounds",
+         "<style>p { margin: 0; background: transparent }</style><p style=\"background-color: TRANSPARENT; color: red\">"
+         "<span style='background: transparent !important'>x</span> background: transparent</p>",
+         "<style>p { margin: 0; }</style><p style=\" color: red\"><span style=''>x</span> background: transparent</p>", 0},
+        {"only a whole transparent declaration goes",
+         "<p style=\"background: transparent url(a.png); -qt-background: transparent\">x</p>",
+         "<p style=\"background: transparent url(a.png); -qt-background: transparent\">x</p>", 0},
+        {"a coloured background stays", "<p style=\"background: #ff0\">x</p>", "<p style=\"background: #ff0\">x</p>", 0},
+        {"the page's own U+FFFC", "a" + mark + "b < c", "ab < c", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pastedhtml::Prepared prepared = pastedhtml::prepare(c.page, 2, [](const QString& name) {
+            if (name == QLatin1String("mark"))
+                return pastedhtml::Claim::AsIs;
+            return name.startsWith(QLatin1String("http:")) ? pastedhtml::Claim::Refused : pastedhtml::Claim::Stored;
+        });
+        EXPECT_EQ(prepared.html.toStdString(), c.prepared.toStdString());
+        EXPECT_EQ(prepared.beyond, c.beyond);
+    }
+}
 
 // LibreOffice's HTML of a table with a coloured and an uncoloured cell, as
 // Chromium copies it: the coloured cell keeps its colour, the other none.
