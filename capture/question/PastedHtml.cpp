@@ -66,9 +66,8 @@ int closedBy(const QString& html, int at, const QString& close)
 
 const QRegularExpression& sourceAttribute()
 {
-    static const QRegularExpression re(
-        QStringLiteral("[\\s\"'/]src\\s*=\\s*(?:\"([^\"]*+)\"|'([^']*+)'|([^\\s>]++))"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("[\\s\"'/]src\\s*=\\s*(?:\"([^\"]*+)\"|'([^']*+)'|([^\\s>]++))"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -82,7 +81,8 @@ const QRegularExpression& styleAttribute()
 const QRegularExpression& transparentBackground()
 {
     static const QRegularExpression re(
-        QStringLiteral("(?<![-\\w])background(?:-color)?\\s*:\\s*transparent\\s*(?:!\\s*important\\s*)?(?:;|(?=[\"'}]|$))"),
+        QStringLiteral(
+            "(?<![-\\w])background(?:-color)?\\s*:\\s*transparent\\s*(?:!\\s*important\\s*)?(?:;|(?=[\"'}]|$))"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -111,7 +111,11 @@ QString undoEntities(const QString& value)
         else if (e.startsWith(QLatin1Char('#')))
             code = e.mid(1).toUInt();
         else
-            code = e == QLatin1String("amp") ? '&' : e == QLatin1String("lt") ? '<' : e == QLatin1String("gt") ? '>' : e == QLatin1String("quot") ? '"' : '\'';
+            code = e == QLatin1String("amp")    ? '&'
+                   : e == QLatin1String("lt")   ? '<'
+                   : e == QLatin1String("gt")   ? '>'
+                   : e == QLatin1String("quot") ? '"'
+                                                : '\'';
         if (code > 0 && code <= 0x10FFFF)
             out += QString::fromUcs4(&code, 1);
         from = m.capturedEnd();

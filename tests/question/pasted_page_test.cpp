@@ -74,11 +74,13 @@ TEST(PastedPage, PreparedPageTable)
         QString prepared;
         int beyond;
     } cases[] = {
-        {"within the bound", "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>", "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>", 0},
+        {"within the bound", "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>",
+         "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>", 0},
         {"beyond, repeats and the mark",
          "<img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"><img src=\"1.png\"><img src=\"3.png\">"
          "<img src=\"mark\"><img src=\"4.png\" alt=\"a > b\">",
-         "<img src=\"1.png\"><img src=\"2.png\">" + mark + "<img src=\"1.png\">" + mark + "<img src=\"mark\">" + mark, 2},
+         "<img src=\"1.png\"><img src=\"2.png\">" + mark + "<img src=\"1.png\">" + mark + "<img src=\"mark\">" + mark,
+         2},
         {"refused ones do not count before the bound",
          "<img src=\"http://x/a.png\"><img src=\"1.png\"><img src=\"2.png\"><img src=\"http://x/b.png\">",
          "<img src=\"http://x/a.png\"><img src=\"1.png\"><img src=\"2.png\">" + mark, 1},
@@ -91,13 +93,16 @@ TEST(PastedPage, PreparedPageTable)
         {"a tag without end", "<img src=\"1.png\"><img src=\"2.png\"><p title=\"x><img src=\"3.png\">",
          "<img src=\"1.png\"><img src=\"2.png\"><p title=\"x><img src=\"3.png\">", 0},
         {"transparent backgrounds",
-         "<style>p { margin: 0; background: transparent }</style><p style=\"background-color: TRANSPARENT; color: red\">"
+         "<style>p { margin: 0; background: transparent }</style><p style=\"background-color: TRANSPARENT; color: "
+         "red\">"
          "<span style='background: transparent !important'>x</span> background: transparent</p>",
-         "<style>p { margin: 0; }</style><p style=\" color: red\"><span style=''>x</span> background: transparent</p>", 0},
+         "<style>p { margin: 0; }</style><p style=\" color: red\"><span style=''>x</span> background: transparent</p>",
+         0},
         {"only a whole transparent declaration goes",
          "<p style=\"background: transparent url(a.png); -qt-background: transparent\">x</p>",
          "<p style=\"background: transparent url(a.png); -qt-background: transparent\">x</p>", 0},
-        {"a coloured background stays", "<p style=\"background: #ff0\">x</p>", "<p style=\"background: #ff0\">x</p>", 0},
+        {"a coloured background stays", "<p style=\"background: #ff0\">x</p>", "<p style=\"background: #ff0\">x</p>",
+         0},
         {"the page's own U+FFFC", "a" + mark + "b < c", "ab < c", 0},
     };
     for (const auto& c : cases) {
@@ -155,10 +160,11 @@ TEST(PastedPage, APictureNotKeptIsTheSmallMarkWhateverItsSizeOnThePage)
     TextEdit edit(nullptr);
     edit.setPath(question);
     const QString sized = QStringLiteral("<img src=\"%1\" width=\"240\" height=\"250\" style=\"width: 240px\"/>");
-    pasteHtml(edit, QStringLiteral("<p>网上的图：") + sized.arg(QStringLiteral("http://127.0.0.1:1/photo.png")) +
-                        QStringLiteral("</p><p>坏的图：") +
-                        sized.arg(QUrl::fromLocalFile(QDir::current().absoluteFilePath(notPicture.fileName())).toString()) +
-                        QStringLiteral("</p>"));
+    pasteHtml(edit,
+              QStringLiteral("<p>网上的图：") + sized.arg(QStringLiteral("http://127.0.0.1:1/photo.png")) +
+                  QStringLiteral("</p><p>坏的图：") +
+                  sized.arg(QUrl::fromLocalFile(QDir::current().absoluteFilePath(notPicture.fileName())).toString()) +
+                  QStringLiteral("</p>"));
     ASSERT_TRUE(answerpictures::stored(edit));
     const std::vector<QTextImageFormat> pictures = picturesOf(edit.textEdit()->document());
     ASSERT_EQ(pictures.size(), 2u);
