@@ -3,12 +3,14 @@
 // pause of the window's event loop meanwhile (the longest time between two
 // turns of a 1 ms timer), for pastes of HTML naming N distinct tiny data:
 // pictures (as a copied web page or document with many formula pictures or
-// icons brings them), and how long the paste call itself took. A paste not
+// icons brings them), each in a paragraph of its own and all in one
+// paragraph, and how long the paste call itself took. A paste not
 // done within the limit is reported as such, with the longest pause until
 // then. Built from an older tree, the same
 // source measures its code.
 //
-// Usage: bench_paste_many [count ...] [--limit seconds]   (default 200 2000 10000, 240 s)
+// Usage: bench_paste_many [count ...] [--limit seconds]
+//        (default 200 2000 5000 10000 20000, 240 s)
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -37,18 +39,25 @@
 
 namespace {
 
-// `count` distinct 6x6 PNG pictures as data: URLs in one HTML page.
-QString tinyPictures(int count)
+// `count` distinct 6x6 PNG pictures as data: URLs in one HTML page, each in
+// a paragraph of its own or all in one paragraph (a line of formula
+// pictures, a document's icons in one table cell).
+QString tinyPictures(int count, bool oneParagraph)
 {
     QString html = QStringLiteral("<p>答案</p>");
+    if (oneParagraph)
+        html += QStringLiteral("<p>");
     for (int i = 0; i < count; ++i) {
         QImage tiny(6, 6, QImage::Format_RGB32);
         tiny.fill(QColor(i % 256, (i / 256) % 256, 128));
         const QByteArray bytes = testpages::encoded(tiny, "PNG");
-        html += QStringLiteral("<p>%1 <img src=\"data:image/png;base64,%2\"/></p>")
-                    .arg(i)
-                    .arg(QString::fromLatin1(bytes.toBase64()));
+        const QString picture = QStringLiteral("%1 <img src=\"data:image/png;base64,%2\"/>")
+                                    .arg(i)
+                                    .arg(QString::fromLatin1(bytes.toBase64()));
+        html += oneParagraph ? picture : QStringLiteral("<p>") + picture + QStringLiteral("</p>");
     }
+    if (oneParagraph)
+        html += QStringLiteral("</p>");
     return html;
 }
 
@@ -81,6 +90,32 @@ Figures measurePaste(TextEdit& editor, const QString& html, int limitMs)
     return f;
 }
 
+// One paste of `count` pictures into a question of its own, its figures
+// printed; false when it was not done within the limit.
+bool pasteInto(int count, bool oneParagraph, const QString& user, int limitSeconds)
+{
+    const QString question = QStringLiteral("bench-paste-%1-%2").arg(count).arg(oneParagraph ? 1 : 0);
+    QDir().mkpath(QStringLiteral("item/%1/%2").arg(user, question));
+    const QString html = tinyPictures(count, oneParagraph);
+    const char* const layout = oneParagraph ? "  all in one paragraph" : "  a paragraph each";
+    TextEdit editor(nullptr);
+    editor.setPath(question);
+    editor.resize(800, 600);
+    editor.show();
+    bench::waitUntil([] { return false; }, 200);  // shown and painted once
+    const Figures f = measurePaste(editor, html, limitSeconds * 1000);
+    const int files = static_cast<int>(
+        QDir(QStringLiteral("item/%1/%2").arg(user, question)).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
+    if (f.seconds < 0)
+        std::printf("%-40s %6d %9s %12.0f %14.0f  (not done after %d s; %d files)\n", layout, count, "-", f.longestMs,
+                    f.pasteMs, limitSeconds, files);
+    else
+        std::printf("%-40s %6d %9.2f %12.0f %14.0f  (%d files)\n", layout, count, f.seconds, f.longestMs, f.pasteMs,
+                    files);
+    std::fflush(stdout);
+    return f.seconds >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,7 +129,7 @@ int main(int argc, char** argv)
             counts.push_back(std::max(1, std::atoi(argv[i])));
     }
     if (counts.empty())
-        counts = {200, 2000, 10000};
+        counts = {200, 2000, 5000, 10000, 20000};
     QTemporaryDir appData;
     bench::useOffscreenAndPrivateData(appData);
     QApplication app(argc, argv);
@@ -105,30 +140,13 @@ int main(int argc, char** argv)
 
     std::printf("%-40s %6s %9s %12s %14s\n", "paste of distinct tiny data: pictures", "pics", "seconds", "longest ms",
                 "paste call ms");
-    for (int count : counts) {
-        const QString question = QStringLiteral("bench-paste-%1").arg(count);
-        QDir().mkpath(QStringLiteral("item/%1/%2").arg(user, question));
-        const QString html = tinyPictures(count);
-        TextEdit editor(nullptr);
-        editor.setPath(question);
-        editor.resize(800, 600);
-        editor.show();
-        bench::waitUntil([] { return false; }, 200);  // shown and painted once
-        const Figures f = measurePaste(editor, html, limitSeconds * 1000);
-        const int files = static_cast<int>(QDir(QStringLiteral("item/%1/%2").arg(user, question))
-                                               .entryList(QDir::Files | QDir::NoDotAndDotDot)
-                                               .size());
-        if (f.seconds < 0)
-            std::printf("%-40s %6d %9s %12.0f %14.0f  (not done after %d s; %d files)\n", "", count, "-",
-                        f.longestMs, f.pasteMs, limitSeconds, files);
-        else
-            std::printf("%-40s %6d %9.2f %12.0f %14.0f  (%d files)\n", "", count, f.seconds, f.longestMs, f.pasteMs,
-                        files);
-        std::fflush(stdout);
-        if (f.seconds < 0) {
-            // The old code may still be storing: leave without waiting for it.
-            std::fflush(nullptr);
-            std::_Exit(0);
+    for (const bool oneParagraph : {false, true}) {
+        for (int count : counts) {
+            if (!pasteInto(count, oneParagraph, user, limitSeconds)) {
+                // The old code may still be storing: leave without waiting for it.
+                std::fflush(nullptr);
+                std::_Exit(0);
+            }
         }
     }
     return 0;

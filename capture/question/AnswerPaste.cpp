@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture/question/AnswerPicture.h"
+#include "capture/question/PastedHtml.h"
 #include "capture/sources/FileProgress.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
@@ -129,6 +130,38 @@ QUrl pageAddress(const QMimeData* source, const QString& html)
     return page.isValid() && !page.isRelative() ? page : QUrl();
 }
 
+// Whether claim() leaves the picture `name` as it is: the question's own
+// file (under `own`, "item/<user>/<question>/"), or the mark.
+bool leftAsIs(const QString& name, const QString& own)
+{
+    return name == platform::refusedPictureName() ||
+           (!own.isEmpty() && name.startsWith(own) && !name.contains(QLatin1String("..")) && QFileInfo(name).isFile());
+}
+
+// The address a picture name of a paste reads from: a relative one resolved
+// against the page's.
+QUrl addressOf(const QString& name, const QUrl& page)
+{
+    const QUrl url(name);
+    return url.isRelative() && page.isValid() ? page.resolved(url) : url;
+}
+
+// Whether the picture at `url` is here to be read: a data: URL or a local
+// file. Nothing is fetched from elsewhere.
+bool readable(const QUrl& url)
+{
+    return platform::isDataPicture(url) || !platform::localPictureFile(url).isEmpty();
+}
+
+// A mark of a picture not kept is the small mark, whatever size the page
+// gave the picture.
+void markRefused(QTextImageFormat& format)
+{
+    format.setName(platform::refusedPictureName());
+    format.clearProperty(QTextFormat::ImageWidth);
+    format.clearProperty(QTextFormat::ImageHeight);
+}
+
 // Whether `html` shows nothing but pictures (a browser's copied image).
 bool onlyPictures(const QTextDocument& document)
 {
@@ -147,6 +180,7 @@ struct AnswerPaste::Paste {
 struct AnswerPaste::Source {
     QByteArray png;  // a copied picture's bytes, named kCopiedName
     QUrl page;       // the address relative picture names are resolved against
+    int beyond = 0;  // pictures marked before the import: beyond kMaxPictures
 };
 
 // One picture being stored.
@@ -305,12 +339,24 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         const QString html = rich ? QString::fromUtf8(source->data(QLatin1String(kRichText))) : source->html();
         if (!rich)
             copied.page = pageAddress(source, html);
-        QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(html, edit_->document()));
+        // The pictures beyond the bound are counted and marked without Qt
+        // placing each of them.
+        const QString own = folderPrefix_();
+        const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, [&](const QString& name) {
+            using pastedhtml::Claim;
+            if (leftAsIs(name, own))
+                return Claim::AsIs;
+            return readable(addressOf(name, copied.page)) ? Claim::Stored : Claim::Refused;
+        });
+        copied.beyond = prepared.beyond;
+        QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, edit_->document()));
+        pastedhtml::markBeyond(scratch, platform::refusedPictureName());
         // A browser's "copy image" gives the picture and HTML naming it
         // where it came from: the picture itself is kept.
         if (!png || !onlyPictures(scratch) || picturesOf(scratch).size() != 1)
             return true;
         scratch.clear();
+        copied.beyond = 0;
     }
     QTextCursor cursor(&scratch);
     if (png) {
@@ -338,10 +384,10 @@ void AnswerPaste::claim(QTextDocument& scratch, const Source& copied, const std:
     const QString own = folderPrefix_();
     QHash<QString, QString> claimed;
     int started = 0;
+    paste->notKept.beyond += copied.beyond;
     reformat(scratch, [&](QTextImageFormat& format) {
         const QString name = format.name();
-        if (name == platform::refusedPictureName() ||
-            (!own.isEmpty() && name.startsWith(own) && !name.contains(QLatin1String("..")) && QFileInfo(name).isFile()))
+        if (leftAsIs(name, own))
             return false;  // the question's own file, or the mark
         auto found = claimed.find(name);
         if (found == claimed.end()) {
@@ -349,18 +395,17 @@ void AnswerPaste::claim(QTextDocument& scratch, const Source& copied, const std:
             if (started >= kMaxPictures) {
                 ++paste->notKept.beyond;
             } else {
-                QUrl url(name);
-                if (name == QLatin1String(kCopiedName))
-                    url = QUrl();
-                else if (url.isRelative() && copied.page.isValid())
-                    url = copied.page.resolved(url);
+                const QUrl url = name == QLatin1String(kCopiedName) ? QUrl() : addressOf(name, copied.page);
                 target = startStore(url, copied, paste);
                 if (target != platform::refusedPictureName())
                     ++started;
             }
             found = claimed.insert(name, target);
         }
-        format.setName(*found);
+        if (*found == platform::refusedPictureName())
+            markRefused(format);
+        else
+            format.setName(*found);
         return true;
     });
 }
@@ -369,8 +414,7 @@ QString AnswerPaste::startStore(const QUrl& url, const Source& copied, const std
 {
     const bool bytes = url.isEmpty();
     const QString local = bytes ? QString() : platform::localPictureFile(url);
-    // Only what is here is read: nothing is fetched from elsewhere.
-    if (!bytes && !platform::isDataPicture(url) && local.isEmpty()) {
+    if (!bytes && !readable(url)) {
         ++paste->notKept.remote;
         return platform::refusedPictureName();
     }
@@ -428,7 +472,7 @@ void AnswerPaste::applyArrived()
         if (found == done.constEnd())
             return false;
         if (found->size.isEmpty()) {
-            format.setName(platform::refusedPictureName());
+            markRefused(format);
             return true;
         }
         if (format.hasProperty(QTextFormat::ImageWidth) || format.hasProperty(QTextFormat::ImageHeight))

@@ -44,13 +44,17 @@ class PictureDocument;
 // the document shows a stand-in until a worker has read and stored it, then
 // the picture (shown at most 650 pixels wide where the paste gives no
 // size). The pictures stored in one turn of the event loop are put into the
-// document together. A paste keeps at most kMaxPictures pictures. A picture
-// the door refuses, a missing file, any other address (http, https, ftp:
-// never fetched), a picture beyond that bound and one not stored in time
-// for a save (finish's bound) keep the refusal mark (platform::refusedPictureName),
-// and the pupil is told once per paste how many of its pictures could not
-// be kept, and why. A picture already in the question's folder stays as it
-// is. The stored HTML so names only the question's own files and the mark.
+// document together. A paste keeps at most kMaxPictures pictures: those
+// beyond are counted and marked before Qt reads the HTML (PastedHtml.h), so
+// a paste costs what it keeps. A picture the door refuses, a missing file,
+// any other address (http, https, ftp: never fetched), a picture beyond that
+// bound and one not stored in time for a save (finish's bound) keep the
+// refusal mark (platform::refusedPictureName), at the mark's own small size
+// whatever size the page gave the picture, and the pupil is told once per
+// paste how many of its pictures could not be kept, and why. A transparent
+// background the page gives a paragraph or a span does not clear the colour
+// of the table cell around it (PastedHtml.h). A picture already in the
+// question's folder stays as it is. The stored HTML so names only the question's own files and the mark.
 //
 // The pictures stored for the answer (pasted, and those the editor's tool
 // bar adds: adopt) belong to it until a save keeps them (keepNamed): discard()

@@ -110,7 +110,9 @@ public:
     QString path() const { return path_; }
     QString fileName() const { return fileName_; }
     // Empties the document (text, lists, pictures) and clears the modified
-    // flags and the picture selection: the editor is ready for a new answer.
+    // flags and the picture selection: the editor is ready for a new answer,
+    // in its own character format and with the boxes preset as a new
+    // editor's (nothing of the last answer's format, a paste's included).
     // The pictures stored for the answer and never saved are removed.
     void clear();
 
@@ -199,6 +201,8 @@ private:
     void presetFont();
     void checkAlignmentButton();
 
+    // A new answer's cursor: at the start, in the editor's own format.
+    void startInOwnFormat();
     void mergeCharFormat(const QTextCharFormat& format);
     void showFont(const QFont& f);
     void showColor(const QColor& c);

@@ -62,6 +62,8 @@ void TextEdit::clear()
 {
     paste_->discard();
     textEdit_->clear();
+    startInOwnFormat();
+    presetFont();
     selectedImages_.clear();
     textEdit_->document()->setModified(false);
     setWindowModified(false);
@@ -82,10 +84,20 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         textEdit_->setHtml(text);
     else
         textEdit_->setPlainText(QString::fromLocal8Bit(bytes));
+    startInOwnFormat();
     fileName_ = fileName;
     textEdit_->document()->setModified(false);
     setWindowModified(false);
     return true;
+}
+
+// The text edit carries the character format at its cursor over clear()
+// and setHtml(): the font and size of the last paste would go on into the
+// next answer. A cursor of its own takes the format of the text it stands
+// in, or none in an empty document.
+void TextEdit::startInOwnFormat()
+{
+    textEdit_->setTextCursor(QTextCursor(textEdit_->document()));
 }
 
 // With no selection the word under the cursor takes the format; what is

@@ -3,8 +3,10 @@
 // pasted into an answer that is not saved goes, one the saved answer names
 // stays, a picture already in the question's folder is named as it is, a
 // save does not wait without end for a read that stalls, a copied page's
-// relative picture names are resolved against its address, and a paste of
-// thousands of pictures is stored and shown. Stores are held on their
+// relative picture names are resolved against its address, a paste of
+// thousands of pictures is stored and shown (those beyond the bound marked
+// and counted), a store inside its write names nothing into a folder given
+// up, and the pictures stored in one turn go into the document together. Stores are held on their
 // workers (AnswerPaste::setBeforeStore) where a test looks at the state
 // while they run.
 
@@ -40,6 +42,7 @@
 #include "core/AppContext.h"
 #include "cutter/HeldReads.h"
 #include "platform/DocumentPicture.h"
+#include "platform/PartFile.h"
 #include "support/AnswerPictures.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -390,4 +393,96 @@ TEST_F(PasteOwnership, TwoThousandPicturesAreStoredAndShown)
         EXPECT_TRUE(near(QImage(names[i]).pixelColor(2, 2), QColor(i % 256, i / 256, 90))) << i;
     }
     EXPECT_EQ(modals.count(), 0);
+}
+
+// A paste beyond the bound, all in one paragraph: the first 2000 distinct
+// pictures are stored (and a repeat of one of them named as it); every other
+// picture is the small mark, counted once per distinct name beyond the
+// bound. A picture elsewhere is counted as such before the bound, as beyond
+// it after.
+TEST_F(PasteOwnership, PicturesBeyondTheBoundAreMarkedAndCounted)
+{
+    constexpr int kMax = AnswerPaste::kMaxPictures;
+    constexpr int kBeyond = 300;
+    const auto picture = [](int i) { return img(dataUrl(pngOf(QColor(i % 256, i / 256, 60), 6, 6))); };
+    QString body = img(QStringLiteral("http://127.0.0.1:1/a.png"));
+    for (int i = 0; i < kMax; ++i)
+        body += picture(i);
+    body += picture(0) + img(QStringLiteral("http://127.0.0.1:1/b.png"));
+    for (int i = 0; i < kBeyond; ++i)
+        body += QStringLiteral("%1 ").arg(i) + picture(kMax + i);
+    body += QStringLiteral("又 ") + picture(kMax) + QStringLiteral("<!-- <img src=\"x.png\"/> -->");
+    auto edit = editor();
+    paste(*edit, htmlMime(body));
+    ASSERT_TRUE(waitFor([&] { return edit->paste()->writing().isEmpty(); }, 300000));
+    const QStringList names = namesIn(*edit);
+    ASSERT_EQ(names.size(), 1 + kMax + 2 + kBeyond + 1);
+    EXPECT_EQ(files().size(), kMax);
+    EXPECT_EQ(names[0], platform::refusedPictureName());
+    EXPECT_TRUE(names[1].startsWith(folder));
+    EXPECT_TRUE(names[kMax].startsWith(folder));
+    EXPECT_EQ(names[kMax + 1], names[1]);
+    EXPECT_EQ(names.count(platform::refusedPictureName()), 1 + 1 + kBeyond + 1);
+    for (int i = kMax + 2; i < names.size(); ++i)
+        ASSERT_EQ(names[i], platform::refusedPictureName()) << i;
+    EXPECT_TRUE(edit->textEdit()->toPlainText().contains(QStringLiteral("%1 ").arg(kBeyond - 1)));
+    ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
+    AnswerPaste::NotKept why;
+    why.remote = 1;
+    why.beyond = 1 + kBeyond;
+    EXPECT_EQ(modals.last().text.toStdString(), AnswerPaste::notKeptMessage(why).toStdString());
+    EXPECT_EQ(modals.count(), 1);
+}
+
+// A store held inside its write (its part made, its bytes going out) while
+// the folder is given up, removed and made again (a question deleted, then
+// a folder of that name made anew): the store names nothing into the new
+// folder, though the part it holds could be named there.
+TEST_F(PasteOwnership, AStoreHeldInsideItsWriteNamesNothingIntoTheFolderMadeAgain)
+{
+    HeldReads held([](std::function<void(const QString&)> hook) {
+        if (!hook) {
+            platform::partfile::setWriteFault(nullptr);
+            return;
+        }
+        platform::partfile::setWriteFault([hook](qint64, qint64) {
+            hook(QString());
+            return true;
+        });
+    });
+    auto edit = editor();
+    paste(*edit, htmlMime(img(dataUrl(pngOf(Qt::red)))));
+    ASSERT_TRUE(held.waitHeld(1));
+    answerpicture::giveUpFolder(folder);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return edit->paste()->writing().isEmpty(); }));
+    waitForBackgroundWork();
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(namesIn(*edit), QStringList{platform::refusedPictureName()});
+}
+
+// The pictures stored meanwhile go into the document together: 2000 stores
+// that end before the window turns again change the document a few times,
+// not once each (each change lays the answer out again).
+TEST_F(PasteOwnership, PicturesStoredInOneTurnChangeTheDocumentOnce)
+{
+    constexpr int kCount = 2000;
+    QString body;
+    for (int i = 0; i < kCount; ++i)
+        body += QStringLiteral("%1 ").arg(i) + img(dataUrl(pngOf(QColor(i % 256, i / 256, 30), 6, 6)));
+    HeldReads held(&AnswerPaste::setBeforeStore);
+    auto edit = editor();
+    paste(*edit, htmlMime(body));
+    ASSERT_TRUE(held.waitHeld(1));
+    int changes = 0;
+    QObject::connect(edit->textEdit()->document(), &QTextDocument::contentsChange, edit.get(),
+                     [&changes](int, int, int) { ++changes; });
+    held.release();
+    waitForBackgroundWork();  // every store ended, none delivered yet
+    ASSERT_TRUE(waitFor([&] { return edit->paste()->writing().isEmpty(); }, 300000));
+    EXPECT_EQ(files().size(), kCount);
+    EXPECT_EQ(namesIn(*edit).filter(folder).size(), kCount);
+    EXPECT_LE(changes, 5);
 }

@@ -1,12 +1,15 @@
 // The answer editor: formatting as the document records it, the remembered
 // font choices, and the HTML file round trip.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -306,6 +309,54 @@ TEST_F(AnswerEditor, ClearStartsAFreshAnswer)
     EXPECT_TRUE(editor.textEdit()->toPlainText().isEmpty());
     EXPECT_FALSE(editor.isModified());
     EXPECT_EQ(editor.path(), QStringLiteral("next"));
+}
+
+// A page of LibreOffice in 10 pt of its own font, as its HTML is pasted.
+const char* const kOfficePage =
+    "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>"
+    "<style type=\"text/css\">p { line-height: 115%; margin-bottom: 0.25cm; background: transparent }</style>"
+    "</head><body lang=\"zh-CN\" dir=\"ltr\"><p style=\"margin-bottom: 0cm; line-height: 100%\">"
+    "<font face=\"DejaVu Serif\"><font size=\"2\" style=\"font-size: 10pt\">答案是 42</font></font></p></body></html>";
+
+// The next question after a paste of another font and size: the wizard
+// empties the editor, the viewer loads the next answer. Either starts as a
+// fresh editor does (the boxes, and what is typed), whatever the paste was.
+TEST_F(AnswerEditor, TheNextAnswerAfterAPasteStartsInTheEditorsOwnFormat)
+{
+    {
+        TextEdit saved(nullptr);
+        typeText(saved.textEdit(), QStringLiteral("下一题"));
+        QFile out(QStringLiteral("next.html"));
+        ASSERT_TRUE(out.open(QFile::WriteOnly));
+        out.write(saved.toHtml().toUtf8());
+    }
+    const struct {
+        const char* name;
+        std::function<void(TextEdit&)> next;
+    } cases[] = {
+        {"wizard", [](TextEdit& e) { e.clear(); }},
+        {"viewer", [](TextEdit& e) { ASSERT_TRUE(e.loadHtml(QStringLiteral("next.html"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextEdit fresh(nullptr);
+        c.next(fresh);
+        typeText(fresh.textEdit(), QStringLiteral("abc"));
+
+        TextEdit used(nullptr);
+        auto* mime = new QMimeData;
+        mime->setHtml(QString::fromUtf8(kOfficePage));
+        QApplication::clipboard()->setMimeData(mime);
+        used.textEdit()->paste();
+        ASSERT_TRUE(used.textEdit()->toPlainText().contains(QStringLiteral("答案是 42")));
+        ASSERT_EQ(formatAt(used, 0).fontPointSize(), 10);
+        c.next(used);
+        EXPECT_EQ(used.sizeBox()->currentText().toStdString(), fresh.sizeBox()->currentText().toStdString());
+        EXPECT_EQ(used.fontBox()->currentText().toStdString(), fresh.fontBox()->currentText().toStdString());
+        typeText(used.textEdit(), QStringLiteral("abc"));
+        EXPECT_EQ(formatAt(used, 0).font().toString().toStdString(),
+                  formatAt(fresh, 0).font().toString().toStdString());
+    }
 }
 
 TEST_F(AnswerEditor, ToolBarHasItsFifteenButtonsWithPictures)
