@@ -81,8 +81,7 @@ TEST(LineBreaks, LinesStartOnlyWhereChineseAndLatinTextMayBreak)
                         EXPECT_EQ(starts.count(at), 1u)
                             << "at " << width << " px a line starts with \"" << line.toStdString() << "\"";
                     }
-                    EXPECT_LE(std::ceil(QFontMetricsF(font).horizontalAdvance(line)), width)
-                        << line.toStdString();
+                    EXPECT_LE(std::ceil(QFontMetricsF(font).horizontalAdvance(line)), width) << line.toStdString();
                     at += line.size();
                 }
             }
