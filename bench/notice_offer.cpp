@@ -38,11 +38,15 @@ double peakMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
-// Each line a label of its own, each parsed and laid out alone.
+// Each line a label of its own, each parsed and laid out alone. The window
+// is held to a screen's size, as a desktop holds it (the offscreen platform
+// would give it a backing store of millions of pixels' height).
 void showPerLine(const std::vector<std::string>& lines)
 {
     QDialog dialog(nullptr, Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    dialog.resize(800, 600);
     for (const std::string& line : lines) {
         auto* label = new QLabel(notice::lineHtml(QString::fromUtf8(line.c_str())), &dialog);
         label->setTextFormat(Qt::RichText);
