@@ -104,11 +104,7 @@ void Lorvane::slot_update()
     const _version_t offer = worker->version;
     if (!isNewerVersion(offer.version))
         return;
-    std::vector<QString> lines;
-    for (const std::string& line : offer.information)
-        lines.push_back(QString::fromUtf8(line.c_str()));
-    Infomation dialog(QString::fromUtf8(offer.title.c_str()), lines, QStringLiteral("官网下载"),
-                      QStringLiteral("下次再说"), nullptr);
+    Infomation dialog(offer.title, offer.information, QStringLiteral("官网下载"), QStringLiteral("下次再说"), nullptr);
     if (modal::exec(dialog) == 1)
         openWebAddress(QString::fromUtf8(offer.url.c_str()));
 }

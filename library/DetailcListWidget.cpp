@@ -24,6 +24,7 @@
 #include "core/Sqlite.h"
 #include "library/SearchWidget.h"
 #include "service/Infomation.h"
+#include "service/NoticeText.h"
 #include "service/WebAddress.h"
 #include "ui/AwaitTask.h"
 #include "ui/Modal.h"
@@ -458,18 +459,16 @@ void DetailcListWidget::setAdvertisement(_advertisement_t notice)
 {
     advertisement = std::move(notice);
     labelAdvertiseIcon->setPixmap(QPixmap(QStringLiteral(":/Lorvane/Resources/new.png")));
-    // The title is the service's text, shown as it is (never as markup).
-    const QString title = QString::fromUtf8(advertisement.title.c_str());
+    // The title is the service's text, shown as it is (never as markup),
+    // as much of it as a title shows.
+    const QString title = notice::titleText(advertisement.title);
     labelAdvertise->setText(QStringLiteral("<a href=\"url\">%1</a>").arg(title.toHtmlEscaped()));
 }
 
 void DetailcListWidget::labelAdvertise_linkActivated(const QString&)
 {
-    std::vector<QString> lines;
-    for (const std::string& line : advertisement.information)
-        lines.push_back(QString::fromUtf8(line.c_str()));
-    Infomation dialog(QString::fromUtf8(advertisement.title.c_str()), lines, QStringLiteral("详情"),
-                      QStringLiteral("关闭"), nullptr);
+    Infomation dialog(advertisement.title, advertisement.information, QStringLiteral("详情"), QStringLiteral("关闭"),
+                      nullptr);
     if (modal::exec(dialog) == 1)
         openWebAddress(QString::fromUtf8(advertisement.url.c_str()));
 }

@@ -9,31 +9,28 @@
 #include "service/NoticeText.h"
 #include "service/WebAddress.h"
 
-Infomation::Infomation(QString title, std::vector<QString> lines, QString acceptText, QString rejectText,
-                       QWidget* parent)
+Infomation::Infomation(const std::string& title, const std::vector<std::string>& lines, QString acceptText,
+                       QString rejectText, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint)
 {
     layout_ = new QVBoxLayout(this);
     // The service's texts, shown as they read: the title as typed, the
     // lines as the program's own rich text rebuilt from them (NoticeText.h).
-    title_ = new QLabel(QStringLiteral("<h3>%1</h3>").arg(title.toHtmlEscaped()), this);
+    title_ = new QLabel(QStringLiteral("<h3>%1</h3>").arg(notice::titleText(title).toHtmlEscaped()), this);
     title_->setTextFormat(Qt::RichText);
     title_->setAlignment(Qt::AlignHCenter);
+    title_->setWordWrap(true);
     layout_->addWidget(title_);
     layout_->addSpacing(10);
 
-    lines_ = new QVBoxLayout();
-    for (const QString& line : lines) {
-        QLabel* label = new QLabel(notice::lineHtml(line), this);
-        label->setTextFormat(Qt::RichText);
-        label->setWordWrap(true);
-        // A link opens only as a web address (http, https); any other kind
-        // (file:, a program, javascript:) is refused like the title's link.
-        label->setOpenExternalLinks(false);
-        connect(label, &QLabel::linkActivated, this, [](const QString& link) { openWebAddress(link); });
-        lines_->addWidget(label);
-    }
-    layout_->addLayout(lines_);
+    lines_ = new QLabel(notice::linesHtml(lines), this);
+    lines_->setTextFormat(Qt::RichText);
+    lines_->setWordWrap(true);
+    // A link opens only as a web address (http, https); any other kind
+    // (file:, a program, javascript:) is refused like the title's link.
+    lines_->setOpenExternalLinks(false);
+    connect(lines_, &QLabel::linkActivated, this, [](const QString& link) { openWebAddress(link); });
+    layout_->addWidget(lines_);
     layout_->addStretch();
 
     QDialogButtonBox* buttons = new QDialogButtonBox(this);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 #include "platform/WindowSystem.h"
@@ -11,14 +12,16 @@ class QLabel;
 class QVBoxLayout;
 
 // A small frameless message: a title (plain text), lines of the web
-// service's rich text (shown as service/NoticeText.h rebuilds them: the
-// words, bold and italic, and http and https links, which open in the system
-// browser), and up to two buttons. exec() gives 1 when the accept
+// service's rich text (UTF-8, as the service sends them; shown as
+// service/NoticeText.h rebuilds them: the words, bold and italic, and http
+// and https links, which open in the system browser), and up to two
+// buttons. However many and long the lines and the title, it shows what
+// NoticeText.h bounds them to, in one label. exec() gives 1 when the accept
 // button was pressed. A press anywhere on it drags the window.
 class Infomation : public QDialog {
     Q_OBJECT
 public:
-    Infomation(QString title, std::vector<QString> lines, QString acceptText, QString rejectText,
+    Infomation(const std::string& title, const std::vector<std::string>& lines, QString acceptText, QString rejectText,
                QWidget* parent = nullptr);
     ~Infomation() override;
 
@@ -30,6 +33,6 @@ protected:
 private:
     QVBoxLayout* layout_ = nullptr;
     QLabel* title_ = nullptr;
-    QVBoxLayout* lines_ = nullptr;
+    QLabel* lines_ = nullptr;
     platform::WindowDragger dragger_;
 };

@@ -5,8 +5,11 @@
 #include <QTextFragment>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "platform/ProgramDocument.h"
 #include "service/WebAddress.h"
+#include "ui/BoxText.h"
 
 namespace notice {
 namespace {
@@ -40,13 +43,32 @@ QString fragmentHtml(const QTextFragment& fragment)
     return html;
 }
 
+// `text` cut to `maxChars` characters, never inside a surrogate pair, with
+// "…" in place of what was cut.
+QString cut(const QString& text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    int keep = maxChars;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
+// The first `maxBytes` bytes of a UTF-8 text, decoded: no more of a text
+// is read than what is kept of it can take. (A character cut in two at the
+// end decodes as one mark, beyond what is kept.)
+QString utf8Prefix(const std::string& text, size_t maxBytes)
+{
+    const size_t size = std::min(text.size(), maxBytes);
+    return QString::fromUtf8(text.data(), static_cast<int>(size));
+}
+
 }  // namespace
 
 QString lineHtml(const QString& line)
 {
-    QString given = line.left(kNoticeLineChars);
-    if (given.size() < line.size())
-        given += QChar(0x2026);
+    const QString given = cut(line, kNoticeLineChars);
     platform::ProgramDocument document;
     document.setHtml(given);
     QString html;
@@ -57,6 +79,33 @@ QString lineHtml(const QString& line)
             html += fragmentHtml(it.fragment());
     }
     return html;
+}
+
+QString linesHtml(const std::vector<std::string>& lines)
+{
+    // A character takes at most 4 bytes of UTF-8; one more character tells
+    // that a line goes on beyond its bound.
+    const size_t maxBytes = 4 * static_cast<size_t>(kNoticeLineChars + 1);
+    QString html;
+    int budget = kNoticeChars;
+    size_t shown = 0;
+    for (; shown < lines.size() && shown < static_cast<size_t>(kNoticeLines) && budget > 0; ++shown) {
+        const QString line = cut(utf8Prefix(lines[shown], maxBytes), std::min(budget, kNoticeLineChars));
+        budget -= line.size();
+        if (shown > 0)
+            html += QStringLiteral("<br>");
+        html += lineHtml(line);
+    }
+    if (shown < lines.size()) {
+        html += (shown > 0 ? QStringLiteral("<br>") : QString()) +
+                boxtext::leftOutLine(static_cast<int>(lines.size() - shown)).toHtmlEscaped();
+    }
+    return html;
+}
+
+QString titleText(const std::string& title)
+{
+    return cut(utf8Prefix(title, 4 * static_cast<size_t>(kNoticeTitleChars + 1)), kNoticeTitleChars);
 }
 
 }  // namespace notice

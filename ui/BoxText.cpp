@@ -1,36 +1,16 @@
 #include "ui/BoxText.h"
 
+#include "ui/LineBreaks.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QStringList>
-#include <QTextLayout>
-#include <QTextOption>
 
 #include <algorithm>
 #include <vector>
 
 namespace boxtext {
 namespace {
-
-// The lines `line` takes at `width`: word boundaries first, anywhere in a
-// word wider than the width.
-QStringList wrapped(const QString& line, const QFont& font, int width)
-{
-    if (line.isEmpty())
-        return {QString()};
-    QStringList out;
-    QTextLayout layout(line, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-        l.setLineWidth(width);
-        out << line.mid(l.textStart(), l.textLength());
-    }
-    layout.endLayout();
-    return out;
-}
 
 // `line` cut to at most `maxChars` characters, never inside a surrogate
 // pair, with "…" in place of what was cut.
@@ -80,7 +60,7 @@ QString fitted(const QString& text, const QFont& font, const QSize& room)
         if (end < 0)
             end = plain.size();
         source << cutLine(plain.midRef(start, end - start), maxChars);
-        lines.push_back(wrapped(source.back(), font, width));
+        lines.push_back(breakLine(source.back(), font, width));
         total += lines.back().size();
         start = end + 1;
     }

@@ -11,8 +11,8 @@ namespace boxtext {
 QString leftOutLine(int lines);
 
 // Plain `text` laid out for a message box whose text may take `room` in
-// `font`: every line wider than room.width() is broken, between words where
-// it has them and anywhere else otherwise, so no line is wider than the
+// `font`: every line wider than room.width() is broken where Chinese and
+// Latin text may be broken (LineBreaks.h), so no line is wider than the
 // room. When the lines are higher than room.height(), the text is cut after
 // the last source line that fits whole and leftOutLine() tells how many
 // source lines are left out; a first line too long on its own is shown as

@@ -69,7 +69,7 @@ int exec(QDialog& dialog)
 }
 
 int message(int messageKind, const QString& title, const QString& text, bool richText,
-            const std::function<int(bool run)>& box)
+            const std::function<int(bool run)>& box, int defaultAnswer)
 {
     if (handler()) {
         Request request;
@@ -78,6 +78,7 @@ int message(int messageKind, const QString& title, const QString& text, bool ric
         request.title = title;
         request.text = text;
         request.richText = richText;
+        request.defaultAnswer = defaultAnswer;
         return handler()(request).result;
     }
     if (const char* log = messageLog()) {

@@ -50,6 +50,8 @@ struct Request {
     QString title;              // window title, box title or chooser caption
     QString text;               // box text; chooser start folder
     bool richText = false;      // Kind::Message: the text is the program's own rich text
+    int defaultAnswer = 1;      // Kind::Message: the answer of the button Enter presses,
+                                // 1 (是 / 确定) or 0 (否: a question whose 是 throws work away)
     QString filter;             // chooser name filter
     QColor color;               // Kind::Color: the initial colour
     QUrl url;                   // Kind::Url
@@ -77,10 +79,12 @@ int exec(QDialog& dialog);
 
 // Runs `box(true)` (which builds, shows and runs the box and returns its
 // answer) unless the handler answers it; with LORVANE_MESSAGE_LOG set it
-// runs `box(false)` (which only builds the box) and logs the box. Used by
-// QMessageBoxBase; other code calls QMessageBoxBase::information/question.
+// runs `box(false)` (which only builds the box) and logs the box.
+// `defaultAnswer` is the answer of the box's default button, for the
+// handler to see. Used by QMessageBoxBase; other code calls
+// QMessageBoxBase::information/question.
 int message(int messageKind, const QString& title, const QString& text, bool richText,
-            const std::function<int(bool run)>& box);
+            const std::function<int(bool run)>& box, int defaultAnswer = 1);
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
                      const QString& filter = QString());

@@ -14,6 +14,7 @@
 //     widget.doSomething();
 //     ASSERT_EQ(modals.count(modal::Kind::Message), 1);
 //     EXPECT_EQ(modals.last().title, "提示");     // last message box
+//     EXPECT_EQ(modals.last().defaultAnswer, 0);  // Enter answers 否
 //
 // Defaults: a dialog's exec() answers 0 (rejected), a box answers the
 // constructor's value, a chooser answers nothing (cancelled), an address

@@ -29,7 +29,7 @@ constexpr int kProbeSide = 400;
 }  // namespace
 
 QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind,
-                                 Qt::TextFormat format)
+                                 Qt::TextFormat format, Default byDefault)
     : QDialogBase(nullptr), kind_(kind)
 {
     setButtons(QTitleBar::kCloseBit);
@@ -57,6 +57,7 @@ QMessageBoxBase::QMessageBoxBase(QWidget* parent, const QString& title, const QS
     connect(firstButton_, &QPushButton::clicked, this, &QDialog::accept);
     // 否 is an answer of its own; reject() stands for closing without one.
     connect(secondButton_, &QPushButton::clicked, this, [this] { done(0); });
+    makeDefault(kind == Question && byDefault == Default::No ? secondButton_ : firstButton_);
 
     auto* layout = new QVBoxLayout;
     auto* body = new QHBoxLayout;
@@ -148,24 +149,29 @@ void QMessageBoxBase::showRichText(const QString& text, const QSize& room)
     textLabel_->setFixedSize(width, std::min(textLabel_->heightForWidth(width), std::max(1, room.height())));
 }
 
+// The focused button is the one Enter presses; the other stays a click (or
+// Tab and Enter) away.
+void QMessageBoxBase::makeDefault(QPushButton* button)
+{
+    button->setDefault(true);
+    button->setFocus();
+}
+
 int QMessageBoxBase::run(QWidget* parent, const QString& title, const QString& text, int kind, Qt::TextFormat format,
                          Default byDefault)
 {
     // Built in full (its text laid out) also when the box is only logged,
     // so that children of tests lay their boxes out as a pupil sees them.
-    return modal::message(kind, title, text, format == Qt::RichText, [&](bool run) {
-        // A process without widgets (a tool's child) logs its box unbuilt.
-        if (!run && !qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return 0;
-        QMessageBoxBase box(parent, title, text, kind, format);
-        if (kind == Question && byDefault == Default::No) {
-            // The focused button is the one Enter presses; 是 stays a click
-            // (or Tab and Enter) away.
-            box.secondButton_->setDefault(true);
-            box.secondButton_->setFocus();
-        }
-        return run ? box.exec() : 0;
-    });
+    return modal::message(
+        kind, title, text, format == Qt::RichText,
+        [&](bool run) {
+            // A process without widgets (a tool's child) logs its box unbuilt.
+            if (!run && !qobject_cast<QApplication*>(QCoreApplication::instance()))
+                return 0;
+            QMessageBoxBase box(parent, title, text, kind, format, byDefault);
+            return run ? box.exec() : 0;
+        },
+        kind == Question && byDefault == Default::No ? 0 : 1);
 }
 
 int QMessageBoxBase::information(QWidget* parent, const QString& title, const QString& text)

@@ -40,18 +40,22 @@ public:
     // throws work away treats it as "not decided" and goes back.
     enum { Closed = -1 };
 
+    // The button Enter presses on a question. A question whose 是 throws
+    // work away asks with No, so no key alone discards it.
+    enum class Default { Yes, No };
+
     // kind 0: information ("确定"), kind 1: question ("是", "否"). The text
     // is laid out as HTML only with format Qt::RichText; any other format
-    // shows it as plain text.
+    // shows it as plain text. The default button (确定, or the question's
+    // `byDefault`) has the focus and wears the program style's mark of the
+    // default (a frame of the accent colour); the mark moves with the focus
+    // to the button Enter then presses.
     QMessageBoxBase(QWidget* parent, const QString& title, const QString& text, int kind,
-                    Qt::TextFormat format = Qt::PlainText);
+                    Qt::TextFormat format = Qt::PlainText, Default byDefault = Default::Yes);
     ~QMessageBoxBase() override;
 
     // 1 for "确定", 0 when closed by the title bar.
     static int information(QWidget* parent, const QString& title, const QString& text);
-    // The button Enter presses on a question. A question whose 是 throws
-    // work away asks with No, so no key alone discards it.
-    enum class Default { Yes, No };
 
     // 1 for "是", 0 for "否", Closed for Escape or the title bar's close
     // button (so "!= 1" reads every way but 是 as no).
@@ -73,6 +77,7 @@ private:
     void showText(const QString& text, Qt::TextFormat format, const QRect& area);
     void showPlainText(const QString& text, const QSize& room, const QRect& area);
     void showRichText(const QString& text, const QSize& room);
+    void makeDefault(QPushButton* button);
 
     int kind_;
 

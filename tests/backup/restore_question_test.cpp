@@ -102,6 +102,7 @@ TEST_F(RestoreQuestion, NoChangesNothingAndStartsTheNotebookAgain)
         ASSERT_EQ(run.questions.size(), 1u);
         EXPECT_EQ(run.questions[0].messageKind, 1);
         EXPECT_EQ(run.questions[0].title, QStringLiteral("还原"));
+        EXPECT_EQ(run.questions[0].defaultAnswer, 0) << "Enter answers 否";
         EXPECT_EQ(
             run.questions[0].text,
             QStringLiteral("还原将用备份 错题本备份-20261211.zip（12 道题）替换当前的全部错题（40 道题），是否继续？"));

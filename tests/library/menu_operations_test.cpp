@@ -198,6 +198,7 @@ TEST_F(ListOperations, DeleteAsksWithTheCountsAndRemovesRowsAndPlainFolders)
     ASSERT_EQ(modals.count(), 1);
     EXPECT_EQ(modals.last().title, QStringLiteral("题目删除"));
     EXPECT_EQ(modals.last().text, QStringLiteral("是否将这3道题目删除？其中2道题目为未掌握"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_EQ(count(), 4);
 
     modals.setAnswer(1);

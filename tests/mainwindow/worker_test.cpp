@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QTextDocument>
 
 #include <unistd.h>
 
@@ -66,6 +67,35 @@ TEST_F(WorkerOffer, NewerVersionsAreOffered)
     EXPECT_EQ(server->paths().back(), "/svc/getAdvertisement");
 }
 
+// An offer of 100,000 lines (under the answer's bound of 1 MiB) opens a
+// dialog of its first 40 lines and their count, in one label.
+TEST_F(WorkerOffer, AnOfferOfManyLinesShowsABoundedPart)
+{
+    std::string reply = "{\"returnCode\":0,\"data\":{\"version\":\"2.1.0\",\"title\":\"新版本\",\"information\":[";
+    for (int i = 0; i < 100000; ++i)
+        reply += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    reply += "],\"url\":\"https://example.com/download\"}}";
+    server->setReply("/svc/getVersion", 200, reply);
+    QStringList lines;
+    int labels = 0;
+    onDialog = [&](QDialog& dialog) {
+        const auto all = dialog.findChildren<QLabel*>();
+        labels = all.size();
+        QTextDocument document;
+        document.setHtml(all.last()->text());
+        lines = document.toPlainText().split(QLatin1Char('\n'));
+        return 0;  // 下次再说
+    };
+    start();
+    waitForWorker();
+    ASSERT_EQ(shown, QStringList{QStringLiteral("Infomation")});
+    EXPECT_EQ(labels, 2);  // the title and the lines
+    ASSERT_EQ(lines.size(), 41);
+    EXPECT_EQ(lines.first(), QStringLiteral("0"));
+    EXPECT_EQ(lines[39], QStringLiteral("39"));
+    EXPECT_EQ(lines.last(), QStringLiteral("……（另有99960行未显示）"));
+}
+
 TEST_F(WorkerOffer, OfferButtonsAndAddresses)
 {
     struct Case {
@@ -124,7 +154,7 @@ TEST_F(WorkerOffer, NoticeReachesTheListAsPlainText)
     };
     QMetaObject::invokeMethod(list, "labelAdvertise_linkActivated", Q_ARG(QString, QStringLiteral("url")));
     EXPECT_EQ(shown.last(), QStringLiteral("Infomation"));
-    EXPECT_TRUE(labels.contains(QStringLiteral("第一行")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("第一行<br>第二行")));
     EXPECT_TRUE(labels.contains(QStringLiteral("详情")));
     EXPECT_TRUE(labels.contains(QStringLiteral("关闭")));
     EXPECT_FALSE(labels.join(QString()).contains(QStringLiteral("<b>期末")));

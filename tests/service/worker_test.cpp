@@ -181,15 +181,13 @@ TEST(InfomationDialog, ButtonsFollowTheTextsGiven)
         {QString(), QString(), {}},
     };
     for (const Case& c : cases) {
-        Infomation dialog(QStringLiteral("新版本"),
-                          {QStringLiteral("第一行"), QStringLiteral("<a href='http://127.0.0.1/'>链接</a>")}, c.accept,
-                          c.reject, nullptr);
+        Infomation dialog("新版本", {"第一行", "<a href='http://127.0.0.1/'>链接</a>"}, c.accept, c.reject, nullptr);
         EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         const auto labels = dialog.findChildren<QLabel*>();
-        ASSERT_EQ(labels.size(), 3);
+        ASSERT_EQ(labels.size(), 2);  // the title and the lines
         EXPECT_EQ(labels[0]->text(), QStringLiteral("<h3>新版本</h3>"));
-        EXPECT_FALSE(labels[2]->openExternalLinks());  // the dialog opens its links itself
-        EXPECT_TRUE(labels[2]->wordWrap());
+        EXPECT_FALSE(labels[1]->openExternalLinks());  // the dialog opens its links itself
+        EXPECT_TRUE(labels[1]->wordWrap());
         QStringList captions;
         for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
             captions << button->text();
@@ -199,7 +197,7 @@ TEST(InfomationDialog, ButtonsFollowTheTextsGiven)
     // exec() gives 1 for the accept button, 0 for the other.
     ModalRecorder modals;
     for (int which : {0, 1}) {
-        Infomation dialog(QStringLiteral("t"), {}, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
+        Infomation dialog("t", {}, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
         modals.onDialog([which](QDialog& shown) {
             for (QAbstractButton* button : shown.findChild<QDialogButtonBox*>()->buttons())
                 if (button->text() == (which == 1 ? QStringLiteral("详情") : QStringLiteral("关闭")))
@@ -225,8 +223,8 @@ TEST(InfomationDialog, LinksInTheLinesOpenOnlyWebAddresses)
     ModalRecorder modals;
     for (const Case& c : cases) {
         const QString href = QString::fromUtf8(c.href);
-        Infomation dialog(QStringLiteral("通知"), {QStringLiteral("<a href='%1'>链接</a>").arg(href)},
-                          QStringLiteral("详情"), QString(), nullptr);
+        Infomation dialog("通知", {"<a href='" + std::string(c.href) + "'>链接</a>"}, QStringLiteral("详情"), QString(),
+                          nullptr);
         const auto labels = dialog.findChildren<QLabel*>();
         ASSERT_EQ(labels.size(), 2);
         modals.clear();
@@ -267,25 +265,110 @@ TEST(InfomationDialog, TheServicesTextsShowTheirWordsAndLoadNothing)
          QStringLiteral("<a href=\"https://127.0.0.1/a%20b%22%3Cc%3E\">空格</a>")},
         {QStringLiteral("第一行<br>第二行"), QStringLiteral("第一行<br>第二行")},
     };
-    std::vector<QString> lines;
-    for (const Case& c : cases)
-        lines.push_back(c.line);
+    std::vector<std::string> lines;
+    QStringList html;
+    for (const Case& c : cases) {
+        lines.push_back(c.line.toStdString());
+        html << c.html;
+    }
     const QString title = QStringLiteral("<img src=\"%1\">新版本").arg(fifo);
-    Infomation dialog(title, lines, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
+    Infomation dialog(title.toStdString(), lines, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
     const auto labels = dialog.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), static_cast<int>(std::size(cases)) + 1);
-    EXPECT_EQ(labels[0]->text(), QStringLiteral("<h3>%1</h3>").arg(title.toHtmlEscaped()));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].line.toStdString());
-        EXPECT_EQ(labels[static_cast<int>(i) + 1]->text().toStdString(), cases[i].html.toStdString());
-        EXPECT_EQ(labels[static_cast<int>(i) + 1]->textFormat(), Qt::RichText);
-    }
+    ASSERT_EQ(labels.size(), 2);
+    QTextDocument shownTitle;
+    shownTitle.setHtml(labels[0]->text());
+    EXPECT_TRUE(shownTitle.toPlainText().startsWith(QStringLiteral("<img src="))) << "shown as typed";
+    EXPECT_EQ(labels[1]->text().toStdString(), html.join(QStringLiteral("<br>")).toStdString());
+    EXPECT_EQ(labels[1]->textFormat(), Qt::RichText);
     EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
     // A line of a million characters is cut before it is read.
     const QString longLine = notice::lineHtml(QString(1 << 20, QLatin1Char('x')));
     EXPECT_EQ(longLine, QString(notice::kNoticeLineChars, QLatin1Char('x')) + QChar(0x2026));
+}
+
+namespace {
+
+// The lines a label of rich text shows.
+QStringList shownLines(const QLabel& label)
+{
+    QTextDocument shown;
+    shown.setHtml(label.text());
+    return shown.toPlainText().split(QLatin1Char('\n'));
+}
+
+std::vector<std::string> numberedLines(int count, size_t length)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        std::string line = std::to_string(i);
+        lines.push_back(line + std::string(length > line.size() ? length - line.size() : 0, 'x'));
+    }
+    return lines;
+}
+
+QStringList numberedShown(int count, size_t length)
+{
+    QStringList shown;
+    for (const std::string& line : numberedLines(count, length))
+        shown << QString::fromStdString(line);
+    return shown;
+}
+
+}  // namespace
+
+// However many and long the lines, the dialog shows at most 40 of them and
+// 4096 of their characters, and counts the lines left out.
+TEST(InfomationDialog, ShowsABoundedPartOfTheLines)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        QStringList shown;
+    };
+    const QString cutFifth = numberedShown(5, 1000).last().left(96) + QChar(0x2026);
+    const Case cases[] = {
+        {"40 lines", numberedLines(40, 1), numberedShown(40, 1)},
+        {"41 lines", numberedLines(41, 1), numberedShown(40, 1) << QStringLiteral("……（另有1行未显示）")},
+        {"250,000 lines", numberedLines(250000, 1), numberedShown(40, 1) << QStringLiteral("……（另有249960行未显示）")},
+        {"lines of 1000 characters", numberedLines(10, 1000),
+         numberedShown(4, 1000) << cutFifth << QStringLiteral("……（另有5行未显示）")},
+        {"a line of a million characters", numberedLines(1, 1000000),
+         QStringList{numberedShown(1, 4096).first() + QChar(0x2026)}},
+        {"no lines", {}, QStringList{QString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infomation dialog("t", c.lines, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
+        const auto labels = dialog.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(shownLines(*labels[1]), c.shown);
+    }
+    // A title is cut too.
+    Infomation dialog(std::string(1000000, 'x'), {}, QStringLiteral("详情"), QString(), nullptr);
+    EXPECT_EQ(shownLines(*dialog.findChildren<QLabel*>()[0]),
+              QStringList{QString(notice::kNoticeTitleChars, QLatin1Char('x')) + QChar(0x2026)});
+}
+
+// A stand-in service offering a version with 100,000 lines: the worker
+// reads them, and the offer's dialog holds the first 40 and their count.
+TEST_F(WorkerTest, AnOfferOfAHundredThousandLinesShowsFortyOfThem)
+{
+    std::string reply = "{\"returnCode\":0,\"data\":{\"version\":\"2.0.10\",\"title\":\"t\",\"information\":[";
+    for (int i = 0; i < 100000; ++i)
+        reply += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    reply += "],\"url\":\"http://u\"}}";
+    server->setReply("/svc/getVersion", 200, reply);
+    setIniValue(QStringLiteral("mac"), QStringLiteral("0A-0B-0C-0D-0E-0F"));
+    WorkerClient worker;
+    runWorker(worker);
+    ASSERT_EQ(worker.version.information.size(), 100000u);
+    Infomation dialog(worker.version.title, worker.version.information, QStringLiteral("官网下载"),
+                      QStringLiteral("下次再说"), nullptr);
+    const auto labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(shownLines(*labels[1]), numberedShown(40, 1) << QStringLiteral("……（另有99960行未显示）"));
 }
 
 // A thread asked to stop before the worker runs sends nothing and still ends.

@@ -227,6 +227,7 @@ TEST_F(BaseDataDialog, DeleteIsRefusedWhileInUseAndReportsQuestionsUsingIt)
     ASSERT_EQ(boxes.count(), 2);
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("删除"));
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("是否要删除，\"生物\"？"));
+    EXPECT_EQ(boxes.boxes()[0].defaultAnswer, 0) << "Enter answers 否";
     EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("提示"));
     EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("无法删除，有2道题目使用了 \"生物\""));
     EXPECT_EQ(types().count(biology.id), 1u);

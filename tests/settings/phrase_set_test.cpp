@@ -192,6 +192,7 @@ TEST_F(PhraseDialog, DeleteAndClearAskFirst)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("删除"));
     EXPECT_EQ(boxes.last().text, QStringLiteral("是否要删除该短语?"));
+    EXPECT_EQ(boxes.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_EQ(shown().size(), 2);
     boxes.setAnswer(1);
     phrases()->setCurrentRow(shown().indexOf(QStringLiteral("粗心")));
@@ -201,6 +202,7 @@ TEST_F(PhraseDialog, DeleteAndClearAskFirst)
     click("btn_delete_all");
     EXPECT_EQ(boxes.last().title, QStringLiteral("清空"));
     EXPECT_EQ(boxes.last().text, QStringLiteral("是否要清空所有短语?"));
+    EXPECT_EQ(boxes.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_TRUE(shown().isEmpty());
 }
 

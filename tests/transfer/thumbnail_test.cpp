@@ -158,6 +158,7 @@ TEST_F(ThumbnailTest, DeleteRemovesTheEntryAndItsFileAfterAYes)
     ASSERT_EQ(modals.count(), 1);
     EXPECT_EQ(modals.last().title, QStringLiteral("删除"));
     EXPECT_EQ(modals.last().text, QStringLiteral("是否要从列表中删除?"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
 
     modals.setAnswer(1);
     list->menu_delete_triggered();
@@ -184,6 +185,7 @@ TEST_F(ThumbnailTest, ClearDeletesEveryFileAndReportsOnce)
     list->menu_clear_triggered();
     EXPECT_EQ(modals.last().title, QStringLiteral("清空"));
     EXPECT_EQ(modals.last().text, QStringLiteral("是否要清空列表?"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(list->listWidget()->count(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/0.png"));

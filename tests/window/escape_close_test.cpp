@@ -131,6 +131,7 @@ TEST_F(EscapeClose, ClosingWithAnUnsavedQuestionAsksFirst)
             ASSERT_EQ(modals.count(), 1);
             EXPECT_EQ(modals.last().messageKind, 1);  // 是 / 否
             EXPECT_EQ(modals.last().text, kDropQuestion);
+            EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
             EXPECT_EQ(window->isVisible(), answer == 0);
             EXPECT_EQ(exists(folder), answer == 0);
             if (answer == 0) {

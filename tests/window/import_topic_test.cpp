@@ -164,6 +164,7 @@ TEST_F(ImportTopic, DeletingAPageLoadsTheNextOneOnce)
     window->deleteButton()->click();
     ASSERT_EQ(modals.count(), 1);
     EXPECT_EQ(modals.last().text, QStringLiteral("是否要从列表中删除?"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("documents/2.png")));
     ASSERT_EQ(rows.count(), 1) << "the cutter loads one page, once";
     EXPECT_EQ(rows.at(0).at(0).toInt(), 0);
@@ -172,6 +173,7 @@ TEST_F(ImportTopic, DeletingAPageLoadsTheNextOneOnce)
 
     window->clearButton()->click();
     EXPECT_EQ(modals.last().text, QStringLiteral("是否要清空列表?"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_TRUE(QDir(QStringLiteral("documents")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(label(), QStringLiteral("资料库"));
     EXPECT_TRUE(window->cutter()->displayImage().isNull());

@@ -68,6 +68,7 @@ TEST_F(TopicList, DeletingOneKeepsItsFolderAndTheOrder)
     ASSERT_EQ(modals.count(), 1) << modals.last().text.toStdString();
     EXPECT_EQ(modals.last().title, QStringLiteral("删除"));
     EXPECT_EQ(modals.last().text, QStringLiteral("是否要从列表中删除?"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
 
     EXPECT_EQ(storedIds(), (std::vector<int>{saved[0].id, saved[2].id}));
     EXPECT_TRUE(QFileInfo(file(saved[1], questionfolder::kQuestion)).isFile());
@@ -93,6 +94,7 @@ TEST_F(TopicList, ClearingDeletesOneRowPerCall)
     list->menu_clear_triggered();
     EXPECT_EQ(modals.last().title, QStringLiteral("删除"));
     EXPECT_EQ(modals.last().text, QStringLiteral("是否要全部删除?"));
+    EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter answers 否";
     EXPECT_EQ(database().deleteCalls, (std::vector<std::vector<int>>{{saved[0].id}, {saved[1].id}, {saved[2].id}}));
     EXPECT_TRUE(storedIds().empty());
     EXPECT_TRUE(list->records().empty());
