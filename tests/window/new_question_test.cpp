@@ -177,6 +177,7 @@ TEST_F(NewQuestion, StartingOneWithAQuestionPendingAsksFirst)
             ASSERT_EQ(modals.count(), 1);
             EXPECT_EQ(modals.last().messageKind, 1);
             EXPECT_EQ(modals.last().text, kStartQuestion);
+            EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter keeps the question";
             if (reply != 1) {
                 expectKept();
                 if (start.cutter) {
