@@ -34,16 +34,29 @@ private:
     const char* name_;
 };
 
-// judgeFolder on another thread, waited for at most a minute: a judgement
-// that never ends is stopped there (a refusal with no reason), so the test
-// fails instead of hanging.
-notebookcheck::Judgement judgeBounded(const QString& program, const QString& folder)
+struct Bounded {
+    notebookcheck::Judgement judgement;
+    bool inTime = false;  // it came within the wait given
+};
+
+// judgeFolder on another thread, waited for at most `wait`: a judgement that
+// has not come by then is stopped there (a refusal with no reason, unless it
+// comes anyway), so the test fails instead of hanging.
+Bounded judgeWithin(const QString& program, const QString& folder, std::chrono::seconds wait)
 {
     std::atomic<bool> stop{false};
     auto judging = std::async(std::launch::async, [&] { return notebookcheck::judgeFolder(program, folder, stop); });
-    if (judging.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    Bounded bounded;
+    bounded.inTime = judging.wait_for(wait) == std::future_status::ready;
+    if (!bounded.inTime)
         stop = true;
-    return judging.get();
+    bounded.judgement = judging.get();
+    return bounded;
+}
+
+notebookcheck::Judgement judgeBounded(const QString& program, const QString& folder)
+{
+    return judgeWithin(program, folder, std::chrono::seconds(60)).judgement;
 }
 
 class JudgeBounds : public BackupProgram {
@@ -59,7 +72,10 @@ protected:
 
 // A stand-in for the judging program that ignores SIGTERM and never answers,
 // sleeping or spinning: killed at the lowered bound, gone afterwards, and
-// the archive refused as a look that took too long.
+// the archive refused as a look that took too long. The refusal comes
+// within a wait that the kill alone meets (the bound of 300 ms and the
+// child's start, with ample room for a busy machine): without the kill the
+// parent would wait for the child's end, half a minute at least.
 TEST_F(JudgeBounds, AChildPastItsTimeIsKilledAndTheArchiveRefused)
 {
     const ScopedEnv bound("LORVANE_BACKUP_CHECK_MS", "300");
@@ -79,7 +95,9 @@ TEST_F(JudgeBounds, AChildPastItsTimeIsKilledAndTheArchiveRefused)
                               standIn.body + "\n");
         ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        const notebookcheck::Judgement judgement = judgeBounded(script, folder);
+        const Bounded bounded = judgeWithin(script, folder, std::chrono::seconds(10));
+        EXPECT_TRUE(bounded.inTime) << "the refusal waited for the stand-in's end";
+        const notebookcheck::Judgement& judgement = bounded.judgement;
         EXPECT_FALSE(judgement.fits);
         EXPECT_EQ(judgement.reason, QStringLiteral("检查用时过长"));
         const pid_t pid = fileBytes(pidFile).trimmed().toInt();
