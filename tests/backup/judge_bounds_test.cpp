@@ -129,4 +129,35 @@ TEST_F(JudgeBounds, TheSameArchiveWithinItsBoundsFits)
     EXPECT_EQ(judgement.count, 1);
 }
 
+// What the program's own inputs write, at their longest and in the widest
+// characters (4 bytes of UTF-8 each), fits: a test point, source and remark
+// as long as their fields take, a remark a hundred times longer than its
+// form (such a text is kept whole), the account's fields of 20 characters, a
+// phrase of 100, and another account's question in a folder of the same name.
+TEST_F(JudgeBounds, TheLongestValuesTheProgramWritesFit)
+{
+    const auto wide = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "\xF0\xA0\x80\x80";  // U+20000
+        return "'" + text + "'";
+    };
+    const QString folder = unpacked();
+    execOn(folder + "/database/Lorvane.db",
+           "UPDATE detail SET point = " + wide(20) + ", source = " + wide(100) + ";" +
+               "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype, point,"
+               " detail_path, remark, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32, " +
+               wide(20) + ", 'q2', " + wide(10000) + ", DATETIME());" +
+               "INSERT INTO detail(user_id, number, grade, term, subject, state, classification, cause, questiontype,"
+               " detail_path, modify_date) VALUES(20000, 1, 12, 13, 15, 0, 24, 28, 32, '6f1c-aa', DATETIME());" +
+               "UPDATE user SET username = " + wide(20) + ", contact = " + wide(20) + ", student_number = " + wide(20) +
+               ";");
+    makePhraseStore(folder + "/database/phrase.db");
+    execOn(folder + "/database/phrase.db", "UPDATE phrase SET name = " + wide(100) + ";");
+
+    const notebookcheck::Judgement judgement = judgeBounded(programs.program(), folder);
+    EXPECT_TRUE(judgement.fits) << judgement.reason.toStdString();
+    EXPECT_EQ(judgement.count, 2);
+}
+
 }  // namespace
