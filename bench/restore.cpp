@@ -309,13 +309,14 @@ std::vector<HandMade> handMadeArchives(const QString& scratch, const QString& on
     };
     // 40 questions and the account holding values just under the notebook's
     // own bound of 4 MiB each: about 850 MB of values in an archive of 1 MB.
+    const char* const kUnder4 = "CAST(zeroblob(4194303) AS TEXT)";
     const QString under4 = scratch + "/under4.db";
     notebookDatabase(under4, 40);
     if (wanted("40 questions + account, values under 4 MiB"))
-        exec(under4, "UPDATE detail SET point = CAST(zeroblob(4194303) AS TEXT), source = point, remark = point,"
-                     " dt_reserved3 = point, dt_reserved4 = point;"
-                     "UPDATE user SET contact = CAST(zeroblob(4194303) AS TEXT), username = contact,"
-                     " student_number = contact, school_id = contact;");
+        exec(under4, "UPDATE detail SET point = " + std::string(kUnder4) + ", source = " + kUnder4 +
+                         ", remark = " + kUnder4 + ", dt_reserved3 = " + kUnder4 + ", dt_reserved4 = " + kUnder4 +
+                         "; UPDATE user SET contact = " + kUnder4 + ", username = " + kUnder4 +
+                         ", student_number = " + kUnder4 + ", school_id = " + kUnder4 + ";");
     QByteArray bigCache = readAll(good);
     bigCache.replace(48, 4, be32(2000000000u));
     return {

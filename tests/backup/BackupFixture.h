@@ -422,6 +422,10 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          notNotebook(QStringLiteral("错题的文件夹名不是一个普通的文件夹名"))},
         {"a value of 300 MB in the account",
          {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);"), photos},
+         notNotebook(QStringLiteral("数据库 database/Lorvane.db 过大（超过 256 MB）"))},
+        // Never read: beyond the notebook's own bound of 4 MiB.
+        {"a value of 5 MB in the account",
+         {notebook("five.db", "UPDATE user SET contact = CAST(zeroblob(5 * 1024 * 1024) AS TEXT);"), photos},
          notNotebook(QStringLiteral("账户的联系方式过长（超过 64 KB）"))},
         // Each under the notebook's own bound of 4 MiB, far beyond what its
         // fields write.
@@ -430,8 +434,10 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
                    "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
                    " detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32, 'q2', DATETIME()),"
                    " (3, 12, 13, 15, 0, 24, 28, 32, 'q3', DATETIME());"
-                   "UPDATE detail SET point = CAST(zeroblob(4194303) AS TEXT), source = point, remark = point;"
-                   "UPDATE user SET contact = CAST(zeroblob(4194303) AS TEXT), username = contact;"),
+                   "UPDATE detail SET point = CAST(zeroblob(4194303) AS TEXT),"
+                   " source = CAST(zeroblob(4194303) AS TEXT), remark = CAST(zeroblob(4194303) AS TEXT);"
+                   "UPDATE user SET contact = CAST(zeroblob(4194303) AS TEXT),"
+                   " username = CAST(zeroblob(4194303) AS TEXT);"),
           photos},
          notNotebook(QStringLiteral("错题的知识点过长（超过 64 KB）"))},
         {"values within their columns' bounds adding up to over 64 MB",

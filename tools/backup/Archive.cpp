@@ -232,6 +232,12 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     return ok;
 }
 
+// Whether the entry is one of the notebook's databases.
+bool isDatabase(const QString& name)
+{
+    return name == QLatin1String(databaseEntry()) || name == QLatin1String("database/phrase.db");
+}
+
 // The size the archive gives for entry index, or for all entries (index -1).
 quint64 entryBytes(zip_t* za, zip_int64_t index = -1)
 {
@@ -449,6 +455,12 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
         }
         if (journals::isBesideDatabase(name)) {
             error = notNotebookText(QStringLiteral("数据库旁有其他文件 %1").arg(name));
+            zip_discard(za);
+            return false;
+        }
+        if (isDatabase(name) && entryBytes(za, i) > kMaxDatabaseBytes) {
+            error = notNotebookText(
+                QStringLiteral("数据库 %1 过大（超过 %2 MB）").arg(name).arg(kMaxDatabaseBytes >> 20));
             zip_discard(za);
             return false;
         }
