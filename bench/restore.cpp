@@ -3,7 +3,8 @@
 // counts the program's own children (the checks it runs) as well:
 //  - hand-made archives that are no backup of this notebook, at the sizes
 //    that showed the faults (a hot journal naming a file outside, a question
-//    folder that climbs out, a value of 300 MB, header settings the program
+//    folder that climbs out, a value of 300 MB, 40 questions and the account
+//    holding values just under 4 MiB, header settings the program
 //    never makes, an index of the program's own name over another column, a
 //    phrase store that is a view over an endless query, an index on an
 //    expression of detail, a CHECK on detail, a generated column of nested
@@ -15,12 +16,15 @@
 //    own backup: the time of its restore, by each program given, alternately.
 //
 //     bench_restore <backup program> [<other backup program>] [questions] [rounds] [--honest-only]
+//                   [--only <words>]
 //
 // Each program is copied into a folder of its own beside a stand-in notebook
 // that ends at once. Run it with a program built from another version as the
 // second to see the restore's time before and after side by side;
 // --honest-only leaves the hand-made archives out (an older program may
-// restore them, at any cost).
+// restore them, at any cost); --only runs those whose name holds the words.
+// Each hand-made run shows the size of the question database afterwards:
+// the restored one, or the one kept.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -248,8 +252,11 @@ struct HandMade {
     Entries entries;
 };
 
-std::vector<HandMade> handMadeArchives(const QString& scratch)
+// The archives whose name holds `only`; the large databases are made only
+// for the archives that hold them.
+std::vector<HandMade> handMadeArchives(const QString& scratch, const QString& only)
 {
+    const auto wanted = [&only](const char* name) { return QString::fromUtf8(name).contains(only); };
     const auto notebook = [&](const char* file, const std::string& sql) {
         const QString path = scratch + "/" + file;
         notebookDatabase(path, 20);
@@ -269,7 +276,7 @@ std::vector<HandMade> handMadeArchives(const QString& scratch)
     notebookDatabase(namesPath, 20);
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(namesPath).constData(), &db);
-    for (int t = 0; t < 36; ++t) {
+    for (int t = 0; t < 36 && wanted("36 tables with 30 MB names"); ++t) {
         const std::string sql = "CREATE TABLE \"" + std::string(30u << 20, static_cast<char>('a' + t % 26)) +
                                 std::to_string(t) + "\"(x);";
         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -300,6 +307,16 @@ std::vector<HandMade> handMadeArchives(const QString& scratch)
         notebookDatabase(path, 20, first);
         return Entry{"database/Lorvane.db", QByteArray(), path};
     };
+    // 40 questions and the account holding values just under the notebook's
+    // own bound of 4 MiB each: about 850 MB of values in an archive of 1 MB.
+    const char* const kUnder4 = "CAST(zeroblob(4194303) AS TEXT)";
+    const QString under4 = scratch + "/under4.db";
+    notebookDatabase(under4, 40);
+    if (wanted("40 questions + account, values under 4 MiB"))
+        exec(under4, "UPDATE detail SET point = " + std::string(kUnder4) + ", source = " + kUnder4 +
+                         ", remark = " + kUnder4 + ", dt_reserved3 = " + kUnder4 + ", dt_reserved4 = " + kUnder4 +
+                         "; UPDATE user SET contact = " + kUnder4 + ", username = " + kUnder4 +
+                         ", student_number = " + kUnder4 + ", school_id = " + kUnder4 + ";");
     QByteArray bigCache = readAll(good);
     bigCache.replace(48, 4, be32(2000000000u));
     return {
@@ -328,6 +345,7 @@ std::vector<HandMade> handMadeArchives(const QString& scratch)
         {"36 tables with 30 MB names", {{"database/Lorvane.db", QByteArray(), namesPath}}},
         {"a zip of photos", photos},
         {"text in place of Lorvane.db", {{"database/Lorvane.db", "PK but no database", {}}}},
+        {"40 questions + account, values under 4 MiB", {{"database/Lorvane.db", QByteArray(), under4}}},
     };
 }
 
@@ -340,6 +358,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool honestOnly = args.removeAll(QStringLiteral("--honest-only")) > 0;
+    QString only;  // "--only <words>": the hand-made archives whose name holds them
+    const int onlyAt = args.indexOf(QStringLiteral("--only"));
+    if (onlyAt >= 0 && onlyAt + 1 < args.size()) {
+        only = args.at(onlyAt + 1);
+        args.removeAt(onlyAt);
+        args.removeAt(onlyAt);
+    }
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: bench_restore <backup program> [<other backup program>] [questions] [rounds] "
                              "[--honest-only]\n");
@@ -360,17 +385,20 @@ int main(int argc, char** argv)
 
     if (!honestOnly) {
         std::printf("hand-made archives, restored by %s\n", qPrintable(programs.first()));
-        std::printf("%-46s %10s %12s  %s\n", "archive", "ms", "peak MB", "result");
+        std::printf("%-46s %10s %12s %12s  %s\n", "archive", "ms", "peak MB", "notebook MB", "result");
         const QString scratch = work.path() + "/scratch";
         QDir().mkpath(scratch);
         int n = 0;
-        for (const HandMade& made : handMadeArchives(scratch)) {
+        for (const HandMade& made : handMadeArchives(scratch, only)) {
+            if (!QString::fromUtf8(made.name).contains(only))
+                continue;
             const QString archive = work.path() + QStringLiteral("/handmade%1.zip").arg(n++);
             makeZip(archive, made.entries);
             freshDataFolder(data);
             const Run run = restore(copies.first(), data, archive, output);
-            std::printf("%-46s %10.0f %12.1f  %s (%.1f MB archive)\n", made.name, run.ms, run.peakKb / 1024.0,
-                        qPrintable(run.output), QFileInfo(archive).size() / 1048576.0);
+            std::printf("%-46s %10.0f %12.1f %12.1f  %s (%.1f MB archive)\n", made.name, run.ms, run.peakKb / 1024.0,
+                        QFileInfo(data + "/database/Lorvane.db").size() / 1048576.0, qPrintable(run.output),
+                        QFileInfo(archive).size() / 1048576.0);
             std::fflush(stdout);
             QFile::remove(archive);
         }

@@ -23,6 +23,11 @@ namespace {
 // How often a waiting parent looks at its stop flag.
 constexpr int kPollMs = 20;
 
+// How long a killed child is waited for: as long as QProcess's destructor
+// would wait for it anyway. SIGKILL ends it at once, so the wait is short;
+// it is the kill that keeps the parent's wait within the bound.
+constexpr int kReapMs = 30000;
+
 }  // namespace
 
 void boundThisProcess(int timeoutMs, quint64 headroomBytes)
@@ -76,7 +81,7 @@ Outcome run(const QString& program, const QStringList& arguments, int timeoutMs,
         const bool stopped = stop && stop->load();
         if (stopped || bound.hasExpired()) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(kReapMs);
             outcome.state = stopped ? Outcome::Stopped : Outcome::TimedOut;
             return outcome;
         }

@@ -292,11 +292,11 @@ inline QByteArray hotJournal(quint32 pages, const QByteArray& superJournal)
     const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
     QByteArray journal(4096, '\0');
     journal.replace(0, 8, magic);
-    put32(journal, 8, 0);            // no page records
-    put32(journal, 12, 0x5eed1e55);  // checksum start
-    put32(journal, 16, pages);       // the database's size before the transaction
-    put32(journal, 20, 4096);        // sector size
-    put32(journal, 24, 4096);        // page size
+    put32(journal, 8, 0);       // no page records
+    put32(journal, 12, 12345);  // checksum start
+    put32(journal, 16, pages);  // the database's size before the transaction
+    put32(journal, 20, 4096);   // sector size
+    put32(journal, 24, 4096);   // page size
     QByteArray record(4, '\0');
     put32(record, 0, (1u << 30) / 4096 + 1);  // the lock page, as SQLite writes it
     quint32 sum = 0;
@@ -422,13 +422,54 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          notNotebook(QStringLiteral("错题的文件夹名不是一个普通的文件夹名"))},
         {"a value of 300 MB in the account",
          {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);"), photos},
-         notNotebook(QStringLiteral("账户的联系方式过长（超过 4 MB）"))},
+         notNotebook(QStringLiteral("数据库 database/Lorvane.db 过大（超过 256 MB）"))},
+        // Never read: beyond the notebook's own bound of 4 MiB.
+        {"a value of 5 MB in the account",
+         {notebook("five.db", "UPDATE user SET contact = CAST(zeroblob(5 * 1024 * 1024) AS TEXT);"), photos},
+         notNotebook(QStringLiteral("账户的联系方式过长（超过 64 KB）"))},
+        // Each under the notebook's own bound of 4 MiB, far beyond what its
+        // fields write.
+        {"values just under 4 MiB in the questions and the account",
+         {notebook("under4.db",
+                   "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
+                   " detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32, 'q2', DATETIME()),"
+                   " (3, 12, 13, 15, 0, 24, 28, 32, 'q3', DATETIME());"
+                   "UPDATE detail SET point = CAST(zeroblob(4194303) AS TEXT),"
+                   " source = CAST(zeroblob(4194303) AS TEXT), remark = CAST(zeroblob(4194303) AS TEXT);"
+                   "UPDATE user SET contact = CAST(zeroblob(4194303) AS TEXT),"
+                   " username = CAST(zeroblob(4194303) AS TEXT);"),
+          photos},
+         notNotebook(QStringLiteral("错题的知识点过长（超过 64 KB）"))},
+        {"values within their columns' bounds adding up to over 64 MB",
+         {notebook("many.db", "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)"
+                              " INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
+                              " questiontype, detail_path, remark, modify_date) SELECT i, 12, 13, 15, 0, 24, 28, 32,"
+                              " 'q' || i, CAST(zeroblob(62 * 1024) AS TEXT), DATETIME() FROM n;"),
+          photos},
+         notNotebook(QStringLiteral("数据库中的数据过多（超过 64 MB）"))},
         {"a phrase of 5 MB",
          {{"database/Lorvane.db", good},
           {"database/phrase.db",
            phrasesWith(scratch + "/phrases-long.db", "UPDATE phrase SET name = hex(zeroblob(2621441));")},
           photos},
-         notNotebook(QStringLiteral("phrase.db：短语预设的短语过长（超过 4 MB）"))},
+         notNotebook(QStringLiteral("phrase.db：短语预设的短语过长（超过 64 KB）"))},
+        // 删除 of one would take the other's question, answer and pictures.
+        {"two questions naming one folder",
+         {notebook("shared.db", "INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
+                                " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
+                                " '6f1c-aa', DATETIME());"),
+          photos},
+         notNotebook(QStringLiteral("两道错题使用同一个文件夹"))},
+        // Folders named as side files: SQLite then cannot open the database.
+        {"a folder named as the question database's journal",
+         {{"database/Lorvane.db", good}, {"database/Lorvane.db-journal/x", "x"}, photos},
+         notNotebook(QStringLiteral("其中有数据库的日志文件 database/Lorvane.db-journal/x"))},
+        {"a folder named as the question database's write-ahead log",
+         {{"database/Lorvane.db", good}, {"database/Lorvane.db-wal/x", "x"}, photos},
+         notNotebook(QStringLiteral("其中有数据库的日志文件 database/Lorvane.db-wal/x"))},
+        {"a file beside the phrase store",
+         {{"database/Lorvane.db", good}, {"database/phrase.db-mj4F2A01B7", "x"}, photos},
+         notNotebook(QStringLiteral("数据库旁有其他文件 database/phrase.db-mj4F2A01B7"))},
         {"an index of the program's own name over other columns",
          {notebook("ownindex.db", "DROP INDEX detail_bucket; CREATE INDEX detail_bucket ON detail (point);"), photos},
          notNotebook(QStringLiteral("索引 detail_bucket 的结构与本错题本的不同"))},

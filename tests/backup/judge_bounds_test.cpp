@@ -34,16 +34,29 @@ private:
     const char* name_;
 };
 
-// judgeFolder on another thread, waited for at most a minute: a judgement
-// that never ends is stopped there (a refusal with no reason), so the test
-// fails instead of hanging.
-notebookcheck::Judgement judgeBounded(const QString& program, const QString& folder)
+struct Bounded {
+    notebookcheck::Judgement judgement;
+    bool inTime = false;  // it came within the wait given
+};
+
+// judgeFolder on another thread, waited for at most `wait`: a judgement that
+// has not come by then is stopped there (a refusal with no reason, unless it
+// comes anyway), so the test fails instead of hanging.
+Bounded judgeWithin(const QString& program, const QString& folder, std::chrono::seconds wait)
 {
     std::atomic<bool> stop{false};
     auto judging = std::async(std::launch::async, [&] { return notebookcheck::judgeFolder(program, folder, stop); });
-    if (judging.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    Bounded bounded;
+    bounded.inTime = judging.wait_for(wait) == std::future_status::ready;
+    if (!bounded.inTime)
         stop = true;
-    return judging.get();
+    bounded.judgement = judging.get();
+    return bounded;
+}
+
+notebookcheck::Judgement judgeBounded(const QString& program, const QString& folder)
+{
+    return judgeWithin(program, folder, std::chrono::seconds(60)).judgement;
 }
 
 class JudgeBounds : public BackupProgram {
@@ -59,7 +72,10 @@ protected:
 
 // A stand-in for the judging program that ignores SIGTERM and never answers,
 // sleeping or spinning: killed at the lowered bound, gone afterwards, and
-// the archive refused as a look that took too long.
+// the archive refused as a look that took too long. The refusal comes
+// within a wait that the kill alone meets (the bound of 300 ms and the
+// child's start, with ample room for a busy machine): without the kill the
+// parent would wait for the child's end, half a minute at least.
 TEST_F(JudgeBounds, AChildPastItsTimeIsKilledAndTheArchiveRefused)
 {
     const ScopedEnv bound("LORVANE_BACKUP_CHECK_MS", "300");
@@ -79,7 +95,9 @@ TEST_F(JudgeBounds, AChildPastItsTimeIsKilledAndTheArchiveRefused)
                               standIn.body + "\n");
         ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        const notebookcheck::Judgement judgement = judgeBounded(script, folder);
+        const Bounded bounded = judgeWithin(script, folder, std::chrono::seconds(10));
+        EXPECT_TRUE(bounded.inTime) << "the refusal waited for the stand-in's end";
+        const notebookcheck::Judgement& judgement = bounded.judgement;
         EXPECT_FALSE(judgement.fits);
         EXPECT_EQ(judgement.reason, QStringLiteral("检查用时过长"));
         const pid_t pid = fileBytes(pidFile).trimmed().toInt();
@@ -109,6 +127,37 @@ TEST_F(JudgeBounds, TheSameArchiveWithinItsBoundsFits)
     const notebookcheck::Judgement judgement = judgeBounded(programs.program(), unpacked());
     EXPECT_TRUE(judgement.fits) << judgement.reason.toStdString();
     EXPECT_EQ(judgement.count, 1);
+}
+
+// What the program's own inputs write, at their longest and in the widest
+// characters (4 bytes of UTF-8 each), fits: a test point, source and remark
+// as long as their fields take, a remark a hundred times longer than its
+// form (such a text is kept whole), the account's fields of 20 characters, a
+// phrase of 100, and another account's question in a folder of the same name.
+TEST_F(JudgeBounds, TheLongestValuesTheProgramWritesFit)
+{
+    const auto wide = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "\xF0\xA0\x80\x80";  // U+20000
+        return "'" + text + "'";
+    };
+    const QString folder = unpacked();
+    execOn(folder + "/database/Lorvane.db",
+           "UPDATE detail SET point = " + wide(20) + ", source = " + wide(100) + ";" +
+               "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype, point,"
+               " detail_path, remark, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32, " +
+               wide(20) + ", 'q2', " + wide(10000) + ", DATETIME());" +
+               "INSERT INTO detail(user_id, number, grade, term, subject, state, classification, cause, questiontype,"
+               " detail_path, modify_date) VALUES(20000, 1, 12, 13, 15, 0, 24, 28, 32, '6f1c-aa', DATETIME());" +
+               "UPDATE user SET username = " + wide(20) + ", contact = " + wide(20) + ", student_number = " + wide(20) +
+               ";");
+    makePhraseStore(folder + "/database/phrase.db");
+    execOn(folder + "/database/phrase.db", "UPDATE phrase SET name = " + wide(100) + ";");
+
+    const notebookcheck::Judgement judgement = judgeBounded(programs.program(), folder);
+    EXPECT_TRUE(judgement.fits) << judgement.reason.toStdString();
+    EXPECT_EQ(judgement.count, 2);
 }
 
 }  // namespace

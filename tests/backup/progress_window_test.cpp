@@ -66,12 +66,16 @@ protected:
     // Runs the program in this process (mode "0" backup, "1" restore of
     // `archive`, the question answered 是). When the worker reaches `stage`
     // it waits until `look` has run on this thread with the window shown.
-    // Returns the exit code; `looked` tells whether look ran.
-    int runHeld(const char* mode, Stage stage, const std::function<void(QWidget&)>& look)
+    // Returns the exit code; `looked` tells whether look ran. atRestart, when
+    // given, runs on this thread right before the notebook is started again.
+    int runHeld(const char* mode, Stage stage, const std::function<void(QWidget&)>& look,
+                const std::function<void()>& atRestart = {})
     {
         std::atomic<bool> held{false};
         std::atomic<bool> released{false};
         backuptool::setStageHook([&](Stage reached) {
+            if (reached == Stage::StartingNotebook && atRestart)
+                atRestart();
             if (reached != stage)
                 return;
             held = true;
@@ -217,6 +221,39 @@ TEST_F(ProgressWindowRun, CancelDuringARestoreBeforeTheSwapLeavesTheNotebook)
         EXPECT_EQ(programs.waitForNotebookStarts(++starts).size(), starts);
         modals.clear();
     }
+}
+
+// 否 on the restore's question (the title bar's × and Esc answer the same):
+// while the unpacked copy goes (seconds for a large archive) and until the
+// notebook is started again, the window says that the notebook comes back;
+// then it is gone, and the data folder is as it was.
+TEST_F(ProgressWindowRun, AfterNoAWindowSaysWhatHappensUntilTheNotebookIsBack)
+{
+    makeRestorable();
+    const testenv::FolderHashes before = testenv::folderHashes(data);
+    modals.setAnswer(0);
+    const QString returning = QStringLiteral("正在返回错题本…");
+    QStringList atRestart{QStringLiteral("no window")};
+    const int code = runHeld(
+        "1", Stage::RemovingUnpacked,
+        [&](QWidget& window) {
+            EXPECT_TRUE(labelTexts(window).contains(returning)) << labelTexts(window).join('|').toStdString();
+            EXPECT_FALSE(cancelButton(window)->isEnabled());
+        },
+        [&] {
+            if (QWidget* window = progressWindow())
+                atRestart = labelTexts(*window);
+        });
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(code, backuptool::Cancelled);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(results.isEmpty()) << results.join('|').toStdString();
+    EXPECT_TRUE(atRestart.contains(returning))
+        << "when the notebook was started: " << atRestart.join('|').toStdString();
+    const QString changed = testenv::hashDifference(before, testenv::folderHashes(data));
+    EXPECT_TRUE(changed.isEmpty()) << "the data folder changed:\n" << changed.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    EXPECT_EQ(programs.waitForNotebookStarts(1).size(), 1);
 }
 
 // From the swap on, 取消 is disabled and neither it nor the close button

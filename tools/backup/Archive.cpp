@@ -181,8 +181,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     for (;;) {
         zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
         if (n < 0) {
-            error = QStringLiteral("无法读取 %1：%2")
-                        .arg(name, zipCause(zip_file_get_error(zf)));
+            error = QStringLiteral("无法读取 %1：%2").arg(name, zipCause(zip_file_get_error(zf)));
             ok = false;
             break;
         }
@@ -231,6 +230,12 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     if (ok && (st.valid & ZIP_STAT_MTIME))
         out.setFileTime(QDateTime::fromSecsSinceEpoch(st.mtime), QFileDevice::FileModificationTime);
     return ok;
+}
+
+// Whether the entry is one of the notebook's databases.
+bool isDatabase(const QString& name)
+{
+    return name == QLatin1String(databaseEntry()) || name == QLatin1String("database/phrase.db");
 }
 
 // The size the archive gives for entry index, or for all entries (index -1).
@@ -329,9 +334,10 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         if (info.isSymLink())
             continue;
         const QString rel = root.relativeFilePath(info.filePath());
-        // A side file of a database is no part of the notebook: a hot
-        // journal of its databases was rolled back before (journals::settle).
-        if (journals::isSideFile(rel))
+        // A side file of a database, or anything else beside one, is no part
+        // of the notebook (a restore refuses it): a hot journal of its
+        // databases was rolled back before (journals::settle).
+        if (journals::isSideFile(rel) || journals::isBesideDatabase(rel))
             continue;
         if (info.isDir())
             dirs << rel;
@@ -444,6 +450,17 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
         }
         if (journals::isSideFile(name)) {
             error = notNotebookText(QStringLiteral("其中有数据库的日志文件 %1").arg(name));
+            zip_discard(za);
+            return false;
+        }
+        if (journals::isBesideDatabase(name)) {
+            error = notNotebookText(QStringLiteral("数据库旁有其他文件 %1").arg(name));
+            zip_discard(za);
+            return false;
+        }
+        if (isDatabase(name) && entryBytes(za, i) > kMaxDatabaseBytes) {
+            error = notNotebookText(
+                QStringLiteral("数据库 %1 过大（超过 %2 MB）").arg(name).arg(kMaxDatabaseBytes >> 20));
             zip_discard(za);
             return false;
         }

@@ -16,9 +16,16 @@ inline const char* databaseEntry()
     return "database/Lorvane.db";
 }
 
+// The largest database an archive may hold: four times what the judge lets
+// all values of one database add up to (tools/backup/NotebookCheck.h), room
+// for the pages, indexes and free pages around them. A larger one is
+// refused before anything is unpacked.
+inline constexpr quint64 kMaxDatabaseBytes = quint64(256) << 20;
+
 // Writes every file and folder under folder into the zip file archivePath,
-// except side files of databases (journals::isSideFile: the caller settles
-// the databases first, journals::settle).
+// except side files of databases and anything else beside them
+// (journals::isSideFile, journals::isBesideDatabase: the caller settles the
+// databases first, journals::settle).
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
 // With progress, the bytes of the files written so far are reported there
@@ -31,9 +38,11 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
 // no ".." component.
 bool isSafeEntryName(const QString& name);
 
-// Checks every entry name, that no entry is a side file of a database
-// (journals::isSideFile; else notNotebookText, so no journal ever lies beside
-// a database of target), that the archive holds databaseEntry() (else
+// Checks every entry name, that no entry is or lies in a side file of a
+// database, nor lies beside one (journals::isSideFile,
+// journals::isBesideDatabase; else notNotebookText, so nothing but the
+// databases themselves ever lies beside a database of target), that no
+// database is larger than kMaxDatabaseBytes (else notNotebookText), that the archive holds databaseEntry() (else
 // notNotebookText) and that the file system holding target has room for
 // the extracted entries (each rounded up to whole 4 KiB blocks, and one
 // block more per entry, against freeBytes), then extracts

@@ -310,6 +310,37 @@ bool judge(const QString& programFolder, const QString& fresh, const QString& da
     return !progress.cancelled.load();
 }
 
+// The window of a restore and the progress it shows. A restore that ends
+// before the swap says so in it while the unpacked copy goes (seconds for a
+// large archive); one that ends without a result box (否, 取消) keeps it on
+// the screen until the notebook has been started again, so that the pupil
+// is never left without a window in between.
+struct RestoreWindow {
+    explicit RestoreWindow(const QString& archivePath)
+        : window(QStringLiteral("还原"), QStringLiteral("正在还原…"), QFileInfo(archivePath).fileName(), progress)
+    {
+    }
+    ~RestoreWindow() { window.finish(); }
+
+    Progress progress;
+    ProgressWindow window;
+};
+
+// Removing the unpacked copy of a restore that ends before the swap, the
+// window saying that the notebook comes back.
+void removeUnpacked(QTemporaryDir& fresh, ProgressWindow& window)
+{
+    window.setCancellable(false);
+    window.setDoing(QStringLiteral("正在返回错题本…"));
+    QString ignored;
+    awaitWork(
+        [&] {
+            reached(Stage::RemovingUnpacked);
+            return fresh.remove();
+        },
+        ignored);
+}
+
 // Swapping: the fresh folder takes the data folder's place, and the former
 // content goes. From here on 取消 is no longer offered.
 bool swapIn(const QString& fresh, const QString& dataFolder, QString& error)
@@ -369,7 +400,11 @@ Result backup(const QString& givenFolder)
     return Result{Success, QStringLiteral("备份成功")};
 }
 
-Result restore(const QString& givenFolder, const QString& programFolder)
+namespace {
+
+// The restore; `shown` holds its window when it is to stay until the
+// notebook is back (see RestoreWindow).
+Result restoreShowing(const QString& givenFolder, const QString& programFolder, std::unique_ptr<RestoreWindow>& shown)
 {
     QString error;
     const QString dataFolder = realFolder(givenFolder, error);
@@ -389,16 +424,20 @@ Result restore(const QString& givenFolder, const QString& programFolder)
 
     // From the choice to the swap the window shows the work and offers 取消;
     // the extracted copy lies beside the data folder, and goes with any end
-    // before the swap.
-    Progress progress;
+    // before the swap, the window still shown.
+    auto restoring = std::make_unique<RestoreWindow>(path);
+    Progress& progress = restoring->progress;
+    ProgressWindow& window = restoring->window;
     progress.onFirstStep = [] { reached(Stage::Unpacking); };
-    ProgressWindow window(QStringLiteral("还原"), QStringLiteral("正在还原…"), QFileInfo(path).fileName(), progress);
     window.show();
+    QTemporaryDir fresh(leftovers::restoreFolderTemplate(dataFolder));
     const auto ending = [&](const Result& result) {
-        window.finish();
+        if (fresh.autoRemove() && QFileInfo(fresh.path()).isDir())
+            removeUnpacked(fresh, window);
+        if (result.message.isEmpty())
+            shown = std::move(restoring);
         return result;
     };
-    QTemporaryDir fresh(leftovers::restoreFolderTemplate(dataFolder));
     if (!fresh.isValid())
         return ending(refused(QStringLiteral("无法在 %1 中创建文件夹").arg(QFileInfo(dataFolder).absolutePath())));
 
@@ -432,6 +471,14 @@ Result restore(const QString& givenFolder, const QString& programFolder)
     return ending(Result{Success, QStringLiteral("还原成功")});
 }
 
+}  // namespace
+
+Result restore(const QString& givenFolder, const QString& programFolder)
+{
+    std::unique_ptr<RestoreWindow> shown;
+    return restoreShowing(givenFolder, programFolder, shown);
+}
+
 void setStageHook(StageHook hook)
 {
     g_stageHook = std::move(hook);
@@ -443,6 +490,7 @@ int run(const QStringList& arguments, const QString& programFolder)
     Result result;
     QString dataFolder;
     bool ran = false;
+    std::unique_ptr<RestoreWindow> returning;  // a restore's window, until the notebook is back
     if (arguments.size() < 3 || (arguments.at(1) != QLatin1String("0") && arguments.at(1) != QLatin1String("1"))) {
         result = failure(QStringLiteral("用法：backup 0|1 数据文件夹（0 备份，1 还原）"));
     } else {
@@ -456,7 +504,7 @@ int run(const QStringList& arguments, const QString& programFolder)
             result = restoring ? refused(why) : failure(QStringLiteral("备份失败：%1").arg(why));
         } else {
             ran = true;
-            result = restoring ? restore(dataFolder, programFolder) : backup(dataFolder);
+            result = restoring ? restoreShowing(dataFolder, programFolder, returning) : backup(dataFolder);
         }
     }
 
@@ -468,8 +516,11 @@ int run(const QStringList& arguments, const QString& programFolder)
     // is free for it. Not when the lock was never taken: the notebook is then
     // still running, or could not take its lock either.
     if (ran && notebook::opensFolder(dataFolder)) {
+        reached(Stage::StartingNotebook);
         QString error;
-        if (!notebook::start(programFolder, dataFolder, error))
+        const bool started = notebook::start(programFolder, dataFolder, error);
+        returning.reset();
+        if (!started)
             tell(error);
     }
     return result.code;

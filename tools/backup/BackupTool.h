@@ -32,7 +32,10 @@
 // offered. An archive that is not this notebook's is refused, as "还原失败：
 // 备份文件不是本错题本的备份（…）。当前错题本没有改变。", before the question (a
 // notebook of another version as such); every refusal says that the notebook
-// is unchanged; 否 changes nothing. A backup first completes what a crash
+// is unchanged; 否 changes nothing. A restore that ends before the swap
+// keeps its window, saying "正在返回错题本…", while its unpacked copy goes,
+// and, when no result box follows (否, 取消), until the notebook has been
+// started again: the pupil is never left without a window. A backup first completes what a crash
 // left in the notebook's databases (tools/backup/Journals.h), so that its
 // archive holds no journal.
 //
@@ -82,12 +85,15 @@ Result restore(const QString& dataFolder, const QString& programFolder);
 // process exit code.
 int run(const QStringList& arguments, const QString& programFolder);
 
-// Test hook: the points a run's worker reaches, reported on the worker
-// thread (a test may hold the worker there while it looks at the window).
+// Test hook: the points a run reaches, reported on the worker thread but
+// for StartingNotebook (a test may hold the worker there while it looks at
+// the window).
 enum class Stage {
-    Packing,         // the first step of writing the archive
-    Unpacking,       // the first bytes extracted from the archive
-    RemovingFormer,  // after the swap, the former content about to go
+    Packing,           // the first step of writing the archive
+    Unpacking,         // the first bytes extracted from the archive
+    RemovingFormer,    // after the swap, the former content about to go
+    RemovingUnpacked,  // a restore ended before the swap, its unpacked copy about to go
+    StartingNotebook,  // on the window's thread: the notebook about to be started again
 };
 using StageHook = std::function<void(Stage)>;
 void setStageHook(StageHook hook);

@@ -50,12 +50,20 @@ bool settleOne(const QString& database, QString& error)
 
 bool isSideFile(const QString& name)
 {
-    QString last = name;
-    while (last.endsWith(QLatin1Char('/')))
-        last.chop(1);
-    last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const char* suffix : kSuffixes) {
-        if (last.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        for (const char* suffix : kSuffixes) {
+            if (part.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isBesideDatabase(const QString& name)
+{
+    for (const char* database : kDatabases) {
+        const QLatin1String path(database);
+        if (name.startsWith(path, Qt::CaseInsensitive) && name != path)
             return true;
     }
     return false;

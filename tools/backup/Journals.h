@@ -11,9 +11,18 @@
 // and a restore refuses an archive that holds one.
 namespace journals {
 
-// Whether the last component of name (a relative entry name, "/" separated,
-// a folder's with a trailing "/") is named as a side file of a database.
+// Whether any component of name (a relative entry name, "/" separated, a
+// folder's with a trailing "/") is named as a side file of a database: a
+// folder so named beside a database ("database/Lorvane.db-journal/x") keeps
+// SQLite from opening the database as much as a file would.
 bool isSideFile(const QString& name);
+
+// Whether the entry name would put something other than the database itself
+// beside database/Lorvane.db or database/phrase.db: a file or folder in
+// database/ whose name begins with a database's name (SQLite looks for its
+// side files, and super-journals, by such names). The databases' own entries
+// are not.
+bool isBesideDatabase(const QString& name);
 
 // The notebook's databases in dataFolder (database/Lorvane.db and
 // database/phrase.db, where there): one that has a side file beside it is

@@ -167,8 +167,8 @@ bool ownPageSize(unsigned size)
 // The settings of the file's header against those of the program's own
 // files: its page size, the rollback journal (never a write-ahead log), no
 // suggested cache size (the notebook's connection would take it as its own)
-// and UTF-8 text (or none yet, in a file that never held a table). Empty when they match, or when the file has no SQLite
-// header at all (SQLite then reports it as damaged).
+// and UTF-8 text (or none yet, in a file that never held a table). Empty when they match, or when the file has no
+// SQLite header at all (SQLite then reports it as damaged).
 std::string headerDifference(const std::string& path)
 {
     unsigned char h[100];
@@ -272,14 +272,67 @@ std::string quoted(const std::string& name)
     return "\"" + name + "\"";
 }
 
-// No value of the program's tables is longer than valuebound::kMaxValueBytes.
-// The connection's length limit is that bound, so a longer text fails its
-// read before it is allocated; a blob's length comes from its record without
-// reading it. The tables and columns are the file's, known by now to be the
-// program's own.
+// The longest value of each column, in bytes (a text's UTF-8, a number as
+// written out, a blob), by what the program's own inputs write there, with
+// generous room. The texts a pupil types come from fields of at most 100
+// characters (a question's test point 20, source and remark 100, its phrases
+// the same, a base data name and every account field 20): at most 400 bytes;
+// kTypedBytes keeps 160 times that, so a text an older version stored longer
+// than its form takes still restores. The reserved texts of a question get
+// the same room. Every other column holds what the program computes: a
+// number, a date ("2026-12-11 20:45:12"), a folder name (a 36-character
+// UUID; plainname::kMaxNameBytes at most), a table's name: kShortBytes.
+constexpr int kTypedBytes = 64 * 1024;
+constexpr int kShortBytes = 1024;
+
+// All values of one database together, so that many rows of values within
+// their columns' bounds cannot add up to a notebook of hundreds of MB either:
+// 80,000 questions with every text typed full (or several hundred thousand
+// as pupils type them) fit.
+constexpr double kAllValuesBytes = 64.0 * 1024 * 1024;
+
+struct TypedColumn {
+    const char* table;
+    const char* column;
+};
+const TypedColumn kTypedColumns[] = {
+    {"detail", "point"},        {"detail", "source"},  {"detail", "remark"}, {"detail", "dt_reserved3"},
+    {"detail", "dt_reserved4"}, {"type", "name"},      {"user", "userID"},   {"user", "password"},
+    {"user", "username"},       {"user", "school_id"}, {"user", "contact"},  {"user", "student_number"},
+    {"phrase", "name"},
+};
+
+int columnBound(const std::string& table, const std::string& column)
+{
+    for (const TypedColumn& typed : kTypedColumns) {
+        if (table == typed.table && column == typed.column)
+            return kTypedBytes;
+    }
+    return kShortBytes;
+}
+
+// The bytes of one value, as SQL: NULL for NULL.
+std::string valueBytes(const std::string& column)
+{
+    return "length(CAST(" + quoted(column) + " AS BLOB))";
+}
+
+std::string tooLong(const std::string& table, const std::string& column)
+{
+    return format("{0}过长（超过 {1} KB）", inWords(table, column), columnBound(table, column) >> 10);
+}
+
+// No value is longer than its column's bound (columnBound), and all values
+// together stay within kAllValuesBytes. The connection's length limit stays
+// valuebound::kMaxValueBytes, so a longer text fails its read before it is
+// allocated (that too is a value too long). Each column is looked at by
+// itself first, stopping at its first long value; the sum then takes one
+// more pass per table. The tables and columns are the file's, known by now
+// to be the program's own.
 bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer& answer)
 {
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valuebound::kMaxValueBytes);
+    double all = 0;
     for (const dbschema::Object& object : objects) {
         if (object.type != "table")
             continue;
@@ -289,19 +342,32 @@ bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer
             while (info.step() == SQLITE_ROW)
                 columns.push_back(info.columnText(1));
         }
+        std::string sum;
         for (const std::string& column : columns) {
-            sqldb::Statement longer(db, format("SELECT 1 FROM {0} WHERE length({1}) > {2} LIMIT 1", quoted(object.name),
-                                               quoted(column), valuebound::kMaxValueBytes));
+            sqldb::Statement longer(db, format("SELECT 1 FROM {0} WHERE {1} > {2} LIMIT 1", quoted(object.name),
+                                               valueBytes(column), columnBound(object.name, column)));
             const int rc = longer.ok() ? longer.step() : longer.code();
             if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_TOOBIG) {
-                answer = refused(format("{0}过长（超过 {1} MB）", inWords(object.name, column),
-                                        valuebound::kMaxValueBytes >> 20));
+                answer = refused(tooLong(object.name, column));
                 return false;
             }
             if (rc != SQLITE_DONE) {
                 answer = unreadable(db, rc);
                 return false;
             }
+            sum += (sum.empty() ? "" : " + ") + ("total(" + valueBytes(column) + ")");
+        }
+        if (sum.empty())
+            continue;
+        sqldb::Statement total(db, "SELECT " + sum + " FROM " + quoted(object.name));
+        if (total.step() != SQLITE_ROW) {
+            answer = unreadable(db);
+            return false;
+        }
+        all += total.columnDouble(0);
+        if (all > kAllValuesBytes) {
+            answer = refused(format("数据库中的数据过多（超过 {0} MB）", static_cast<int>(kAllValuesBytes) >> 20));
+            return false;
         }
     }
     return true;
@@ -318,6 +384,23 @@ bool folderNamesPlain(sqlite3* db, Answer& answer)
             answer = refused(inWords("detail", "detail_path") + "不是一个普通的文件夹名");
             return false;
         }
+    }
+    if (rc != SQLITE_DONE) {
+        answer = unreadable(db, rc);
+        return false;
+    }
+    return true;
+}
+
+// Every question of an account has a folder of its own: 删除 of one removes
+// its folder, which then must be no other question's.
+bool foldersOwn(sqlite3* db, Answer& answer)
+{
+    sqldb::Statement shared(db, "SELECT 1 FROM detail GROUP BY user_id, detail_path HAVING COUNT(*) > 1 LIMIT 1");
+    const int rc = shared.ok() ? shared.step() : shared.code();
+    if (rc == SQLITE_ROW) {
+        answer = refused("两道错题使用同一个文件夹");
+        return false;
     }
     if (rc != SQLITE_DONE) {
         answer = unreadable(db, rc);
@@ -366,10 +449,9 @@ Answer judge(Kind kind, const std::string& path)
             return refused(difference);
     }
     Connection c;
-    const int opened = kind == Kind::Count
-                           ? sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr)
-                           : sqlite3_open_v2(immutableUri(path).c_str(), &c.db,
-                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int opened = kind == Kind::Count ? sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr)
+                                           : sqlite3_open_v2(immutableUri(path).c_str(), &c.db,
+                                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (opened != SQLITE_OK)
         return unreadable(c.db, c.db ? sqlite3_extended_errcode(c.db) : SQLITE_NOMEM);
     sqlite3_limit(c.db, SQLITE_LIMIT_LENGTH, kMaxLength);
@@ -396,7 +478,7 @@ Answer judge(Kind kind, const std::string& path)
         return answer;
     if (version != sqlite::kSchemaVersion)
         return refused("没有数据版本");
-    if (!folderNamesPlain(c.db, answer))
+    if (!folderNamesPlain(c.db, answer) || !foldersOwn(c.db, answer))
         return answer;
     return account(c.db, true);
 }

@@ -19,18 +19,20 @@
 //   program makes and starts from; another version is answered as such,
 //   otherVersion), the four tables as sqlite::createTables makes them, the
 //   program's indexes or none of them (files made before the indexes),
-//   nothing else; it passes PRAGMA integrity_check; no value of any column
-//   is longer than valuebound::kMaxValueBytes; every question's folder name
-//   (detail_path) is a plain name (plainname::isPlainName); and the first
-//   account named sqlite::kLocalAccount has the password the notebook's
-//   login gives;
+//   nothing else; it passes PRAGMA integrity_check; no value is longer than
+//   what the program's own inputs write in its column, with generous room
+//   (64 KB for the texts a pupil types, 1 KB for numbers, dates and folder
+//   names), and all values together stay within 64 MB; every question's
+//   folder name (detail_path) is a plain name (plainname::isPlainName) and
+//   no other question of its account names it; and the first account named
+//   sqlite::kLocalAccount has the password the notebook's login gives;
 // - database/phrase.db (when there; the notebook makes it when missing):
 //   the same header, table phrase as the phrase store makes it, nothing
-//   else, PRAGMA integrity_check and the bound of every value.
+//   else, PRAGMA integrity_check and the bounds of the values.
 // The schema is compared first, so no statement of the file's own (a view,
 // a trigger, a CHECK, a generated column, an index on an expression) runs in
 // the later steps. Reasons name the table and column in the pupil's words
-// ("账户的联系方式过长（超过 4 MB）", "错题的文件夹名不是一个普通的文件夹名").
+// ("账户的联系方式过长（超过 64 KB）", "错题的文件夹名不是一个普通的文件夹名").
 //
 // Every look into such a database runs in a child process, the backup
 // program itself started as `backup --judge-database <kind> <file>

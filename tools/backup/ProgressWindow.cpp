@@ -89,6 +89,11 @@ void ProgressWindow::setCancellable(bool on)
     cancelButton_->setEnabled(on && !progress_.cancelled.load());
 }
 
+void ProgressWindow::setDoing(const QString& doing)
+{
+    doingLabel_->setText(doing);
+}
+
 void ProgressWindow::finish()
 {
     update();

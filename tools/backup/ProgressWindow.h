@@ -31,6 +31,8 @@ public:
     ~ProgressWindow() override;
 
     void setCancellable(bool on);
+    // Says what the program does now (a restore ending: "正在返回错题本…").
+    void setDoing(const QString& doing);
     bool isCancellable() const { return cancellable_; }
     // Shows the final state of the bar and hides the window.
     void finish();
