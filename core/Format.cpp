@@ -81,3 +81,15 @@ std::string formatList(const std::string& pattern, const ArgList& args)
 }
 
 }  // namespace format_detail
+
+QString format::cutForShow(const QString& text, int max)
+{
+    if (max < 0)
+        max = 0;
+    if (text.size() <= max)
+        return text;
+    int keep = max;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <QString>
+
 // Positional string formatter: "{N}" inserts argument N, "{N,W}" pads it to a
 // field of W bytes (negative W aligns left), text after ':' is handed to the
 // argument (which ignores it), "{{" writes one brace, an unclosed brace copies
@@ -115,3 +117,14 @@ std::string format(const std::string& pattern, const Args&... args)
     (list.push_back(format_detail::makeArg(args)), ...);
     return format_detail::formatList(pattern, list);
 }
+
+// Texts shown on screen. Shares its name with the formatter above: a name
+// before "::" looks for classes only, so format::cutForShow and format(...)
+// live side by side.
+struct format {
+    // text when it has at most max characters (UTF-16 units); otherwise its
+    // first max characters followed by "…", one fewer when the cut would
+    // split a surrogate pair. Costs max, never the length of text: what is
+    // laid out on screen stays that short however long the stored text is.
+    static QString cutForShow(const QString& text, int max);
+};
