@@ -23,6 +23,7 @@
 #include "core/ShownText.h"
 #include "library/ClearDetail.h"
 #include "library/DetailcListWidget.h"
+#include "library/MoveSubject.h"
 #include "library/QuestionFixture.h"
 #include "library/SearchWidget.h"
 #include "library/StatisticsData.h"
@@ -187,6 +188,8 @@ TEST_F(LongTexts, EveryPlaceShowsTheBeginningOfALongStoredText)
     ASSERT_FALSE(ctx->causes.empty());
     renameType(ctx->classifications.front(), longText("长类别"));
     renameType(ctx->causes.front(), longText("长原因"));
+    ASSERT_GE(ctx->subjects.size(), 2u);
+    renameType(ctx->subjects.at(1), longText("长科目"));
     addLongQuestion();
     ModalRecorder modals;
 
@@ -220,6 +223,16 @@ TEST_F(LongTexts, EveryPlaceShowsTheBeginningOfALongStoredText)
              auto* questions = page.findChild<QTableWidget*>();
              if (questions && questions->item(0, 4))
                  texts << questions->item(0, 4)->text();
+             return texts;
+         }},
+        {"移动到..., 科目", "长科目", shown::kChars,
+         [] {
+             MoveSubject move(nullptr);
+             QStringList texts;
+             for (QComboBox* box : move.findChildren<QComboBox*>())
+                 for (int i = 0; i < box->count(); ++i)
+                     if (box->itemText(i).size() > 100)
+                         texts << box->itemText(i);
              return texts;
          }},
         {"错误原因, chart label", "长原因", shown::kChartChars,
