@@ -12,8 +12,8 @@
 
 #include <set>
 
-#include "core/AppContext.h"
 #include "capture/question/AnswerPicture.h"
+#include "core/AppContext.h"
 #include "core/QuestionFolder.h"
 #include "core/ShownText.h"
 #include "core/Sqlite.h"

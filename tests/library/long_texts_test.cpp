@@ -237,8 +237,7 @@ TEST_F(LongTexts, EveryPlaceShowsTheBeginningOfALongStoredText)
          }},
         {"错误原因, chart label", "长原因", shown::kChartChars,
          [ctx] {
-             const std::vector<statistics::Sector> sectors =
-                 statistics::causeSectors({{ctx->causes.front().name, 3}});
+             const std::vector<statistics::Sector> sectors = statistics::causeSectors({{ctx->causes.front().name, 3}});
              return QStringList{QString::fromStdString(sectors.front().label)};
          }},
         {"question form, 类别 box and 考点 line", "长类别", shown::kChars,
