@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <QString>
 
 // Positional string formatter: "{N}" inserts argument N, "{N,W}" pads it to a
 // field of W bytes (negative W aligns left), text after ':' is handed to the
