@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -33,13 +34,19 @@ public:
     virtual int setDetailsSource(std::vector<int> ids, std::string source, std::string& err) = 0;
     virtual int deleteDetails(std::vector<int> ids, std::string& err) = 0;
     virtual int clearDetails(int user_id, int grade, int term, std::vector<std::string>& paths, std::string& err) = 0;
+    // The detail_path of every question row, of every user.
+    virtual int getDetailPaths(std::set<std::string>& paths, std::string& err) = 0;
     virtual int addDetail(_detail_t& detail, std::string& err) = 0;
     virtual int getLastInsertId(int& id, std::string& err) = 0;
+    // The question with that id, every text whole; -1 when there is none.
+    virtual int readDetail(int id, _detail_t& detail, std::string& err) = 0;
     virtual int queryDetails(query_data query, std::vector<_detail_t>& list, std::string& err) = 0;
     virtual int countDetails(query_data query, int& count, std::string& err) = 0;
     virtual int searchDetails(query_data query, std::vector<_detail_t>& list, std::string& err) = 0;
     virtual int countSearchDetails(query_data query, int& count, std::string& err) = 0;
     virtual int queryPointDetails(query_data query, std::vector<_detail_t>& list, std::string& err) = 0;
+    // The ten heaviest test points, each by its beginning (the first
+    // shown::kChars + 1 characters; points that begin alike add up).
     virtual int getHotPoints(int user_id, int grade, int term, int subject, std::map<std::string, double>& points,
                              std::string& err) = 0;
     virtual int getCauseCounts(int user_id, int grade, int term, int subject, std::map<std::string, int>& counts,

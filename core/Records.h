@@ -32,6 +32,11 @@ struct _detail_t {
     int dt_reserved2 = 0;
     std::string dt_reserved3;
     std::string dt_reserved4;
+    // Not a column: the record came from a read of what a list shows (see
+    // query_data::shownOnly) and one of its texts holds only its beginning.
+    // Such a record is read whole (IDatabase::readDetail) before any of its
+    // texts is written back.
+    bool textsCut = false;
 };
 using detail_t = _detail_t;
 
@@ -88,6 +93,10 @@ public:
     std::string date_from;  // YYYY-MM-DD
     std::string date_to;    // YYYY-MM-DD
     std::vector<std::string> points;
+    // Read only what a list shows: point, source, remark and the dates hold
+    // their first characters (shown::sqlHead), and textsCut marks a record
+    // of which a text was longer. Off: every text whole.
+    bool shownOnly = false;
 };
 
 // (state, times, count), (grade id, term id, count), (subject id, order, count)

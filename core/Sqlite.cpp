@@ -4,6 +4,7 @@
 
 #include "core/Format.h"
 #include "core/PlainName.h"
+#include "core/ShownText.h"
 #include "core/SqlStatement.h"
 
 using sqldb::Sql;
@@ -132,8 +133,25 @@ std::string idList(const std::vector<int>& ids)
     return list;
 }
 
-// Columns 0..17 of a "SELECT * FROM detail" row.
-_detail_t readDetail(const Statement& stmt)
+// The columns readDetail takes, 0..18: every text whole, or (a list's read)
+// the texts' beginnings and, last, whether one of them was longer.
+std::string detailColumns(bool shownOnly)
+{
+    if (!shownOnly) {
+        return "SELECT id,user_id,number,grade,term,subject,state,times,classification,cause,questiontype,point,"
+               "detail_path,score,source,remark,create_date,modify_date,0 FROM detail ";
+    }
+    const char* const texts[] = {"point", "source", "remark", "create_date", "modify_date"};
+    std::string longer;
+    for (const char* column : texts)
+        longer += (longer.empty() ? "" : " OR ") + shown::sqlLonger(column);
+    return format("SELECT id,user_id,number,grade,term,subject,state,times,classification,cause,questiontype,{0},"
+                  "detail_path,score,{1},{2},{3},{4},({5}) FROM detail ",
+                  shown::sqlHead("point"), shown::sqlHead("source"), shown::sqlHead("remark"),
+                  shown::sqlHead("create_date"), shown::sqlHead("modify_date"), longer);
+}
+
+_detail_t detailOf(const Statement& stmt)
 {
     _detail_t d;
     d.id = stmt.columnInt(0);
@@ -154,6 +172,7 @@ _detail_t readDetail(const Statement& stmt)
     d.remark = stmt.columnText(15);
     d.create_date = stmt.columnText(16);
     d.modify_date = stmt.columnText(17);
+    d.textsCut = stmt.columnInt(18) != 0;
     return d;
 }
 
@@ -245,10 +264,10 @@ void mergeInto(Map& out, const Map& read)
     out.insert(read.begin(), read.end());
 }
 
-Sql select(const char* head, const Sql& filter)
+Sql select(const std::string& head, const Sql& filter)
 {
     Sql sql;
-    sql.text = std::string(head) + filter.text;
+    sql.text = head + filter.text;
     sql.values = filter.values;
     return sql;
 }
@@ -356,7 +375,7 @@ int sqlite::readDetails(const Sql& sql, std::vector<_detail_t>& list, std::strin
 {
     return locked(err, [&] {
         list.clear();
-        auto add = [&](const Statement& s) { list.push_back(readDetail(s)); };
+        auto add = [&](const Statement& s) { list.push_back(detailOf(s)); };
         if (stepRows(db_, sql, err, add) == 0)
             return 0;
         list.clear();
@@ -713,9 +732,32 @@ int sqlite::getLastInsertId(int& id, std::string& err)
     return readInt(Sql{"SELECT last_insert_rowid()", {}}, id, err);
 }
 
+int sqlite::getDetailPaths(std::set<std::string>& paths, std::string& err)
+{
+    std::set<std::string> found;
+    if (eachRow(Sql{"SELECT DISTINCT detail_path FROM detail", {}}, err,
+                [&](const Statement& s) { found.insert(s.columnText(0)); }) != 0)
+        return -1;
+    paths.insert(found.begin(), found.end());
+    return 0;
+}
+
+int sqlite::readDetail(int id, _detail_t& detail, std::string& err)
+{
+    std::vector<_detail_t> found;
+    if (readDetails(Sql{detailColumns(false) + format("WHERE id = {0}", id), {}}, found, err) != 0)
+        return -1;
+    if (found.empty()) {
+        err = kNoItem;
+        return -1;
+    }
+    detail = std::move(found.front());
+    return 0;
+}
+
 int sqlite::queryDetails(query_data query, std::vector<_detail_t>& list, std::string& err)
 {
-    Sql sql = select("SELECT * FROM detail ", baseFilter(query));
+    Sql sql = select(detailColumns(query.shownOnly), baseFilter(query));
     appendAdvanced(sql, query);
     appendOrder(sql, query);
     appendPage(sql, query);
@@ -731,7 +773,7 @@ int sqlite::countDetails(query_data query, int& count, std::string& err)
 
 int sqlite::searchDetails(query_data query, std::vector<_detail_t>& list, std::string& err)
 {
-    Sql sql = select("SELECT * FROM detail ", baseFilter(query));
+    Sql sql = select(detailColumns(query.shownOnly), baseFilter(query));
     appendKeyword(sql, query);
     appendOrder(sql, query);
     appendPage(sql, query);
@@ -747,7 +789,7 @@ int sqlite::countSearchDetails(query_data query, int& count, std::string& err)
 
 int sqlite::queryPointDetails(query_data query, std::vector<_detail_t>& list, std::string& err)
 {
-    Sql sql = select("SELECT * FROM detail ", baseFilter(query));
+    Sql sql = select(detailColumns(query.shownOnly), baseFilter(query));
     appendPoints(sql, query);
     appendOrder(sql, query);
     return readDetails(sql, list, err);
@@ -761,11 +803,13 @@ int sqlite::queryPointDetails(query_data query, std::vector<_detail_t>& list, st
 int sqlite::getHotPoints(int user_id, int grade, int term, int subject, std::map<std::string, double>& points,
                          std::string& err)
 {
+    // Keyed by the points' beginnings (what the page shows): points that
+    // begin alike add up.
     const std::string sql = format(
-        "SELECT point, SUM(A) AS number FROM (SELECT point,(0.2 + (1-state)*0.8)*times AS A FROM detail "
+        "SELECT {4}, SUM(A) AS number FROM (SELECT point,(0.2 + (1-state)*0.8)*times AS A FROM detail "
         "WHERE user_id = {0} AND grade = {1} AND term = {2} AND subject = {3} AND point <> '')"
         "GROUP BY point ORDER BY number DESC LIMIT 10",
-        user_id, grade, term, subject);
+        user_id, grade, term, subject, shown::sqlHead("point"));
     return groupedCount(sql, KeyCount{0, 1}, points, err);
 }
 

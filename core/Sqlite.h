@@ -53,6 +53,8 @@ public:
     int clearDetails(int user_id, int grade, int term, std::vector<std::string>& paths, std::string& err) override;
     int addDetail(_detail_t& detail, std::string& err) override;
     int getLastInsertId(int& id, std::string& err) override;
+    int getDetailPaths(std::set<std::string>& paths, std::string& err) override;
+    int readDetail(int id, _detail_t& detail, std::string& err) override;
     int queryDetails(query_data query, std::vector<_detail_t>& list, std::string& err) override;
     int countDetails(query_data query, int& count, std::string& err) override;
     int searchDetails(query_data query, std::vector<_detail_t>& list, std::string& err) override;

@@ -2,16 +2,22 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/AppContext.h"
+#include <set>
+
 #include "capture/question/AnswerPicture.h"
+#include "core/AppContext.h"
 #include "core/QuestionFolder.h"
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
+#include "library/FolderNaming.h"
 #include "platform/RemoveTree.h"
 #include "ui/AwaitTask.h"
 #include "ui/QMessageBoxBase.h"
@@ -23,6 +29,14 @@ QTableWidgetItem* cell(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return item;
+}
+
+// The name a save gives a question's folder: a UUID without braces.
+bool isSaveFolderName(const QString& name)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return uuid.match(name).hasMatch();
 }
 
 }  // namespace
@@ -50,12 +64,12 @@ ClearDetail::ClearDetail(std::vector<std::tuple<int, int, int>> counts, QWidget*
         const auto& [grade, term, count] = counts_[static_cast<std::size_t>(row)];
         const std::string gradeName = context->typeName(grade);
         const std::string termName = context->typeName(term);
-        QTableWidgetItem* first = cell(QString::fromStdString(gradeName));
+        QTableWidgetItem* first = cell(shown::text(gradeName));
         first->setCheckState(Qt::Unchecked);
         if (gradeName == context->grade.name && termName == context->term.name)
             first->setFlags(first->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
         table_->setItem(row, 0, first);
-        table_->setItem(row, 1, cell(QString::fromStdString(termName)));
+        table_->setItem(row, 1, cell(shown::text(termName)));
         table_->setItem(row, 2, cell(QString::number(count)));
     }
     layout->addWidget(table_);
@@ -85,6 +99,34 @@ void ClearDetail::removeQuestionFolder(const std::string& userFolder, const std:
     platform::removeTree(QFile::encodeName(*folder).toStdString());
 }
 
+void ClearDetail::removeFoldersOfDeleted(IDatabase& db, const std::string& userFolder,
+                                         const std::vector<std::string>& paths)
+{
+    std::set<std::string> remaining;
+    std::string err;
+    if (db.getDetailPaths(remaining, err) != 0)
+        return;
+    // The folders the remaining rows name exactly, below this user's folder.
+    std::set<QString> exact;
+    for (const std::string& path : remaining) {
+        if (const std::optional<QString> folder = questionfolder::folder(userFolder, path))
+            exact.insert(QFileInfo(*folder).fileName());
+    }
+    for (const std::string& path : paths) {
+        const std::optional<QString> folder = questionfolder::folder(userFolder, path);
+        if (!folder)
+            continue;
+        const QString name = QFileInfo(*folder).fileName();
+        if (exact.count(name) != 0)
+            continue;
+        // A save's folder (a UUID) is also kept for a row naming it damaged,
+        // as 清理缓存 keeps it.
+        if (isSaveFolderName(name) && rowless::namedFolders(remaining, {name}).front())
+            continue;
+        removeQuestionFolder(userFolder, path);
+    }
+}
+
 void ClearDetail::on_clear_clicked()
 {
     std::vector<std::tuple<int, int, int>> chosen;
@@ -108,8 +150,8 @@ void ClearDetail::on_clear_clicked()
                 const int result = db->clearDetails(userId, grade, term, paths, err);
                 if (result != 0)
                     return result;
-                for (const std::string& path : paths)
-                    removeQuestionFolder(userFolder, path);
+                // A folder that a remaining row names stays.
+                removeFoldersOfDeleted(*db, userFolder, paths);
             }
             return 0;
         },

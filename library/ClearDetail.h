@@ -6,6 +6,7 @@
 
 #include "ui/QDialogBase.h"
 
+class IDatabase;
 class QTableWidget;
 
 // The dialog "清理": deletes, in one go, every question of the ticked grades
@@ -25,6 +26,18 @@ public:
     // link, the folder itself or one inside it, is removed itself, never what
     // it points to.
     static void removeQuestionFolder(const std::string& userFolder, const std::string& path);
+
+    // After the rows naming `paths` were deleted: removes each folder
+    // item/<userFolder>/<path> (removeQuestionFolder) that no remaining row,
+    // of any user, names: a row whose path resolves to the same folder, or,
+    // for a save's folder (a UUID), a row naming it as 清理缓存 reads a
+    // damaged path (rowless::namedFolders). Two rows may name one folder (an
+    // old notebook, a restored archive): the row that stays keeps its files.
+    // When the
+    // remaining rows cannot be read nothing is removed; a folder left without
+    // a row goes with 清理缓存. Blocks on the database and the disk.
+    static void removeFoldersOfDeleted(IDatabase& db, const std::string& userFolder,
+                                       const std::vector<std::string>& paths);
 
 public slots:
     void on_clear_clicked();

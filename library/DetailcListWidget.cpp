@@ -21,6 +21,7 @@
 
 #include "core/AppContext.h"
 #include "core/SettingsKeys.h"
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "library/SearchWidget.h"
 #include "service/Infomation.h"
@@ -41,6 +42,15 @@ namespace {
 QTableWidgetItem* textItem(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment);
+    return item;
+}
+
+// A stored text in a cell: its beginning only (see ShownText.h), so that a
+// paint lays out as much whatever the stored length.
+QTableWidgetItem* textItem(const std::string& stored, Qt::Alignment alignment)
+{
+    auto* item = new QTableWidgetItem(shown::text(stored));
     item->setTextAlignment(alignment);
     return item;
 }
@@ -224,9 +234,10 @@ int DetailcListWidget::queryCount(int& count, std::string& err)
     return 0;
 }
 
-int DetailcListWidget::queryPage(int offset, std::vector<_detail_t>& list, std::string& err)
+int DetailcListWidget::queryPage(int offset, std::vector<_detail_t>& list, std::string& err, Texts texts)
 {
-    const query_data q = makeQuery(offset);
+    query_data q = makeQuery(offset);
+    q.shownOnly = texts == Texts::Shown;
     IDatabase* db = Singleton<sqlite>::instance();
     std::vector<_detail_t> page;
     const bool exact = exactMode;
@@ -346,15 +357,15 @@ void DetailcListWidget::show_detail()
             picture->setPixmap(QPixmap(file));
         tableWidget->setCellWidget(i, 2, picture);
 
-        tableWidget->setItem(i, 3, textItem(QString::fromUtf8(ctx->typeName(d.classification).c_str()), kCentre));
-        tableWidget->setItem(i, 4, textItem(QString::fromUtf8(d.point.c_str()), kLeft));
-        tableWidget->setItem(i, 5, textItem(QString::fromUtf8(ctx->typeName(d.cause).c_str()), kLeft));
-        tableWidget->setItem(i, 6, textItem(QString::fromUtf8(ctx->typeName(d.questiontype).c_str()), kCentre));
+        tableWidget->setItem(i, 3, textItem(ctx->typeName(d.classification), kCentre));
+        tableWidget->setItem(i, 4, textItem(d.point, kLeft));
+        tableWidget->setItem(i, 5, textItem(ctx->typeName(d.cause), kLeft));
+        tableWidget->setItem(i, 6, textItem(ctx->typeName(d.questiontype), kCentre));
         if (!compact) {
             tableWidget->setItem(i, 7, textItem(QString::number(d.score), kCentre));
-            tableWidget->setItem(i, 8, textItem(QString::fromUtf8(d.source.c_str()), kCentre));
-            tableWidget->setItem(i, 9, textItem(QString::fromUtf8(d.remark.c_str()), kLeft));
-            tableWidget->setItem(i, 10, textItem(QString::fromUtf8(d.modify_date.c_str()), kCentre));
+            tableWidget->setItem(i, 8, textItem(d.source, kCentre));
+            tableWidget->setItem(i, 9, textItem(d.remark, kLeft));
+            tableWidget->setItem(i, 10, textItem(d.modify_date, kCentre));
         }
     }
 }

@@ -22,6 +22,8 @@ class SearchWidget;
 // The question library: the questions of the current user, grade, term and
 // subject, twenty to a page, ordered by number, filtered by the navigation's
 // mastery choice and by a plain keyword or the advanced search conditions.
+// A page holds of each text only what its cell shows (its records may be
+// marked textsCut); whatever writes or exports a question reads it whole.
 // After every reload it counts, in the background, the not-mastered questions
 // got wrong once, twice and three times and reports them.
 class DetailcListWidget : public QWidget {
@@ -38,10 +40,15 @@ public:
     // The list's filter for a page starting at offset.
     query_data makeQuery(int offset) const;
 
+    // What a page read takes of the texts: what the cells show (the
+    // list's own pages: the beginnings, see query_data::shownOnly), or
+    // every text whole (an export).
+    enum class Texts { Shown, Whole };
+
     // Count and page of the current filter, each as an awaited task.
     // 0 on success, -1 with err filled; queryPage replaces list only on success.
     int queryCount(int& count, std::string& err);
-    int queryPage(int offset, std::vector<_detail_t>& list, std::string& err);
+    int queryPage(int offset, std::vector<_detail_t>& list, std::string& err, Texts texts = Texts::Shown);
 
     // Starts the background count of the current user, grade, term and subject.
     void countStates();

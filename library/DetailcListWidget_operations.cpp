@@ -152,12 +152,11 @@ void DetailcListWidget::menu_delete_triggered()
         folders.push_back(pageDetails[static_cast<size_t>(r)].detail_path);
     const std::string userFolder = AppContext::instance()->user_folder;
     applyChange([&](std::string& err) {
-        const int result = Singleton<sqlite>::instance()->deleteDetails(ids, err);
-        if (result == 0) {
-            // Only plain folder names below the user's folder are removed.
-            for (const std::string& folder : folders)
-                ClearDetail::removeQuestionFolder(userFolder, folder);
-        }
+        IDatabase* db = Singleton<sqlite>::instance();
+        const int result = db->deleteDetails(ids, err);
+        // A folder that a remaining row names stays.
+        if (result == 0)
+            ClearDetail::removeFoldersOfDeleted(*db, userFolder, folders);
         return result;
     });
 }
@@ -243,13 +242,33 @@ void DetailcListWidget::openExportDialog(const std::vector<_detail_t>& list, con
 
 void DetailcListWidget::menu_export_triggered()
 {
-    std::vector<_detail_t> list;
+    std::vector<int> ids;
     for (const int r : targetRows()) {
         if (r < static_cast<int>(pageDetails.size()))
-            list.push_back(pageDetails[static_cast<size_t>(r)]);
+            ids.push_back(pageDetails[static_cast<size_t>(r)].id);
     }
-    if (list.empty())
+    if (ids.empty())
         return;
+    // The page holds the texts as its cells show them: the export reads the
+    // questions whole.
+    std::vector<_detail_t> list;
+    std::string err;
+    const int rc = awaitTask(
+        [&list, &ids, &err] {
+            IDatabase* db = Singleton<sqlite>::instance();
+            for (const int id : ids) {
+                _detail_t whole;
+                if (db->readDetail(id, whole, err) != 0)
+                    return -1;
+                list.push_back(std::move(whole));
+            }
+            return 0;
+        },
+        err);
+    if (rc != 0) {
+        QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(err.c_str()));
+        return;
+    }
     openExportDialog(list, QStringLiteral("导出选中项"));
 }
 
@@ -264,7 +283,7 @@ void DetailcListWidget::menu_exportAll_triggered()
     std::vector<_detail_t> list;
     for (int offset = 0; offset < count; offset += kPageSize) {
         std::vector<_detail_t> page;
-        if (queryPage(offset, page, err) != 0) {
+        if (queryPage(offset, page, err, Texts::Whole) != 0) {
             QMessageBoxBase::information(this, QStringLiteral("提示"), QString::fromUtf8(err.c_str()));
             return;
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/AppContext.h"
+#include "core/ShownText.h"
 #include "ui/QMessageBoxBase.h"
 
 namespace {
@@ -16,7 +17,7 @@ QComboBox* fillBox(const std::vector<_type_t>& entries, int currentId, QWidget* 
 {
     auto* box = new QComboBox(parent);
     for (const _type_t& t : entries)
-        box->addItem(QString::fromUtf8(t.name.c_str()));
+        box->addItem(shown::text(t.name));
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].id == currentId) {
             box->setCurrentIndex(static_cast<int>(i));

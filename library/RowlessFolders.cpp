@@ -39,7 +39,8 @@ int bucketPaths(IDatabase& db, int userId, int grade, int term, int subject, std
     query.subject = subject;
     query.state = -1;
     query.times = -1;
-    query.order = 2;  // no ordering needed
+    query.order = 2;         // no ordering needed
+    query.shownOnly = true;  // the paths only are needed, and they are whole
     std::vector<_detail_t> list;
     if (db.queryPointDetails(query, list, err) != 0)
         return -1;

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "core/AppContext.h"
+#include "core/ShownText.h"
 #include "ui/QMessageBoxBase.h"
 #include "ui/SelectOnFocus.h"
 #include "ui/StyledPaint.h"
@@ -28,7 +29,7 @@ QComboBox* typeBox(const std::vector<_type_t>& entries, QWidget* parent)
     auto* box = new QComboBox(parent);
     box->addItem(QStringLiteral("全部"));
     for (const _type_t& t : entries)
-        box->addItem(QString::fromUtf8(t.name.c_str()));
+        box->addItem(shown::text(t.name));
     return box;
 }
 

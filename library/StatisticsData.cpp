@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "core/ShownText.h"
+
 namespace statistics {
 
 std::vector<Sector> stateSectors(const std::vector<std::tuple<int, int, int>>& counts)
@@ -35,7 +37,7 @@ std::vector<Sector> causeSectors(const std::map<std::string, int>& counts)
 {
     std::vector<Sector> sectors;
     for (const auto& [name, count] : counts)
-        sectors.push_back({name, static_cast<double>(count), -1});
+        sectors.push_back({shown::utf8(name, shown::kChartChars), static_cast<double>(count), -1});
     return sectors;
 }
 

@@ -28,7 +28,8 @@ struct Sector {
 // sector are left out.
 std::vector<Sector> stateSectors(const std::vector<std::tuple<int, int, int>>& counts);
 
-// One sector per cause name in the map's (byte) order, default colours.
+// One sector per cause name in the map's (byte) order, default colours; a
+// label is the name as a chart shows it (shown::kChartChars).
 std::vector<Sector> causeSectors(const std::map<std::string, int>& counts);
 
 // Month key "%04d%02d".

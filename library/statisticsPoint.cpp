@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "library/DetailcListWidget_statisticsPoint.h"
 #include "library/StatisticsData.h"
@@ -71,9 +72,10 @@ void statisticsPoint::resultReady()
         return;
     for (const auto& [point, weight] : statistics::rankPoints(points_)) {
         (void)weight;
-        const QString text = QString::fromUtf8(point.c_str(), static_cast<int>(point.size()));
+        // The list is narrow: a long point shows in its tip as far as a tip
+        // shows a stored text.
+        const QString text = shown::text(point);
         list_->addItem(text);
-        // The list is narrow: a long point shows whole in its tip.
         list_->item(list_->count() - 1)->setToolTip(plainToolTip(text));
         questions_->hotPoints.push_back(point);
     }
@@ -89,7 +91,11 @@ void statisticsPoint::list_subject_currentRowChanged(int row)
 {
     if (row < 0 || row >= list_->count())
         return;
-    questions_->setPoint(list_->item(row)->text().toStdString());
+    // The point's key as read (its beginning), never the text shown, which
+    // may end in "…".
+    if (row >= static_cast<int>(questions_->hotPoints.size()))
+        return;
+    questions_->setPoint(questions_->hotPoints[static_cast<std::size_t>(row)]);
     questions_->setSearchMode(true);
     questions_->loadData();
     questions_->show_detail();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/AppContext.h"
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "core/Utils.h"
 #include "library/ClearDetail.h"
@@ -52,7 +53,7 @@ QTableWidgetItem* cell(const QString& text)
 
 QString typeName(int id)
 {
-    return QString::fromStdString(AppContext::instance()->typeName(id));
+    return shown::text(AppContext::instance()->typeName(id));
 }
 
 // Empties the cache folder and keeps it. A cache folder that is a link is

@@ -17,6 +17,7 @@
 #include "capture/question/TextLimits.h"
 #include "core/AppContext.h"
 #include "core/IObserver.h"
+#include "core/ShownText.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void fillBox(QComboBox* box, const std::vector<_type_t>& list)
 {
     box->clear();
     for (const _type_t& t : list)
-        box->addItem(QString::fromStdString(t.name));
+        box->addItem(shown::text(t.name));
 }
 
 // No current item first, so that an id missing from the list leaves none.
@@ -60,11 +61,12 @@ void selectId(QComboBox* box, const std::vector<_type_t>& list, int id)
     box->setCurrentIndex(indexOf(list, id));
 }
 
-// Shows a stored text whole: a text longer than the typing limit (an older
-// file, a restore) widens the line to its own length instead of being cut.
-void showWhole(QLineEdit* line, int limit, const std::string& stored)
+// Shows a stored text as far as a field shows one: a text longer than the
+// typing limit (an older file, a restore) widens the line to its own length,
+// up to shown::kChars characters; the rest stays in the record only.
+void showStored(QLineEdit* line, int limit, const std::string& stored)
 {
-    const QString text = QString::fromStdString(stored);
+    const QString text = shown::head(stored, shown::kChars);
     line->setMaxLength(std::max(limit, static_cast<int>(text.size())));
     line->setText(text);
 }
@@ -72,12 +74,11 @@ void showWhole(QLineEdit* line, int limit, const std::string& stored)
 // The line's text as the record takes it. While the line still shows the
 // stored text (all of it the line can hold), the stored bytes are kept as
 // they are: a long or oddly encoded text is never cut or rewritten by a save
-// that did not touch it.
+// that did not touch it. Only the stored text's beginning is decoded.
 std::string lineValue(const QLineEdit* line, const std::string& stored)
 {
     const QString text = line->text();
-    const QString shown = QString::fromStdString(stored);
-    if (text == shown || (shown.size() > line->maxLength() && text == shown.left(line->maxLength())))
+    if (text == shown::head(stored, line->maxLength()))
         return stored;
     return text.toStdString();
 }
@@ -250,9 +251,9 @@ void QTopicInfo::setData(const _detail_t& detail)
         selectId(boxCause_, ctx->causes, detail.cause);
         selectId(boxQuestiontype_, ctx->questiontypes, detail.questiontype);
         spinScore_->setValue(detail.score);
-        showWhole(linePoint_, textlimits::kPoint, detail.point);
-        showWhole(lineRemark_, textlimits::kRemark, detail.remark);
-        showWhole(lineSource_, textlimits::kSource, detail.source);
+        showStored(linePoint_, textlimits::kPoint, detail.point);
+        showStored(lineRemark_, textlimits::kRemark, detail.remark);
+        showStored(lineSource_, textlimits::kSource, detail.source);
         enterMastery(detail);
     }
 }

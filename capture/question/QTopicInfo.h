@@ -44,9 +44,11 @@ class StateChangeWidget;
 // point), 1 (source) and 2 (remark): a book icon opens a menu of at most 20,
 // most used first, and typing offers every stored phrase containing the text.
 // Typing is held to 20 / 100 / 100 characters (TextLimits.h); a stored text
-// that is longer is shown whole, and while a line still shows its stored
-// text getData keeps that text byte for byte, so neither a save nor
-// isModified ever sees a cut copy. A stored score outside 0 to 100 is kept
+// that is longer is shown as far as shown::kChars characters, and while a
+// line still shows its stored text (as far as it holds it) getData keeps
+// that text byte for byte, so neither a save nor isModified ever sees a cut
+// copy. Showing a stored text costs its first characters only. Base-data
+// names and phrases are shown cut the same way. A stored score outside 0 to 100 is kept
 // the same way while the score box shows it clamped.
 //
 // Choosing a subject in the box (the user's choice only, not setData) calls

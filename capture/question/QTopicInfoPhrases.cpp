@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "capture/question/QTopicInfo.h"
+#include "core/Format.h"
 #include "core/PhraseBook.h"
+#include "core/ShownText.h"
 #include "ui/LiteralText.h"
 
 namespace {
@@ -62,7 +64,7 @@ void QTopicInfo::runPhraseMenu(int type, QLineEdit* line)
         return;
     QMenu menu(this);
     for (const QString& phrase : list) {
-        QAction* action = menu.addAction(literalLabel(phrase));
+        QAction* action = menu.addAction(literalLabel(cutForShow(phrase, shown::kChars)));
         action->setData(phrase);
         action->setIconVisibleInMenu(false);
     }
@@ -83,7 +85,11 @@ void QTopicInfo::offerCompletion(int type, QLineEdit* line, const QString& text)
     if (!completer)
         return;
     // Parented to the completer, which deletes the model it owned before.
-    completer->setModel(new QStringListModel(toStringList(names, static_cast<int>(names.size())), completer));
+    // Offered as far as the line takes them.
+    QStringList offered;
+    for (const std::string& name : names)
+        offered << shown::head(name, line->maxLength());
+    completer->setModel(new QStringListModel(offered, completer));
 }
 
 void QTopicInfo::actionPoint_triggered()

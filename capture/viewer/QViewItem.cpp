@@ -25,6 +25,7 @@
 #include "core/PhraseBook.h"
 #include "core/QuestionFolder.h"
 #include "core/Settings.h"
+#include "core/Sqlite.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -200,6 +201,14 @@ void QViewItem::showItem(int index)
     if (!inRange(index))
         return;
     index_ = index;
+    if (!readWhole(index)) {
+        // Shown with its texts cut, a save would store them cut: the window
+        // closes instead (what was edited before was saved or declined
+        // on the way here).
+        leaving_ = true;
+        QTimer::singleShot(0, this, [this] { reject(); });
+        return;
+    }
     const _detail_t& detail = (*list_)[static_cast<size_t>(index)];
     if (detail.number > 0)
         setWindowTitle(QStringLiteral("题目-%1").arg(detail.number));
@@ -228,8 +237,28 @@ void QViewItem::showItem(int index)
         showMessage(questionfolder::answerTooLargeText());
 }
 
+bool QViewItem::readWhole(int index)
+{
+    _detail_t& detail = (*list_)[static_cast<size_t>(index)];
+    if (!detail.textsCut)
+        return true;
+    IDatabase* db = database_ ? database_ : Singleton<sqlite>::instance();
+    _detail_t whole;
+    std::string err;
+    if (db->readDetail(detail.id, whole, err) != 0) {
+        tell(QString::fromUtf8(err.c_str()));
+        return false;
+    }
+    detail = std::move(whole);
+    return true;
+}
+
 bool QViewItem::isModified()
 {
+    // The caller may have refilled its vector with a page's cut records
+    // after a save; the form holds the question whole.
+    if ((*list_)[static_cast<size_t>(index_)].textsCut)
+        readWhole(index_);
     return form_->isModified((*list_)[static_cast<size_t>(index_)]) || questionEditor_->canUndo() ||
            wrongEditor_->canUndo() || textEdit_->isModified();
 }

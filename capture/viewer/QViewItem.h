@@ -123,6 +123,12 @@ private:
     void connectParts();
 
     bool inRange(int index) const;
+    // A record of a list's page may hold its texts cut to what the list
+    // shows (textsCut): it is read whole by its id and replaced in the
+    // caller's vector before it is shown, so that the form and every save
+    // see the stored texts. False, after telling why, when it cannot be
+    // read: showItem then closes the window without a save.
+    bool readWhole(int index);
     void showItem(int index);
     void navigate(int step);
     // True when the question may be left: unchanged, the save declined (否),

@@ -215,6 +215,29 @@ TEST_F(ListOperations, DeleteAsksWithTheCountsAndRemovesRowsAndPlainFolders)
     (void)c;
 }
 
+TEST_F(ListOperations, DeleteKeepsAFolderThatARemainingRowNames)
+{
+    // Two rows naming one folder (an old notebook, a restored archive).
+    addQuestionWithFolder("shared");
+    addQuestionWithFolder("shared");
+    addQuestionWithFolder("own");
+    reload();
+    tick(0);
+    tick(2);
+    modals.setAnswer(1);
+    list->menu_delete_triggered();
+    EXPECT_EQ(count(), 1);
+    const QString user = QString::fromStdString(AppContext::instance()->user_folder);
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("item/%1/shared/file.txt").arg(user)));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("item/%1/own").arg(user)));
+
+    // The last row naming it takes it along.
+    tick(0);
+    list->menu_delete_triggered();
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("item/%1/shared").arg(user)));
+}
+
 TEST_F(ListOperations, MarkAsMasteredChangesTheStateOnly)
 {
     fixture::Question twice;

@@ -178,6 +178,28 @@ TEST_F(CleanUp, TickedRowsLoseQuestionsOfEverySubjectAndOnlyTheirOwnFolders)
 
 // A question folder that is a link, or holds one, loses the link, never what
 // it points to.
+TEST_F(CleanUp, AFolderThatARemainingRowNamesStays)
+{
+    const std::string uuid = "0f8e2b1c-3d4a-4b5c-8d9e-0a1b2c3d4e5f";
+    question(current.first, current.second, "shared");
+    question(oldGrade, oldTerm, "shared");  // one folder, two rows
+    question(oldGrade, oldTerm, uuid);
+    insert(Row().grade(current.first).term(current.second).path("{0F8E2B1C-3D4A-4B5C-8D9E-0A1B2C3D4E5F}"));
+    question(oldGrade, oldTerm, "own");
+
+    ClearDetail dialog(counts());
+    QTableWidget* table = dialog.table();
+    table->item(rowOf(table, QStringLiteral("初一"), QStringLiteral("下学期")), 0)->setCheckState(Qt::Checked);
+    ModalRecorder boxes;
+    dialog.on_clear_clicked();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(count("1"), 2);
+    EXPECT_TRUE(QFile::exists(userFolder + "/shared/original.jpg"));
+    // A save's folder that a remaining row names as 清理缓存 reads it.
+    EXPECT_TRUE(QFile::exists(userFolder + "/" + QString::fromStdString(uuid) + "/original.jpg"));
+    EXPECT_FALSE(QDir(userFolder + "/own").exists());
+}
+
 TEST_F(CleanUp, LinkedQuestionFolderLosesTheLinkNotItsTarget)
 {
     struct Case {

@@ -1,0 +1,320 @@
+// Stored texts far longer than any form takes (an older notebook, a restored
+// archive): every place that shows one lays out its beginning only, the
+// list's page reads no more than that, and the question opened keeps the
+// whole text through a save that does not change it.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextDocumentFragment>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "capture/question/QTopicInfo.h"
+#include "capture/viewer/QViewItem.h"
+#include "core/ShownText.h"
+#include "library/ClearDetail.h"
+#include "library/DetailcListWidget.h"
+#include "library/MoveSubject.h"
+#include "library/QuestionFixture.h"
+#include "library/SearchWidget.h"
+#include "library/StatisticsData.h"
+#include "library/statisticsPoint.h"
+#include "library/statisticsSummary.h"
+#include "ui/ModalRecorder.h"
+
+namespace {
+
+// "考点" over and over (three bytes a character) up to about `bytes`, then a
+// mark at the end that no cut copy holds. A row holds at most 4 MiB: the
+// test point takes most of it.
+std::string longText(const char* first, std::size_t bytes = (4u << 20) - (256u << 10))
+{
+    std::string text = first;
+    while (text.size() < bytes)
+        text += "考点";
+    return text + "END";
+}
+
+constexpr std::size_t kSideBytes = 64u << 10;
+
+const QString kMark = QStringLiteral("…");
+
+void setColumn(const char* table, const char* column, int id, const std::string& value)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("database/Lorvane.db", &db), SQLITE_OK);
+    const std::string sql = std::string("UPDATE ") + table + " SET " + column + " = ? WHERE id = ?";
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, id);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// A shown text: no longer than a stored text is ever shown, and a long
+// stored text (beginning with `first`) shows its beginning and the mark.
+void expectShownCut(const QString& shownText, const char* first, int max = shown::kChars)
+{
+    EXPECT_LE(shownText.size(), max + 1);
+    EXPECT_TRUE(shownText.startsWith(QString::fromUtf8(first))) << shownText.left(40).toStdString();
+    EXPECT_TRUE(shownText.endsWith(kMark)) << shownText.right(10).toStdString();
+}
+
+void reloadBaseData()
+{
+    std::map<int, _type_t> types;
+    std::string err;
+    ASSERT_EQ(fixture::db()->getTypes(AppContext::instance()->user.id, types, err), 0) << err;
+    const int grade = AppContext::instance()->grade.id;
+    const int term = AppContext::instance()->term.id;
+    const int subject = AppContext::instance()->subject.id;
+    AppContext* ctx = AppContext::instance();
+    ctx->setBaseData(types);
+    ctx->grade = types[grade];
+    ctx->term = types[term];
+    ctx->subject = types[subject];
+}
+
+class LongTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture::openDatabase();
+        fixture::clearQuestions();
+        AppContext::instance()->state = -1;
+    }
+    void TearDown() override
+    {
+        // The database outlives the test: base-data names go back.
+        for (const auto& [id, name] : renamed_)
+            setColumn("type", "name", id, name);
+        if (!renamed_.empty())
+            reloadBaseData();
+    }
+
+    // Gives a base-data entry a long name (and the context its new names).
+    void renameType(const _type_t& type, const std::string& name)
+    {
+        renamed_.emplace(type.id, type.name);
+        setColumn("type", "name", type.id, name);
+        reloadBaseData();
+    }
+
+    // One question of the current bucket whose point, source and remark are long.
+    int addLongQuestion()
+    {
+        fixture::Question q;
+        q.point = longText("长考点");
+        q.source = longText("长来源", kSideBytes);
+        q.remark = longText("长备注", kSideBytes);
+        return fixture::addQuestion(q);
+    }
+
+    std::map<int, std::string> renamed_;
+};
+
+TEST_F(LongTexts, TheListShowsAndHoldsTheBeginningsOfItsPage)
+{
+    const int id = addLongQuestion();
+    fixture::addQuestions(19, fixture::Question{0, 1, "勾股定理", "期中考试", "再看一遍", 0});
+    DetailcListWidget list(nullptr, false);
+    list.resize(1200, 700);
+    list.show();
+    list.loadData();
+    list.show_detail();
+    list.repaint();
+    list.repaint();
+
+    // The page's record holds what its cells show, marked as cut; the
+    // others are whole.
+    ASSERT_EQ(list.details().size(), 20u);
+    const _detail_t& first = list.details()[0];
+    EXPECT_EQ(first.id, id);
+    EXPECT_TRUE(first.textsCut);
+    for (const std::string* text : {&first.point, &first.source, &first.remark})
+        EXPECT_LE(text->size(), static_cast<std::size_t>(shown::kChars + 1) * 3);
+    EXPECT_FALSE(list.details()[1].textsCut);
+    EXPECT_EQ(list.details()[1].point, "勾股定理");
+
+    QTableWidget* table = list.table();
+    expectShownCut(table->item(0, 4)->text(), "长考点");
+    expectShownCut(table->item(0, 8)->text(), "长来源");
+    expectShownCut(table->item(0, 9)->text(), "长备注");
+    EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("勾股定理"));
+
+    // Every character the table's model holds: bounded by the page, not by
+    // what is stored.
+    int held = 0;
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (const QTableWidgetItem* item = table->item(r, c))
+                held += item->text().size() + item->toolTip().size();
+    EXPECT_LT(held, 4 * (shown::kChars + 1) + 20 * 11 * 20);
+}
+
+TEST_F(LongTexts, AnExportReadsTheQuestionsWhole)
+{
+    const int id = addLongQuestion();
+    DetailcListWidget list(nullptr, false);
+    list.loadData();
+    std::vector<_detail_t> page;
+    std::string err;
+    ASSERT_EQ(list.queryPage(0, page, err, DetailcListWidget::Texts::Whole), 0) << err;
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_FALSE(page[0].textsCut);
+    EXPECT_EQ(page[0].point, longText("长考点"));
+    _detail_t whole;
+    ASSERT_EQ(fixture::db()->readDetail(id, whole, err), 0) << err;
+    EXPECT_EQ(whole.remark, longText("长备注", kSideBytes));
+}
+
+// Each place that shows a stored text, with the texts it shows of one long
+// stored value beginning with `first`.
+TEST_F(LongTexts, EveryPlaceShowsTheBeginningOfALongStoredText)
+{
+    AppContext* ctx = AppContext::instance();
+    ASSERT_FALSE(ctx->classifications.empty());
+    ASSERT_FALSE(ctx->causes.empty());
+    renameType(ctx->classifications.front(), longText("长类别"));
+    renameType(ctx->causes.front(), longText("长原因"));
+    ASSERT_GE(ctx->subjects.size(), 2u);
+    renameType(ctx->subjects.at(1), longText("长科目"));
+    addLongQuestion();
+    ModalRecorder modals;
+
+    struct Place {
+        const char* name;
+        const char* first;
+        int max;
+        std::function<QStringList()> texts;
+    };
+    const std::vector<Place> places = {
+        {"精确查询, 类别", "长类别", shown::kChars,
+         [] {
+             SearchWidget search(nullptr);
+             QStringList texts;
+             for (QComboBox* box : search.findChildren<QComboBox*>())
+                 for (int i = 0; i < box->count(); ++i)
+                     if (box->itemText(i).startsWith(QStringLiteral("长类别")))
+                         texts << box->itemText(i);
+             return texts;
+         }},
+        {"易错考点, list and tip", "长考点", shown::kChars,
+         [] {
+             statisticsPoint page(nullptr);
+             page.doWork();
+             auto* list = page.findChild<QListWidget*>();
+             QStringList texts;
+             for (int i = 0; list && i < list->count(); ++i)
+                 texts << list->item(i)->text()
+                       << QTextDocumentFragment::fromHtml(list->item(i)->toolTip()).toPlainText();
+             // The page's question list found the question by its point.
+             auto* questions = page.findChild<QTableWidget*>();
+             if (questions && questions->item(0, 4))
+                 texts << questions->item(0, 4)->text();
+             return texts;
+         }},
+        {"移动到..., 科目", "长科目", shown::kChars,
+         [] {
+             MoveSubject move(nullptr);
+             QStringList texts;
+             for (QComboBox* box : move.findChildren<QComboBox*>())
+                 for (int i = 0; i < box->count(); ++i)
+                     if (box->itemText(i).size() > 100)
+                         texts << box->itemText(i);
+             return texts;
+         }},
+        {"错误原因, chart label", "长原因", shown::kChartChars,
+         [ctx] {
+             const std::vector<statistics::Sector> sectors = statistics::causeSectors({{ctx->causes.front().name, 3}});
+             return QStringList{QString::fromStdString(sectors.front().label)};
+         }},
+        {"question form, 类别 box and 考点 line", "长类别", shown::kChars,
+         [ctx] {
+             QTopicInfo form(nullptr, QTopicInfo::ViewerMode);
+             QStringList texts;
+             for (int i = 0; i < form.classificationBox()->count(); ++i)
+                 if (form.classificationBox()->itemText(i).startsWith(QStringLiteral("长类别")))
+                     texts << form.classificationBox()->itemText(i);
+             _detail_t d;
+             d.point = longText("长类别");  // the same beginning: one table row
+             form.setData(d);
+             // A field shows no mark: its text is what a save keeps.
+             texts << form.pointLine()->text() + kMark;
+             return texts;
+         }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const QStringList texts = place.texts();
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString& text : texts) {
+            if (text.isEmpty())
+                continue;  // a tip may be left out
+            expectShownCut(text, place.first, place.max);
+        }
+    }
+}
+
+TEST_F(LongTexts, CleaningShowsTheBeginningOfALongGradeName)
+{
+    AppContext* ctx = AppContext::instance();
+    _type_t other;
+    for (const auto& [id, type] : ctx->types)
+        if (type.group == 1 && id != ctx->grade.id)
+            other = type;
+    ASSERT_NE(other.id, 0);
+    renameType(other, longText("长年级"));
+    ClearDetail dialog({{other.id, ctx->term.id, 1}});
+    expectShownCut(dialog.table()->item(0, 0)->text(), "长年级");
+}
+
+TEST_F(LongTexts, TheQuestionOpenedFromThePageKeepsItsTextsWholeThroughASave)
+{
+    const int id = addLongQuestion();
+    DetailcListWidget list(nullptr, false);
+    list.loadData();
+    std::vector<_detail_t> page = list.details();
+    ASSERT_TRUE(page.at(0).textsCut);
+
+    ModalRecorder modals;
+    modals.setAnswer(1);  // 是: save
+    QViewItem viewer(page, 0);
+    // The record is read whole; the fields show as much as a field shows.
+    EXPECT_EQ(page[0].point, longText("长考点"));
+    EXPECT_FALSE(page[0].textsCut);
+    EXPECT_EQ(viewer.form()->pointLine()->text().size(), shown::kChars);
+    EXPECT_EQ(viewer.form()->sourceLine()->text().size(), shown::kChars);
+    EXPECT_TRUE(viewer.form()->pointLine()->text().startsWith(QStringLiteral("长考点")));
+
+    // Only the score changes: the texts are saved as they are stored.
+    viewer.form()->scoreBox()->setValue(7);
+    viewer.buttonClicked(2);
+    _detail_t stored;
+    std::string err;
+    ASSERT_EQ(fixture::db()->readDetail(id, stored, err), 0) << err;
+    EXPECT_EQ(stored.score, 7);
+    EXPECT_EQ(stored.point, longText("长考点"));
+    EXPECT_EQ(stored.source, longText("长来源", kSideBytes));
+    EXPECT_EQ(stored.remark, longText("长备注", kSideBytes));
+
+    // An edited text replaces the stored one.
+    viewer.form()->remarkLine()->setText(QStringLiteral("改过"));
+    viewer.buttonClicked(2);
+    ASSERT_EQ(fixture::db()->readDetail(id, stored, err), 0) << err;
+    EXPECT_EQ(stored.remark, "改过");
+    EXPECT_EQ(stored.point, longText("长考点"));
+}
+
+}  // namespace
