@@ -13,7 +13,11 @@ QString head(const std::string& utf8, int max)
     // whole characters before any sequence the bound cuts through.
     const std::size_t bytes = std::min(utf8.size(), static_cast<std::size_t>(max + 1) * 4);
     const QString decoded = QString::fromUtf8(utf8.data(), static_cast<int>(bytes));
-    return decoded.left(max);
+    // Characters, as cutForShow counts them: a surrogate pair is one.
+    int units = 0;
+    for (int chars = 0; chars < max && units < decoded.size(); ++chars)
+        units += decoded.at(units).isHighSurrogate() && units + 1 < decoded.size() ? 2 : 1;
+    return decoded.left(units);
 }
 
 QString text(const std::string& utf8, int max)

@@ -56,10 +56,10 @@ TEST(ShownText, DecodesOnlyTheBeginningOfAStoredText)
     for (int i = 0; i < 10; ++i)
         clefs += kClef.toStdString();
     QString expected;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 4; ++i)
         expected += kClef;
-    EXPECT_EQ(shown::text(clefs, 4), expected + kMark);
-    EXPECT_EQ(shown::text(clefs, 5), expected + kMark);  // never half a pair
+    EXPECT_EQ(shown::text(clefs, 4), expected + kMark);  // a pair is one character
+    EXPECT_EQ(shown::text(clefs, 5), expected + kClef + kMark);
     EXPECT_EQ(shown::head(clefs, 4), expected);
 }
 
