@@ -25,6 +25,7 @@
 #include "capture/question/QTopicInfo.h"
 #include "core/AppContext.h"
 #include "core/SettingsKeys.h"
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "library/DetailcListWidget.h"
 #include "library/dataStatistics.h"
@@ -270,7 +271,7 @@ void Lorvane::list_itemClicked(QListWidgetItem*)
     if (row < 0 || row >= static_cast<int>(ctx->subjects.size()))
         return;
     ctx->subject = ctx->subjects[row];
-    btnSubject->setText(QString::fromUtf8(ctx->subject.name.c_str()));
+    btnSubject->setText(shown::text(ctx->subject.name));
     refreshCurrentTab();
 }
 
@@ -281,7 +282,7 @@ void Lorvane::notify(int index)
     if (index < 0 || index >= static_cast<int>(ctx->subjects.size()))
         return;
     ctx->subject = ctx->subjects[index];
-    btnSubject->setText(QString::fromUtf8(ctx->subject.name.c_str()));
+    btnSubject->setText(shown::text(ctx->subject.name));
     refreshCurrentTab();
 }
 
@@ -300,13 +301,13 @@ void Lorvane::tree_itemClicked(int item)
 void Lorvane::update_grade_term_subject()
 {
     const AppContext* ctx = AppContext::instance();
-    btnGrade->setText(QString::fromUtf8(ctx->grade.name.c_str()));
-    btnTerm->setText(QString::fromUtf8(ctx->term.name.c_str()));
+    btnGrade->setText(shown::text(ctx->grade.name));
+    btnTerm->setText(shown::text(ctx->term.name));
 
     const int row = listSubject->currentRow();
     listSubject->clear();
     for (const _type_t& s : ctx->subjects)
-        listSubject->addItem(QString::fromUtf8(s.name.c_str()));
+        listSubject->addItem(shown::text(s.name));
     if (row == -1)
         return;
     listSubject->setCurrentRow(std::min(row, listSubject->count() - 1));

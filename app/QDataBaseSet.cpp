@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/AppContext.h"
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "ui/AwaitTask.h"
 #include "ui/LiteralText.h"
@@ -143,7 +144,7 @@ void QDataBaseSet::showPage(int page)
 
     for (const _type_t& entry : list) {
         auto* item = new QListWidgetItem(list_entry_);
-        auto* box = new QCheckBox(literalLabel(fromUtf8(entry.name)));
+        auto* box = new QCheckBox(literalLabel(shown::text(entry.name)));
         box->setChecked(entry.state != 0);
         list_entry_->setItemWidget(item, box);
         checkBoxes_.append(box);

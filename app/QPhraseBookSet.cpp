@@ -20,6 +20,7 @@
 #include "core/AppContext.h"
 #include "core/IObserver.h"
 #include "core/PhraseBook.h"
+#include "core/ShownText.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -99,7 +100,7 @@ QPhraseBookSet::QPhraseBookSet(QWidget* parent) : QDialogBase(parent)
 
     AppContext* context = AppContext::instance();
     for (const _type_t& subject : context->subjects) {
-        box_subject_->addItem(QString::fromStdString(subject.name));
+        box_subject_->addItem(shown::text(subject.name));
         if (subject.id == context->subject.id)
             box_subject_->setCurrentIndex(box_subject_->count() - 1);
     }
@@ -137,8 +138,12 @@ void QPhraseBookSet::loadPhrases(int type)
     list_phrase_->clear();
     std::vector<std::string> list;
     phrases()->getList(type, list);
-    for (const std::string& phrase : list)
-        list_phrase_->addItem(QString::fromStdString(phrase));
+    // A phrase is shown by its beginning; the item keeps it whole, as the
+    // store names it.
+    for (const std::string& phrase : list) {
+        auto* item = new QListWidgetItem(shown::text(phrase), list_phrase_);
+        item->setData(Qt::UserRole, QString::fromStdString(phrase));
+    }
 }
 
 void QPhraseBookSet::Shortcut1()
@@ -241,7 +246,7 @@ void QPhraseBookSet::on_btn_delete_clicked()
     if (QMessageBoxBase::question(this, QStringLiteral("删除"), QStringLiteral("是否要删除该短语?"),
                                   QMessageBoxBase::Default::No) != 1)
         return;
-    phrases()->remove(type, item->text().toStdString());
+    phrases()->remove(type, item->data(Qt::UserRole).toString().toStdString());
     loadPhrases(type);
 }
 

@@ -206,4 +206,26 @@ TEST_F(PhraseDialog, DeleteAndClearAskFirst)
     EXPECT_TRUE(shown().isEmpty());
 }
 
+TEST_F(PhraseDialog, ALongStoredPhraseShowsItsBeginningAndDeletesWhole)
+{
+    // An older notebook or a restored archive may hold a phrase far longer
+    // than the field lets a pupil type: the list lays out its beginning only,
+    // and deleting it still names the whole phrase to the store.
+    ModalRecorder boxes(1);
+    open();
+    const std::string longPhrase(200000, 'x');
+    Singleton<PhraseBook_db>::instance()->add(2, longPhrase);
+    chooseType(2);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_LE(shown().first().size(), 300);
+    EXPECT_TRUE(shown().first().endsWith(QStringLiteral("…")));
+
+    phrases()->setCurrentRow(0);
+    click("btn_delete");
+    EXPECT_TRUE(shown().isEmpty());
+    std::vector<std::string> left;
+    Singleton<PhraseBook_db>::instance()->getList(2, left);
+    EXPECT_TRUE(left.empty());
+}
+
 }  // namespace
