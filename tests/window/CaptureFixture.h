@@ -6,20 +6,30 @@
 // settings file. Stored questions are made the way the program makes them:
 // a folder with its three files and a row inserted through the database.
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "capture/cutter/imageCut.h"
 #include "core/QuestionFolder.h"
 #include "core/Sqlite.h"
 #include "question/FormFixture.h"
+#include "ui/Modal.h"
 #include "ui/ModalRecorder.h"
 
 // A picture with a large number on it, so that two questions never look the
@@ -44,6 +54,53 @@ inline QByteArray fileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+// Runs ask with the real message box in place of the recorder and presses
+// Enter on the box once it shows; gives the question's text (the label that
+// asks "是否…"), empty when no box showed within ten seconds.
+inline QString enterOnTheRealBox(const std::function<void()>& ask)
+{
+    const modal::Handler recorder = modal::setHandler(nullptr);
+    const auto restore = qScopeGuard([&recorder] { modal::setHandler(recorder); });
+    QString asked;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box->isVisible()) {
+            poll.stop();
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("是否")))
+                    asked = label->text();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        } else if (clock.elapsed() > 10000) {
+            poll.stop();
+        }
+    });
+    poll.start(5);
+    ask();
+    QApplication::processEvents();
+    return asked;
+}
+
+// Drags the mouse over the middle half of the cutter's page, as a pupil
+// draws a selection.
+inline void dragSelection(imageCut* cutter)
+{
+    const QPoint from(cutter->width() / 4, cutter->height() / 4);
+    const QPoint to(cutter->width() * 3 / 4, cutter->height() * 3 / 4);
+    auto mouse = [cutter](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(cutter->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(cutter, &e);
+    };
+    mouse(QEvent::MouseMove, from, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 // The database of the program on a connection of its own whose deletions and

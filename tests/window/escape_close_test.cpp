@@ -154,28 +154,8 @@ TEST_F(EscapeClose, EnterOnTheDropQuestionKeepsTheQuestion)
     point->setText(QStringLiteral("一元一次方程"));
     // The box itself, not the recorder; Enter on it once it shows (bounded:
     // a box that never shows leaves the poll after a few seconds).
-    const modal::Handler recorder = modal::setHandler(nullptr);
-    const auto restore = qScopeGuard([&recorder] { modal::setHandler(recorder); });
-    QString asked;
-    auto* poll = new QTimer;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box && box->isVisible()) {
-            poll->stop();
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                if (label->text().contains(QStringLiteral("是否")))
-                    asked = label->text();
-            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
-        } else if (clock.elapsed() > 10000) {
-            poll->stop();
-        }
-    });
-    poll->start(5);
-    window->titleBar()->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
-    QApplication::processEvents();
-    delete poll;
+    const QString asked = enterOnTheRealBox(
+        [&] { window->titleBar()->findChild<QPushButton*>(QStringLiteral("closeButton"))->click(); });
 
     EXPECT_EQ(asked, kDropQuestion);
     EXPECT_TRUE(window->isVisible());

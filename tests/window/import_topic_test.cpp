@@ -231,18 +231,7 @@ TEST_F(ImportTopic, ACutBecomesAStoredQuestion)
     QSignalSpy fresh(window.get(), &QImportTopic::fresh);
 
     // Draw a selection over the page and take it as a new question.
-    const QPoint from(cutter->width() / 4, cutter->height() / 4);
-    const QPoint to(cutter->width() * 3 / 4, cutter->height() * 3 / 4);
-    auto mouse = [cutter](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(at), QPointF(cutter->mapToGlobal(at)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(cutter, &e);
-    };
-    mouse(QEvent::MouseMove, from, Qt::NoButton);
-    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-    mouse(QEvent::MouseMove, to, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    dragSelection(cutter);
     ASSERT_FALSE(cutter->selection().isEmpty());
     cutter->actionBar()->button(3)->click();
 

@@ -89,18 +89,7 @@ protected:
     {
         imageCut* cutter = window->cutter();
         window->tabs()->setCurrentIndex(0);
-        const QPoint from(cutter->width() / 4, cutter->height() / 4);
-        const QPoint to(cutter->width() * 3 / 4, cutter->height() * 3 / 4);
-        auto mouse = [cutter](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent e(type, QPointF(at), QPointF(cutter->mapToGlobal(at)),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(cutter, &e);
-        };
-        mouse(QEvent::MouseMove, from, Qt::NoButton);
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-        mouse(QEvent::MouseMove, to, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        dragSelection(cutter);
         ASSERT_FALSE(cutter->selection().isEmpty());
         ASSERT_TRUE(cutter->actionBar()->isVisible());
     }
@@ -202,28 +191,7 @@ TEST_F(NewQuestion, EnterOnTheRealBoxKeepsTheQuestion)
     open(0);
     halfDoneQuestion();
     select();
-    const modal::Handler recorder = modal::setHandler(nullptr);
-    const auto restore = qScopeGuard([&recorder] { modal::setHandler(recorder); });
-    QString asked;
-    auto* poll = new QTimer;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box && box->isVisible()) {
-            poll->stop();
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                if (label->text().contains(QStringLiteral("是否")))
-                    asked = label->text();
-            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
-        } else if (clock.elapsed() > 10000) {
-            poll->stop();
-        }
-    });
-    poll->start(5);
-    window->cutter()->actionBar()->Shortcut1();
-    QApplication::processEvents();
-    delete poll;
+    const QString asked = enterOnTheRealBox([&] { window->cutter()->actionBar()->Shortcut1(); });
 
     EXPECT_EQ(asked, kStartQuestion);
     expectKept();
