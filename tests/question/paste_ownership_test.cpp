@@ -44,6 +44,7 @@
 #include "platform/DocumentPicture.h"
 #include "platform/PartFile.h"
 #include "support/AnswerPictures.h"
+#include "support/CancelProgress.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
 #include "ui/AwaitTask.h"
@@ -273,16 +274,7 @@ TEST_F(PasteOwnership, ASaveDoesNotWaitForAStalledReadWithoutEnd)
         ASSERT_EQ(storing.size(), 1);
         if (cancel) {
             AnswerPaste::setStallBound(std::chrono::hours(1));
-            auto* press = new QTimer(edit.get());
-            QObject::connect(press, &QTimer::timeout, [press] {
-                for (QWidget* window : QApplication::topLevelWidgets()) {
-                    if (auto* progress = qobject_cast<QProgressDialog*>(window)) {
-                        progress->cancel();
-                        press->stop();
-                    }
-                }
-            });
-            press->start(1);
+            cancelProgressOnceShown(edit.get());
         } else {
             AnswerPaste::setStallBound(std::chrono::milliseconds(1));
         }
@@ -340,7 +332,8 @@ TEST_F(PasteOwnership, RelativeNamesAreResolvedAgainstThePagesAddress)
              m.setData(QStringLiteral("text/x-moz-url"),
                        QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
          }},
-        {"base", [&](QMimeData& m) {
+        {"base",
+         [&](QMimeData& m) {
              m.setHtml(QStringLiteral("<html><head><base href=\"%1\"></head><body><p>见图</p><p>%2</p></body></html>")
                            .arg(address.toString(), body));
          }},
@@ -364,7 +357,8 @@ TEST_F(PasteOwnership, RelativeNamesAreResolvedAgainstThePagesAddress)
     mime->setData(QStringLiteral("chromium/x-source-url"), QByteArrayLiteral("http://127.0.0.1:1/lesson.html"));
     paste(*edit, mime);
     ASSERT_TRUE(answerpictures::stored(*edit));
-    EXPECT_EQ(namesIn(*edit), QStringList({platform::refusedPictureName(), platform::refusedPictureName(), platform::refusedPictureName()}));
+    EXPECT_EQ(namesIn(*edit), QStringList({platform::refusedPictureName(), platform::refusedPictureName(),
+                                           platform::refusedPictureName()}));
     ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
     AnswerPaste::NotKept remote;
     remote.remote = 3;

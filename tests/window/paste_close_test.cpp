@@ -23,6 +23,7 @@
 #include "capture/window/QImportTopic.h"
 #include "cutter/HeldReads.h"
 #include "support/AnswerPictures.h"
+#include "support/CancelProgress.h"
 #include "support/WaitFor.h"
 #include "ui/AwaitTask.h"
 
@@ -142,16 +143,7 @@ TEST_F(PasteClose, CancelOnTheWizardsWaitingSaveSavesNothing)
     ASSERT_EQ(storing.size(), 1);
     const QString shown = text->toHtml();
 
-    auto* press = new QTimer(window.get());
-    QObject::connect(press, &QTimer::timeout, [press] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<QProgressDialog*>(top)) {
-                progress->cancel();
-                press->stop();
-            }
-        }
-    });
-    press->start(1);
+    auto* press = cancelProgressOnceShown(window.get());
     wizard->completeButton()->click();
     delete press;
 

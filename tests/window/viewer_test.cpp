@@ -38,6 +38,7 @@
 #include "cutter/HeldReads.h"
 #include "platform/PartFile.h"
 #include "support/AnswerPictures.h"
+#include "support/CancelProgress.h"
 #include "ui/AwaitTask.h"
 #include "ui/Modal.h"
 #include "ui/QTitleBar.h"
@@ -752,7 +753,8 @@ TEST_F(Viewer, ASaveReplacesEachFileWhole)
     viewer->buttonClicked(2);
     EXPECT_EQ(modals.count(), 1) << modals.last().text.toStdString();
     EXPECT_EQ(changed->count(), 1);
-    EXPECT_TRUE(QString::fromUtf8(fileBytes(file(details[0], questionfolder::kAnswer))).contains(QStringLiteral("补充")));
+    EXPECT_TRUE(
+        QString::fromUtf8(fileBytes(file(details[0], questionfolder::kAnswer))).contains(QStringLiteral("补充")));
     EXPECT_EQ(QImage(file(details[0], questionfolder::kQuestion)).size(), QSize(200, 300));
     EXPECT_EQ(QImage(file(details[0], questionfolder::kWrongAnswer)).size(), QSize(200, 300));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -776,16 +778,7 @@ TEST_F(Viewer, CancelOnTheWaitingSaveSavesNothing)
     const QStringList storing = viewer->answerEditor()->paste()->writing().values();
     ASSERT_EQ(storing.size(), 1);
 
-    auto* press = new QTimer(viewer.get());
-    QObject::connect(press, &QTimer::timeout, [press] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<QProgressDialog*>(window)) {
-                progress->cancel();
-                press->stop();
-            }
-        }
-    });
-    press->start(1);
+    auto* press = cancelProgressOnceShown(viewer.get());
     modals.setAnswer(1);
     viewer->buttonClicked(2);  // 保存修改, 是, then 取消 on the wait
     delete press;
@@ -804,11 +797,10 @@ TEST_F(Viewer, CancelOnTheWaitingSaveSavesNothing)
     waitForBackgroundWork();
     const QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(after.size(), before.size() + 1) << "no picture, or a part left";
-    EXPECT_EQ(folder + QLatin1Char('/') + (QSet<QString>(after.begin(), after.end()) -
-                                           QSet<QString>(before.begin(), before.end()))
-                                              .values()
-                                              .value(0),
-              storing.first());
+    EXPECT_EQ(
+        folder + QLatin1Char('/') +
+            (QSet<QString>(after.begin(), after.end()) - QSet<QString>(before.begin(), before.end())).values().value(0),
+        storing.first());
     const QColor stored = QImage(storing.first()).pixelColor(5, 5);
     EXPECT_TRUE(stored.blue() > 240 && stored.red() < 16) << stored.name().toStdString();
     EXPECT_EQ(modals.count(), 1) << "no message after the stores";
