@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QMimeData>
+#include <QSettings>
 #include <QString>
 #include <QTextEdit>
 #include <QTemporaryDir>
@@ -55,6 +56,20 @@ inline void useOffscreenAndPrivateData(const QTemporaryDir& appData)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("APPDATA", appData.path().toLocal8Bit().constData(), 1);
+}
+
+// A data folder's settings for a bench run: the first-run tips at the given
+// step (6: all seen), no update offer, the web service on a closed loopback
+// port (its calls fail at once).
+inline void writeQuietSettings(const QString& dataFolder, int firstRun = 6)
+{
+    QDir().mkpath(dataFolder);
+    QSettings ini(dataFolder + QStringLiteral("/Lorvane.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("first_run"), firstRun);
+    ini.setValue(QStringLiteral("auto_update"), 0);
+    ini.setValue(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    ini.setValue(QStringLiteral("port"), QStringLiteral("9"));
+    ini.setValue(QStringLiteral("project"), QStringLiteral("svc"));
 }
 
 inline double quantile(std::vector<double> samples, double fraction)

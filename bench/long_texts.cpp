@@ -98,12 +98,7 @@ void prepareDataFolder(const QString& root, const std::vector<std::string>& poin
     const QString data = root + QStringLiteral("/Lorvane");
     QDir().mkpath(data + QStringLiteral("/database"));
     makeNotebook(data + QStringLiteral("/database/Lorvane.db"), points);
-    QSettings ini(data + QStringLiteral("/Lorvane.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("first_run"), 6);
-    ini.setValue(QStringLiteral("auto_update"), 0);
-    ini.setValue(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    ini.setValue(QStringLiteral("port"), QStringLiteral("9"));
-    ini.setValue(QStringLiteral("project"), QStringLiteral("svc"));
+    bench::writeQuietSettings(data);
 }
 
 struct Run {

@@ -57,12 +57,7 @@ void prepareDataFolder(const QString& root, bool large)
         QFile::remove(data + QStringLiteral("/database/Lorvane.db"));
         QFile::copy(g_collection, data + QStringLiteral("/database/Lorvane.db"));
     }
-    QSettings ini(data + QStringLiteral("/Lorvane.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("first_run"), 6);
-    ini.setValue(QStringLiteral("auto_update"), 0);
-    ini.setValue(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    ini.setValue(QStringLiteral("port"), QStringLiteral("9"));
-    ini.setValue(QStringLiteral("project"), QStringLiteral("svc"));
+    bench::writeQuietSettings(data);
 }
 
 // ---------------------------------------------------------------- clicks

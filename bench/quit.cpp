@@ -307,14 +307,9 @@ void playLongSession(Lorvane& window, ModalRecorder& modals, const QStringList& 
 // service on a closed port (its calls fail at once), exports into `out`.
 void writeSettings(const QString& dataFolder, const QString& out)
 {
-    QDir().mkpath(dataFolder);
-    QSettings ini(dataFolder + QStringLiteral("/Lorvane.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("first_run"), 0);
-    ini.setValue(QStringLiteral("auto_update"), 0);
-    ini.setValue(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    ini.setValue(QStringLiteral("port"), QStringLiteral("9"));
-    ini.setValue(QStringLiteral("project"), QStringLiteral("svc"));
-    ini.setValue(QStringLiteral("export_topic_path"), out);
+    bench::writeQuietSettings(dataFolder, 0);
+    QSettings(dataFolder + QStringLiteral("/Lorvane.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("export_topic_path"), out);
 }
 
 // The session process: start-up as the program does it, the session, the
