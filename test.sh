@@ -43,7 +43,9 @@ cmake --build "$build" -j"$jobs"
 # each test once). Each suite's two runs are bounded; a failing suite's output
 # is shown with its shuffle's seed. The suites run two at a time, except
 # that those binding UDP port 10001 (pictures, screencapture) run one after
-# the other.
+# the other. test_export_office is left to ctest: each of its tests starts
+# LibreOffice with a profile of its own, and two runs of it whole take over
+# ten minutes.
 whole="$PWD/$build/whole"
 rm -rf "$whole"
 mkdir -p "$whole"
@@ -67,6 +69,7 @@ for program in "$build"/bin/test_*; do
   suite="$(basename "$program")"
   case "$suite" in
     test_pictures | test_screencapture) udp+=("$suite") ;;
+    test_export_office) ;;
     *) lanes+=("$suite") ;;
   esac
 done
