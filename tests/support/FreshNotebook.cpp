@@ -33,9 +33,9 @@ std::string renewNotebook(const std::string& path)
                       sqlite::insertDefaultData(raw, err) == 0;
     if (made && connection.exec("COMMIT") == SQLITE_OK)
         return std::string();
-    const std::string failure = err + " " + connection.error();
+    const std::string failure = "renewing the notebook failed: " + err + " " + connection.error();
     connection.exec("ROLLBACK");
-    return failure.empty() ? "renewing the notebook failed" : failure;
+    return failure;
 }
 
 std::string emptyPhraseStore(const std::string& path)
