@@ -325,8 +325,8 @@ TEST(PhraseStore, AnAddStoppedAtItsBoundStoresNothing)
             ++stored;
         }
         // One more row of another user, which both statements pass over.
-        ASSERT_EQ(raw.exec("DELETE FROM phrase WHERE name = '" + name + "';"
-                           "INSERT INTO phrase(user_id, grade, term, subject, type, name, times) "
+        ASSERT_EQ(raw.exec("DELETE FROM phrase WHERE name = '" + name + "'"), SQLITE_OK);
+        ASSERT_EQ(raw.exec("INSERT INTO phrase(user_id, grade, term, subject, type, name, times) "
                            "VALUES(2, 0, 0, 0, 1, 'other" +
                            std::to_string(size) + "', 1)"),
                   SQLITE_OK);
