@@ -35,15 +35,51 @@ cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@")
 
 # ctest runs every test in a process of its own; a developer runs a suite
-# whole, and again. These suites also run twice in one process, in a shuffled
-# order: a test that leaves something behind (a file, a FIFO, a setting)
-# fails or hangs here. Each run is bounded.
-for suite in test_sources test_backup test_export; do
-  (cd "$build" && timeout 600 "./bin/$suite" --gtest_repeat=2 --gtest_shuffle --gtest_brief=1) || {
-    echo "$suite failed when run twice in one process"
-    exit 1
-  }
+# whole, and again. So every suite also runs here whole, twice in one
+# process, in a shuffled order: a test that leaves something behind (a file,
+# a FIFO, a setting, a row, a loaded library) or that counts on running
+# first fails or hangs here. Only in this build: under the sanitizers the
+# runs would take several times as long, past CI's budget (ctest there runs
+# each test once). Each suite's two runs are bounded; a failing suite's output
+# is shown with its shuffle's seed. The suites run two at a time, except
+# that those binding UDP port 10001 (pictures, screencapture) run one after
+# the other. test_export_office is left to ctest: each of its tests starts
+# LibreOffice with a profile of its own, and two runs of it whole take over
+# ten minutes.
+whole="$PWD/$build/whole"
+rm -rf "$whole"
+mkdir -p "$whole"
+runWhole() {
+  local suite seed status=0
+  for suite in "$@"; do
+    seed=$((RANDOM % 99999 + 1))
+    if ! timeout -k 10 900 "./bin/$suite" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="$seed" \
+        --gtest_brief=1 >"$WHOLE/$suite.log" 2>&1; then
+      cat "$WHOLE/$suite.log"
+      echo "$suite failed when run whole twice in one process (--gtest_random_seed=$seed)"
+      status=1
+    fi
+  done
+  return "$status"
+}
+export -f runWhole
+lanes=()
+udp=()
+for program in "$build"/bin/test_*; do
+  suite="$(basename "$program")"
+  case "$suite" in
+    test_pictures | test_screencapture) udp+=("$suite") ;;
+    test_export_office) ;;
+    *) lanes+=("$suite") ;;
+  esac
 done
+lanes+=("${udp[*]}")
+wholeJobs=$(( jobs < 2 ? jobs : 2 ))
+(cd "$build" && printf '%s\n' "${lanes[@]}" |
+  WHOLE="$whole" xargs -d '\n' -P "$wholeJobs" -I{} bash -c 'runWhole {}') || {
+  echo "a suite failed when run whole twice in one process"
+  exit 1
+}
 
 # The sanitizer run. Leak detection is off (Qt keeps allocations for the
 # whole process). An allocation too large to make returns null as it does

@@ -118,10 +118,16 @@ void PhraseBook_db::runBounded(std::initializer_list<const Sql*> statements)
 {
     const sqldb::Deadline bound(db_, bound_);
     std::string err;
+    // One transaction: statements stopped part way (by the bound or an
+    // error) leave nothing of the earlier ones behind.
+    sqldb::Transaction transaction(db_);
+    if (transaction.begin(err) != 0)
+        return;
     for (const Sql* sql : statements) {
         if (sqldb::run(db_, *sql, err) != 0)
             return;
     }
+    transaction.commit(err);
 }
 
 void PhraseBook_db::remove(int type, std::string name)

@@ -76,8 +76,9 @@ public:
 private:
     void open(const std::string& path);
     void list(int type, const std::string* text, std::vector<std::string>& out);
-    // Runs the statements in order within one bound, each only when the one
-    // before it succeeded.
+    // Runs the statements in order within one bound and one transaction,
+    // each only when the one before it succeeded; all of them are kept or
+    // none.
     void runBounded(std::initializer_list<const sqldb::Sql*> statements);
 
     sqlite3* db_ = nullptr;

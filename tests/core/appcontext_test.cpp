@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/IDatabase.h"
 #include "core/IObserver.h"
+#include "support/ChildRun.h"
 
 namespace {
 
@@ -43,10 +44,12 @@ std::vector<int> ids(const std::vector<_type_t>& list)
     return out;
 }
 
-// Runs first in its process (ctest starts one process per test): nothing has
-// loaded base data yet.
+// Runs in a child process of its own, in which nothing has loaded base data
+// yet (the other tests of this program change the one context).
 TEST(AppContext, StartsEmptyWithTheBuiltInUser)
 {
+    if (childrun::ranInChild(60000))
+        return;
     const AppContext* context = AppContext::instance();
     EXPECT_EQ(context, AppContext::instance());
     EXPECT_EQ(context->user.id, 10000);

@@ -299,3 +299,39 @@ TEST(PhraseStore, EveryOperationIsBoundedOnALargeStore)
     book.removeAll(PhraseBook_db::Source);
     EXPECT_EQ(count(), 0);
 }
+
+// An add is two statements (store the phrase, count it); one stopped at its
+// bound keeps neither, never a phrase stored but not counted. Where the bound
+// stops it depends on the store's size (SQLite checks the bound every 1000
+// steps), so the store grows one row at a time past the size where the first
+// statement still ends within those steps and the second no longer does.
+TEST(PhraseStore, AnAddStoppedAtItsBoundStoresNothing)
+{
+    const std::string path = freshPath("stopped.db");
+    PhraseBook_db book(path);
+    ASSERT_TRUE(book.isOpen());
+    RawDb raw(path);
+    book.setContext(1, 0, 0, 0);
+    book.setBound(std::chrono::milliseconds(0));
+    int stored = 0;
+    for (int size = 0; size < 600; ++size) {
+        SCOPED_TRACE(size);
+        const std::string name = "new" + std::to_string(size);
+        book.add(PhraseBook_db::Source, name);
+        const auto rows = raw.rows("SELECT times FROM phrase WHERE name = '" + name + "'");
+        ASSERT_LE(rows.size(), 1u);
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[0][0], "1");
+            ++stored;
+        }
+        // One more row of another user, which both statements pass over.
+        ASSERT_EQ(raw.exec("DELETE FROM phrase WHERE name = '" + name + "'"), SQLITE_OK);
+        ASSERT_EQ(raw.exec("INSERT INTO phrase(user_id, grade, term, subject, type, name, times) "
+                           "VALUES(2, 0, 0, 0, 1, 'other" +
+                           std::to_string(size) + "', 1)"),
+                  SQLITE_OK);
+    }
+    // The bound stopped the adds on the larger stores only.
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 600);
+}

@@ -22,6 +22,7 @@
 #include "core/Settings.h"
 #include "platform/camera/FileFeed.h"
 #include "platform/camera/Plugin.h"
+#include "support/ChildRun.h"
 #include "support/SyntheticPictures.h"
 #include "support/TestEnv.h"
 #include "support/WaitFor.h"
@@ -108,8 +109,12 @@ TEST(LazyCamera, StartedProgramMapsNoCameraLibraryNorOneItOpensLater)
     EXPECT_TRUE(curlLater) << "the start-up worker did not open libcurl";
 }
 
+// Runs in a child process of its own: no earlier test of this program has
+// mapped the camera's libraries there.
 TEST(LazyCamera, MissingOrBrokenPluginIsRefusedWithAReason)
 {
+    if (childrun::ranInChild(120000))
+        return;
     QTemporaryDir empty;
     std::string err;
     EXPECT_EQ(camera::loadPlugin({empty.path()}, err), nullptr);
@@ -138,8 +143,11 @@ TEST(LazyCamera, PluginIsLookedForBesideTheProgramThenUnderTheInstallPrefix)
     EXPECT_TRUE(QFileInfo::exists(folders.first() + QLatin1Char('/') + camera::pluginFileName()));
 }
 
+// Runs in a child process of its own, as the test above.
 TEST(LazyCamera, CameraWindowLoadsThePluginAndWorksWithTheFileFedCamera)
 {
+    if (childrun::ranInChild(120000))
+        return;
     testenv::prepareDataFolder();
     setIniValue(QStringLiteral("scan_boxDesk"), 0);
     EXPECT_TRUE(cameraLibraries(QStringLiteral("/proc/self/maps")).isEmpty())

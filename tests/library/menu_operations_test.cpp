@@ -32,6 +32,7 @@
 #include "library/MoveSubject.h"
 #include "library/QuestionFixture.h"
 #include "library/QuestionWindows.h"
+#include "support/OwnConnection.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -50,11 +51,9 @@ int addQuestionWithFolder(const std::string& path, int state = 0, const std::str
     q.state = state;
     q.point = point;
     const int id = fixture::addQuestion(q);
-    sqlite3* db = nullptr;
-    sqlite3_open("database/Lorvane.db", &db);
-    const std::string sql = "UPDATE detail SET detail_path = '" + path + "' WHERE id = " + std::to_string(id);
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    const testdb::Connection db("database/Lorvane.db");
+    EXPECT_EQ(db.exec("UPDATE detail SET detail_path = '" + path + "' WHERE id = " + std::to_string(id)), SQLITE_OK)
+        << db.error();
     const QString folder = QStringLiteral("item/%1/%2")
                                .arg(QString::fromStdString(AppContext::instance()->user_folder),
                                     QString::fromStdString(path));
@@ -355,12 +354,13 @@ TEST_F(ListOperations, MoveTakesTheChosenBucketAndAFailureKeepsEarlierMoves)
         return 1;
     });
 
-    // The second move fails inside the database.
-    sqlite3* db = nullptr;
-    sqlite3_open("database/Lorvane.db", &db);
+    // The second move fails inside the database. The list counts its
+    // questions on the thread pool meanwhile: the connection waits for that
+    // read's lock.
+    auto db = std::make_unique<testdb::Connection>("database/Lorvane.db");
     const std::string trigger = "CREATE TRIGGER refuse BEFORE UPDATE OF subject ON detail WHEN OLD.id = " +
                                 std::to_string(b) + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(db->exec(trigger), SQLITE_OK) << db->error();
     tick(0);
     tick(1);
     tick(2);
@@ -370,8 +370,8 @@ TEST_F(ListOperations, MoveTakesTheChosenBucketAndAFailureKeepsEarlierMoves)
     EXPECT_EQ(pageIds(), (std::vector<int>{a, b, c}));  // not reloaded
     EXPECT_EQ(count(), 2);                              // a has gone to the other subject
 
-    sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    ASSERT_EQ(db->exec("DROP TRIGGER refuse"), SQLITE_OK) << db->error();
+    db.reset();
     reload();
     tick(0);
     tick(1);

@@ -20,16 +20,22 @@
 #include "library/QuestionFixture.h"
 #include "service/WebAddress.h"
 #include "service/httpUtil.h"
+#include "support/FreshNotebook.h"
 #include "support/ScriptedServer.h"
 #include "ui/ModalRecorder.h"
 #include "ui/QMessageBoxBase.h"
 
 // A main window on a real database; every dialog it opens is recorded and
-// answered at once, the web-service client points at a loopback port.
+// answered at once, the web-service client points at a loopback port. Every
+// test starts from the notebook and settings of a first start, whatever an
+// earlier test of the same process stored.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testenv::prepareDataFolder();
+        ASSERT_EQ(testdb::renewNotebook(), "");
+        QFile::remove(QStringLiteral("Lorvane.ini"));
         fixture::openDatabase();
         pointServiceAt(closedLoopbackPort());
         boxes.onDialog([this](QDialog& dialog) {

@@ -21,6 +21,7 @@
 #include "capture/question/QTopicEdit.h"
 #include "core/Sqlite.h"
 #include "question/FormFixture.h"
+#include "support/OwnConnection.h"
 
 // A photographed worksheet question: paper, a few lines of text and a figure.
 inline QImage questionPicture(int width, int height)
@@ -118,12 +119,12 @@ protected:
     std::vector<StoredRow> rows() const
     {
         std::vector<StoredRow> out;
-        sqlite3* raw = nullptr;
-        if (sqlite3_open_v2(sqlite::kDefaultPath, &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const testdb::Connection connection(sqlite::kDefaultPath, SQLITE_OPEN_READONLY);
+        if (!connection.opened()) {
             ADD_FAILURE() << "cannot open the database";
-            sqlite3_close(raw);
             return out;
         }
+        sqlite3* raw = connection.get();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw,
                            "SELECT id, number, subject, state, times, point, source, remark FROM detail "
@@ -140,7 +141,6 @@ protected:
                            sqlite3_column_int(st, 3), sqlite3_column_int(st, 4), text(5), text(6), text(7)});
         }
         sqlite3_finalize(st);
-        sqlite3_close(raw);
         return out;
     }
 

@@ -11,17 +11,22 @@
 
 #include "core/AppContext.h"
 #include "core/Sqlite.h"
+#include "support/FreshNotebook.h"
 #include "support/TestEnv.h"
 
 // A prepared data folder with the real question database, logged into the
 // built-in account and with the base data loaded into AppContext, as the
-// program has it when the main window opens a dialog.
+// program has it when the main window opens a dialog. Every test starts from
+// the base data and phrases of a first start, whatever an earlier test of
+// the same process stored.
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         data = testenv::prepareDataFolder();
         db = Singleton<sqlite>::instance();
+        ASSERT_EQ(testdb::renewNotebook(), "");
+        ASSERT_EQ(testdb::emptyPhraseStore(), "");
         std::string err;
         _user_t user;
         ASSERT_EQ(db->login("lorvane", "704182", user, err), 0) << err;

@@ -33,8 +33,20 @@ namespace {
 
 class SettingsDialog : public ::testing::Test {
 protected:
-    void SetUp() override { data = testenv::prepareDataFolder(); }
-    void TearDown() override { QSystemSet::setBackupProgram(QString()); }
+    // Every test starts without a settings file, whatever an earlier test of
+    // the same process stored.
+    void SetUp() override
+    {
+        data = testenv::prepareDataFolder();
+        QFile::remove(data + "/Lorvane.ini");
+        ASSERT_FALSE(QFileInfo::exists(data + "/Lorvane.ini"));
+    }
+    void TearDown() override
+    {
+        QSystemSet::setBackupProgram(QString());
+        qunsetenv("LORVANE_BACKUP_QUIET");
+        qunsetenv("LORVANE_BACKUP_ARCHIVE");
+    }
 
     void open() { dialog = std::make_unique<QSystemSet>(nullptr); }
 
@@ -255,6 +267,7 @@ TEST_F(SettingsDialog, BackupStartsTheBackupProgramAndClosesTheProgram)
     // The real backup program, told where to write so that it shows nothing,
     // beside a stand-in for the notebook it starts again when it ends.
     const QString archive = testenv::appDataRoot() + "/saved.zip";
+    QFile::remove(archive);  // the wait below is for this run's archive
     qputenv("LORVANE_BACKUP_QUIET", "1");
     qputenv("LORVANE_BACKUP_ARCHIVE", archive.toUtf8());
     const testenv::ProgramFolder programs;

@@ -20,6 +20,8 @@
 #include "core/AppContext.h"
 #include "core/Sqlite.h"
 #include "platform/RemoveTree.h"
+#include "support/FreshNotebook.h"
+#include "support/OwnConnection.h"
 #include "support/TestEnv.h"
 
 // A data folder with the real question database, logged in, base data in
@@ -133,31 +135,7 @@ protected:
                 ASSERT_TRUE(platform::removeTree(QFile::encodeName(dataFolder + "/" + name).toStdString()));
             }
         }
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open("database/Lorvane.db", &raw), SQLITE_OK);
-        sqlite3_busy_timeout(raw, 2000);
-        std::vector<std::string> tables;
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
-                           &stmt, nullptr);
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        std::string sql = "BEGIN;";
-        for (const std::string& table : tables)
-            sql += "DROP TABLE \"" + table + "\";";
-        std::string err;
-        const bool dropped = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        // The tables' numbering starts again too, as in a new file.
-        const bool made = dropped && sqlite::createTables(raw, err) == 0 &&
-                          sqlite3_exec(raw, "DELETE FROM sqlite_sequence", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                          sqlite::insertDefaultData(raw, err) == 0;
-        const bool committed = made && sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        const std::string error = sqlite3_errmsg(raw);
-        if (!committed)
-            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-        ASSERT_TRUE(committed) << err << " " << error;
+        ASSERT_EQ(testdb::renewNotebook(), "");
     }
 
     int typeId(int group, const char* name) const
@@ -173,9 +151,9 @@ protected:
 
     void insert(const Row& r)
     {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open("database/Lorvane.db", &raw), SQLITE_OK);
-        sqlite3_busy_timeout(raw, 2000);
+        const testdb::Connection connection("database/Lorvane.db");
+        ASSERT_TRUE(connection.opened()) << connection.error();
+        sqlite3* raw = connection.get();
         sqlite3_stmt* stmt = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(raw,
                                      "INSERT INTO detail (user_id, number, grade, term, subject, state, times, "
@@ -204,29 +182,24 @@ protected:
         sqlite3_bind_text(stmt, i++, modified.c_str(), -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(raw);
         sqlite3_finalize(stmt);
-        sqlite3_close(raw);
     }
 
     void exec(const char* sql)
     {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open("database/Lorvane.db", &raw), SQLITE_OK);
-        sqlite3_busy_timeout(raw, 2000);
-        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        sqlite3_close(raw);
+        const testdb::Connection connection("database/Lorvane.db");
+        EXPECT_EQ(connection.exec(sql), SQLITE_OK) << connection.error();
     }
 
     int count(const std::string& where)
     {
-        sqlite3* raw = nullptr;
-        sqlite3_open("database/Lorvane.db", &raw);
+        const testdb::Connection connection("database/Lorvane.db");
         sqlite3_stmt* stmt = nullptr;
         const std::string sql = "SELECT COUNT(*) FROM detail WHERE " + where;
         int n = -1;
-        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(connection.get(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
             n = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
-        sqlite3_close(raw);
         return n;
     }
 

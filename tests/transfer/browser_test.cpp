@@ -90,6 +90,10 @@ protected:
         if (!missing.isEmpty())
             GTEST_SKIP() << "no browser for the phone pages: " << missing.toStdString();
         testenv::prepareDataFolder();
+        // The uploads land in tmp/: one an earlier test of the same process
+        // left there would give this test's upload another name.
+        ASSERT_TRUE(QDir(QStringLiteral("tmp")).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral("tmp")));
         setIniValue(QStringLiteral("first_run"), 5);
         modals.onDialog([](QDialog& d) { return d.windowTitle() == QStringLiteral("扫码") ? 1 : 0; });
     }

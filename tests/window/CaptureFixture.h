@@ -2,8 +2,8 @@
 
 // The capture window, its lists and the viewer against the real question
 // database in the test's private data folder: logged in (FormTest), the
-// user's question folder item/<user>/ present, an empty library folder, no
-// settings file. Stored questions are made the way the program makes them:
+// user's question folder item/<user>/ present and empty, an empty library
+// folder, no settings file. Stored questions are made the way the program makes them:
 // a folder with its three files and a row inserted through the database.
 
 #include <QApplication>
@@ -145,10 +145,13 @@ protected:
         QFile::remove(QStringLiteral("Lorvane.ini"));
         QDir(QStringLiteral("documents")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(QStringLiteral("documents")));
+        // The rows are gone (FormTest): their folders, left by an earlier
+        // test of the same process, go too.
         userFolder = QStringLiteral("item/") + QString::fromStdString(ctx()->user_folder);
         QFileInfo user(userFolder);
         if (user.exists() && !user.isDir())
             QFile::remove(userFolder);
+        QDir(userFolder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(userFolder));
         // Opened once the data folder is the working directory.
         failing = std::make_unique<FailingDatabase>();
