@@ -96,7 +96,7 @@ void PhraseBook_db::setContext(int user_id, int grade, int term, int subject)
 
 void PhraseBook_db::add(int type, std::string name)
 {
-    if (!db_ || name.empty())
+    if (!db_ || name.empty() || name.size() > static_cast<size_t>(kMaxNameBytes))
         return;
     const Scope s = type == Point ? Scope{user_id_, grade_, term_, subject_} : Scope{user_id_, 0, 0, 0};
     Sql insert;

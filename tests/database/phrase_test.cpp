@@ -74,6 +74,16 @@ TEST_F(Phrases, TestPointsBelongToTheSubject)
     EXPECT_EQ(list(PhraseBook_db::Point), (Strings{"函数"}));
 }
 
+// A phrase longer than a restore takes (a test point of an older notebook
+// saved again) is not stored; one at the bound is.
+TEST_F(Phrases, APhraseBeyondWhatARestoreTakesIsNotStored)
+{
+    book_->add(PhraseBook_db::Remark, std::string(PhraseBook_db::kMaxNameBytes + 1, 'x'));
+    EXPECT_TRUE(list(PhraseBook_db::Remark).empty());
+    book_->add(PhraseBook_db::Remark, std::string(PhraseBook_db::kMaxNameBytes, 'x'));
+    EXPECT_EQ(list(PhraseBook_db::Remark).size(), 1u);
+}
+
 TEST_F(Phrases, SourcesAndRemarksBelongToTheUser)
 {
     book_->setContext(0, 5, 0, 0);

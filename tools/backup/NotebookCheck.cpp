@@ -284,6 +284,7 @@ std::string quoted(const std::string& name)
 // UUID; plainname::kMaxNameBytes at most), a table's name: kShortBytes.
 constexpr int kTypedBytes = 64 * 1024;
 constexpr int kShortBytes = 1024;
+static_assert(PhraseBook_db::kMaxNameBytes <= kTypedBytes, "every phrase the store keeps restores");
 
 // All values of one database together, so that many rows of values within
 // their columns' bounds cannot add up to a notebook of hundreds of MB either:
