@@ -26,6 +26,7 @@
 #include "core/Settings.h"
 #include "core/SettingsFileCheck.h"
 #include "core/Sqlite.h"
+#include "platform/PartFile.h"
 #include "platform/RemoveTree.h"
 #include "platform/System.h"
 #include "platform/Translation.h"
@@ -230,6 +231,11 @@ int runLorvane(int argc, char** argv)
             return 0;
         }
     }
+
+    // Parts a save of the last run left, cut short by its end (the named
+    // ones of a file system without O_TMPFILE): nothing of this run has
+    // written a part yet, and the lock keeps every other run out.
+    platform::removeLeftParts(QFile::decodeName((AppContext::instance()->data_path + "/item").c_str()));
 
     // The question database (created with its default data on first start)
     // and the built-in local account.

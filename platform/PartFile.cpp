@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -43,6 +44,29 @@ bool faultRefuses(qint64 offset, qint64 bytes)
         fault = writeFault().fault;
     }
     return fault && !fault(offset, bytes);
+}
+
+struct RenameFault {
+    std::mutex mutex;
+    std::function<int(const QString&)> fault;
+};
+
+RenameFault& renameFault()
+{
+    static RenameFault* seam = new RenameFault;
+    return *seam;
+}
+
+// The errno the rename seam makes the rename of `target` fail with; 0 for
+// none.
+int renameRefusal(const QString& target)
+{
+    std::function<int(const QString&)> fault;
+    {
+        std::lock_guard<std::mutex> lock(renameFault().mutex);
+        fault = renameFault().fault;
+    }
+    return fault ? fault(target) : 0;
 }
 
 struct FolderSyncFault {
@@ -133,8 +157,9 @@ PartFile::PartFile(const QString& target)
         if (fd_ >= 0)
             named_ = pattern;
     }
-    // Made 0600 (no other user sees a part); named, it is a file like
-    // every other the program makes.
+    // The mode of every file the program makes, from the start: a part that
+    // gets its name is a file like the others (a replace sets the old file's
+    // mode instead).
     if (fd_ >= 0)
         ::fchmod(fd_, 0666 & ~processUmask());
 }
@@ -235,18 +260,24 @@ bool PartFile::giveHiddenName(const QString& target)
 // a reader sees the old file or the new one, never neither. An unnamed part
 // gets a hidden name first, which goes with the object where the rename
 // fails.
-bool PartFile::replace(const QString& target)
+PartFile::Placed PartFile::replace(const QString& target)
 {
     if (fd_ < 0 || linked_)
-        return false;
+        return Placed::No;
     const QByteArray wanted = QFile::encodeName(target);
     struct stat old {};
     if (::stat(wanted.constData(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0)
-        return false;
-    if (!giveHiddenName(target) || ::rename(named_.constData(), wanted.constData()) != 0)
-        return false;
+        return Placed::No;
+    if (!giveHiddenName(target))
+        return Placed::No;
+    if (const int refusal = renameRefusal(target)) {
+        errno = refusal;
+        return Placed::No;
+    }
+    if (::rename(named_.constData(), wanted.constData()) != 0)
+        return Placed::No;
     linked_ = true;
-    return syncFolder(target);
+    return syncFolder(target) ? Placed::Yes : Placed::Unflushed;
 }
 
 bool writeWhole(const QString& target, const QByteArray& bytes)
@@ -255,14 +286,97 @@ bool writeWhole(const QString& target, const QByteArray& bytes)
     return part.isOpen() && part.write(bytes.constData(), bytes.size()) && part.sync() && part.name(target);
 }
 
-bool replaceWhole(const QString& target, const QByteArray& bytes, QString* error)
+// errno is kept over the end of the part (its close and unlink).
+bool replaceWhole(const QString& target, const QByteArray& bytes)
 {
-    PartFile part(target);
-    const bool written =
-        part.isOpen() && part.write(bytes.constData(), bytes.size()) && part.sync() && part.replace(target);
-    if (!written && error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    return written;
+    bool renamed = false;
+    int error = 0;
+    {
+        PartFile part(target);
+        renamed = part.isOpen() && part.write(bytes.constData(), bytes.size()) && part.sync() &&
+                  part.replace(target) != PartFile::Placed::No;
+        error = errno;
+    }
+    if (!renamed)
+        errno = error;
+    return renamed;
+}
+
+bool isPartName(const QString& fileName)
+{
+    // "." + at least one character of the target's name + "." + 6 + suffix.
+    static const QString suffix = QString::fromLatin1(kPartSuffix);
+    const int letters = fileName.size() - suffix.size() - 6;
+    if (!fileName.startsWith(QLatin1Char('.')) || !fileName.endsWith(suffix) || letters < 3 ||
+        fileName.at(letters - 1) != QLatin1Char('.'))
+        return false;
+    for (int i = letters; i < letters + 6; ++i) {
+        const QChar c = fileName.at(i);
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The names of `folder`, one call each, until the budget (names looked at,
+// shared by the whole walk) runs out; "." and ".." are not given. No name is
+// held beyond its call: the walk's memory is one name, whatever the folder
+// holds.
+template <typename Call>
+void eachName(const QByteArray& folder, int& budget, Call call)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (budget > 0) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        --budget;
+        call(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+}
+
+bool isFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+int removeLeftParts(const QString& itemRoot, int maxEntries)
+{
+    int removed = 0;
+    int budget = maxEntries;
+    const QByteArray root = QFile::encodeName(itemRoot);
+    eachName(root, budget, [&](const QByteArray& user) {
+        const QByteArray userFolder = root + '/' + user;
+        if (!isFolder(userFolder))
+            return;
+        eachName(userFolder, budget, [&](const QByteArray& question) {
+            const QByteArray questionFolder = userFolder + '/' + question;
+            if (!isFolder(questionFolder))
+                return;
+            eachName(questionFolder, budget, [&](const QByteArray& name) {
+                const QByteArray path = questionFolder + '/' + name;
+                if (isPartName(QFile::decodeName(name)) && isRegularFile(path) && ::unlink(path.constData()) == 0)
+                    ++removed;
+            });
+        });
+    });
+    return removed;
 }
 
 namespace partfile {
@@ -276,6 +390,12 @@ void setWriteFault(std::function<bool(qint64, qint64)> fault)
 {
     std::lock_guard<std::mutex> lock(writeFault().mutex);
     writeFault().fault = std::move(fault);
+}
+
+void setRenameFault(std::function<int(const QString&)> fault)
+{
+    std::lock_guard<std::mutex> lock(renameFault().mutex);
+    renameFault().fault = std::move(fault);
 }
 
 void setFolderSyncFault(std::function<bool(const QString&)> fault)

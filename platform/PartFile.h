@@ -14,7 +14,8 @@
 // sees the whole file, also after a power cut. Where the file system can
 // (O_TMPFILE) the part has no name until then, so a write cut short, even by
 // the end of the process, leaves nothing; elsewhere it is the hidden
-// "<folder>/.<target name>.XXXXXX.part", removed when the part goes unnamed.
+// "<folder>/.<target name>.XXXXXX.part", removed when the part goes unnamed
+// (one that a kill left is removed by removeLeftParts at the next start).
 // The target's folder must exist: none is made. A new file gets the mode
 // every file the program makes gets (0666 less the process's umask); a
 // replacing one keeps the mode of the file it replaces.
@@ -43,12 +44,18 @@ public:
     // Gives the part the name `target`, never in place of a file there
     // (false then, errno EEXIST). Only once.
     bool name(const QString& target);
+    // What a replace did. A rename that happened is done whatever the
+    // folder's flush after it says: the new file holds the name and the old
+    // one is gone, though a power cut before the folder reaches the disk may
+    // still bring the old one back.
+    enum class Placed {
+        No,         // the old file as it was (errno says why)
+        Unflushed,  // renamed; the folder's flush failed (errno says why)
+        Yes,        // renamed and the folder flushed
+    };
     // Puts the part in place of the file `target` in one rename (the target
-    // may be missing: then as name). False, with the old file as it was,
-    // when the part could not take the name; false too when the folder
-    // could not be flushed after the rename (the new file then holds the
-    // name, but may not after a power cut). Only once.
-    bool replace(const QString& target);
+    // may be missing: then as name). Only once.
+    Placed replace(const QString& target);
 
 private:
     // The part under a name of its own in the target's folder (a named part
@@ -66,9 +73,28 @@ private:
 bool writeWhole(const QString& target, const QByteArray& bytes);
 
 // Writes `bytes` as the file `target` through a PartFile, in place of the
-// file there: synced, then renamed over it. False, the old file untouched
-// (`error`, when given, says why), when the bytes could not be written.
-bool replaceWhole(const QString& target, const QByteArray& bytes, QString* error = nullptr);
+// file there: synced, then renamed over it. True once the rename happened
+// (also where the folder's flush after it failed: see PartFile::Placed).
+// False, the old file untouched, when the bytes could not be written or
+// renamed; errno then says why.
+bool replaceWhole(const QString& target, const QByteArray& bytes);
+
+// Whether `fileName` (a name without folder) is one this program gives a
+// named part: ".<target name>.XXXXXX.part", the X letters or digits.
+bool isPartName(const QString& fileName);
+
+// The names removeLeftParts looks at, at most: a notebook of 50,000
+// questions with a few pictures each.
+inline constexpr int kMaxLeftPartEntries = 500000;
+
+// Removes the part files a save cut short (by the end of the process, a
+// power cut) left in the question folders `<itemRoot>/<user>/<folder>/`:
+// regular files whose names isPartName, nothing else, no link followed, no
+// deeper folder looked into. At most `maxEntries` names are looked at (a
+// walk of a huge or hostile tree ends there). Call it before anything of
+// this process writes a part under `itemRoot`: a live part would go too.
+// The number of parts removed.
+int removeLeftParts(const QString& itemRoot, int maxEntries = kMaxLeftPartEntries);
 
 // The suffix of the named part files (".part").
 const char* partSuffix();
@@ -84,6 +110,12 @@ void setUnnamedParts(bool allowed);
 // the write: false makes that write fail as on a full disk (ENOSPC). Empty
 // (the default): every write goes to the system.
 void setWriteFault(std::function<bool(qint64 offset, qint64 bytes)> fault);
+
+// Asked before the rename that puts a part in place of `target`
+// (PartFile::replace): 0 lets it go to the system, any other value makes it
+// fail with that errno (as EIO, EROFS, ENOSPC would). Empty (the default):
+// every rename goes to the system.
+void setRenameFault(std::function<int(const QString& target)> fault);
 
 // Asked before the folder of a part just named (or put in place) is flushed,
 // with the folder's path: false makes that flush fail as on a disk error

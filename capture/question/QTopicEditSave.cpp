@@ -1,17 +1,22 @@
 // What the wizard writes: the question's pictures and answer in its folder
-// (each whole or not at all, platform::replaceWhole), the typed phrases, and
-// the record in the database.
+// (each whole or not at all, platform::replaceWhole: once renamed it is
+// saved, whatever the folder's flush after it says), the typed phrases, and
+// the record in the database. A file not saved is told in the viewer's
+// words (savetext::notSaved).
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTextCodec>
 
+#include <cerrno>
+
 #include "capture/question/QTopicEdit.h"
 #include "capture/question/TextEdit.h"
 #include "core/AppContext.h"
 #include "core/PhraseBook.h"
 #include "core/QuestionFolder.h"
+#include "core/SaveText.h"
 #include "core/Sqlite.h"
 #include "core/Utils.h"
 #include "platform/PartFile.h"
@@ -55,17 +60,16 @@ bool QTopicEdit::writePicture(const QImage& image, const char* name)
     }
     QImage out;
     compressImage(image, out, 1024, 120);
-    QString error;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
-    const bool encoded = !out.isNull() && writer.write(out);
-    if (!encoded)
-        error = writer.errorString();
-    const bool written = encoded && platform::replaceWhole(path, bytes, &error);
-    if (!written) {
-        tell(QStringLiteral("保存文件失败：%1\n%2").arg(path, error));
+    if (out.isNull() || !writer.write(out)) {
+        tell(savetext::notSaved(detail_, path, 0));
+        return false;
+    }
+    if (!platform::replaceWhole(path, bytes)) {
+        tell(savetext::notSaved(detail_, path, errno));
         return false;
     }
     return true;
@@ -89,9 +93,8 @@ bool QTopicEdit::writeAnswer()
         tell(questionfolder::answerTooLongText());
         return false;
     }
-    QString error;
-    if (!platform::replaceWhole(path, html, &error)) {
-        tell(QStringLiteral("保存文件失败：%1\n%2").arg(path, error));
+    if (!platform::replaceWhole(path, html)) {
+        tell(savetext::notSaved(detail_, path, errno));
         return false;
     }
     // The answer file names its pictures now: they are the question's.

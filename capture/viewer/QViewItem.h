@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -51,8 +52,14 @@ class TextEdit;
 //    the record into the vector and emits detail_Changed. The files are
 //    written whole or not at all: each to a part file beside it, flushed,
 //    and only once all are written each put in place of the old one by one
-//    rename; a write that fails leaves every old file byte for byte. A
-//    failed save is reported under "提示" ("…，本次修改没有保存：<file>") and
+//    rename, the answer first. A write that fails leaves every old file
+//    byte for byte: "保存第N题的答案与解析失败：磁盘空间不足。本次修改没有
+//    保存。" (savetext::notSaved). A rename that fails after others were
+//    made leaves those files new (a rename that happened is done, whatever
+//    the folder's flush after it says), their pages saved and the answer's
+//    pictures kept: "第N题的答案与解析已保存，其余修改没有保存：…"
+//    (savetext::partlySaved). Either failure, and a failed record update,
+//    is reported under "提示" and
 //    keeps the question and its edits on screen. 取消 on the wait for pasted
 //    pictures ("正在保存粘贴的图片") saves nothing and says nothing: the
 //    question stays as it was, its pictures go on being stored.
@@ -138,11 +145,13 @@ private:
     bool isModified();
     // QViewItemSave.cpp. The files of a save are written to parts first
     // (writeAnswer, writePicture: false, told, when one cannot be) and put
-    // in place together after.
+    // in place one by one after; a save cut short tells which were.
     struct PendingFiles;
     bool save();
     bool writeAnswer(const QString& path, PendingFiles& files);
     bool writePicture(ImageViewer* editor, const QString& path, PendingFiles& files);
+    void markSaved(const QStringList& placed);
+    QString notSavedText(const QString& path, int error) const;
     int updateRecord(const _detail_t& edited, std::string& err);
     void storePhrases(const _detail_t& edited);
     // Looks the saved question up by id; when it is gone, remembers its

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,43 +19,52 @@
 #include "capture/viewer/QViewItem.h"
 #include "core/PhraseBook.h"
 #include "core/QuestionFolder.h"
+#include "core/SaveText.h"
 #include "core/Sqlite.h"
 #include "platform/PartFile.h"
 #include "ui/AwaitTask.h"
 
-namespace {
-
-QString notSavedText(const char* what, const QString& path)
-{
-    return QString::fromUtf8(what) + QStringLiteral("，本次修改没有保存：") + path;
-}
-
-}  // namespace
-
-// The files of one save, each written whole to a part beside it first; all
-// are put in place only once every one is written, so a save that fails
-// leaves every old file as it was.
+// The files of one save, each written whole to a part beside it first, then
+// put in place one after the other, each by one rename. A save cut short
+// (a write or a rename failed) has put in place what it says and nothing
+// else: before the first rename nothing was replaced; after it, the files
+// renamed are the new ones and the rest are the old ones.
 struct QViewItem::PendingFiles {
     std::vector<std::pair<QString, std::unique_ptr<platform::PartFile>>> parts;
+    // Why the last write or rename failed (errno); 0 for none.
+    int error = 0;
 
     bool add(const QString& path, const QByteArray& bytes)
     {
         auto part = std::make_unique<platform::PartFile>(path);
-        if (!part->isOpen() || !part->write(bytes.constData(), bytes.size()) || !part->sync())
+        if (!part->isOpen() || !part->write(bytes.constData(), bytes.size()) || !part->sync()) {
+            error = errno;
             return false;
+        }
         parts.emplace_back(path, std::move(part));
         return true;
     }
-    // Each part in place of its file, by one rename; the path that could not
-    // be, or an empty text.
-    QString putInPlace()
+    // Each part in place of its file, in order, until one cannot be: the
+    // paths put in place. A rename that happened counts whatever the
+    // folder's flush after it said.
+    QStringList putInPlace()
     {
-        for (auto& part : parts)
-            if (!part.second->replace(part.first))
-                return part.first;
-        return QString();
+        QStringList placed;
+        for (auto& part : parts) {
+            if (part.second->replace(part.first) == platform::PartFile::Placed::No) {
+                error = errno;
+                break;
+            }
+            placed << part.first;
+        }
+        return placed;
     }
 };
+
+QString QViewItem::notSavedText(const QString& path, int error) const
+{
+    return savetext::notSaved(inRange(index_) ? (*list_)[static_cast<size_t>(index_)] : _detail_t(), path, error);
+}
 
 bool QViewItem::writeAnswer(const QString& path, PendingFiles& files)
 {
@@ -69,7 +79,7 @@ bool QViewItem::writeAnswer(const QString& path, PendingFiles& files)
         return false;
     }
     if (!files.add(path, html)) {
-        tell(notSavedText("保存答案失败", path));
+        tell(notSavedText(path, files.error));
         return false;
     }
     return true;
@@ -83,8 +93,12 @@ bool QViewItem::writePicture(ImageViewer* editor, const QString& path, PendingFi
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
-    if (editor->getImage().isNull() || !writer.write(editor->getImage()) || !files.add(path, bytes)) {
-        tell(notSavedText("保存图片失败", path));
+    if (editor->getImage().isNull() || !writer.write(editor->getImage())) {
+        tell(notSavedText(path, 0));
+        return false;
+    }
+    if (!files.add(path, bytes)) {
+        tell(notSavedText(path, files.error));
         return false;
     }
     return true;
@@ -140,14 +154,14 @@ bool QViewItem::save()
         return false;
     if (wrongEdited && !writePicture(wrongEditor_, path(questionfolder::kWrongAnswer), files))
         return false;
-    const QString notPlaced = files.putInPlace();
-    if (!notPlaced.isEmpty()) {
-        tell(notSavedText("保存文件失败", notPlaced));
+    const QStringList placed = files.putInPlace();
+    markSaved(placed);
+    if (placed.size() != static_cast<int>(files.parts.size())) {
+        const _detail_t& shown = (*list_)[static_cast<size_t>(index_)];
+        tell(placed.isEmpty() ? notSavedText(files.parts[0].first, files.error)
+                              : savetext::partlySaved(shown, placed, files.error));
         return false;
     }
-    // The answer file names its pictures now: they are the question's.
-    if (answerWritten)
-        textEdit_->keepSaved();
 
     std::string err;
     if (updateRecord(edited, err) != 0) {
@@ -155,16 +169,6 @@ bool QViewItem::save()
         return false;
     }
     storePhrases(edited);
-
-    // The pages now hold what is stored: nothing is left to save.
-    if (answerWritten) {
-        answerLoaded_ = true;
-        textEdit_->textEdit()->document()->setModified(false);
-    }
-    if (questionEdited)
-        questionEditor_->setImage(QImage(questionEditor_->getImage()));
-    if (wrongEdited)
-        wrongEditor_->setImage(QImage(wrongEditor_->getImage()));
 
     (*list_)[static_cast<size_t>(index_)] = edited;
     emit detail_Changed();
@@ -175,6 +179,28 @@ bool QViewItem::save()
     findAgain(edited.id);
     showMessage(QStringLiteral("保存成功"));
     return true;
+}
+
+// The pages whose files were put in place hold what is stored: nothing of
+// them is left to save, and the pictures the answer file names are the
+// question's (neither 否 nor the next answer removes them).
+void QViewItem::markSaved(const QStringList& placed)
+{
+    const auto was = [&placed](const char* name) {
+        for (const QString& path : placed)
+            if (QFileInfo(path).fileName() == QLatin1String(name))
+                return true;
+        return false;
+    };
+    if (was(questionfolder::kAnswer)) {
+        textEdit_->keepSaved();
+        answerLoaded_ = true;
+        textEdit_->textEdit()->document()->setModified(false);
+    }
+    if (was(questionfolder::kQuestion))
+        questionEditor_->setImage(QImage(questionEditor_->getImage()));
+    if (was(questionfolder::kWrongAnswer))
+        wrongEditor_->setImage(QImage(wrongEditor_->getImage()));
 }
 
 // After detail_Changed the caller may have refilled its vector: the saved

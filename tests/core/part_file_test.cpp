@@ -1,9 +1,11 @@
 // The part files: a file put in place of another is whole or not there, the
-// old one kept byte for byte when the write fails; a file made gets the mode
-// of every other file the program makes; the folder is flushed after the
-// naming, and a flush that fails is an error.
+// old one kept byte for byte when the write or the rename fails; a file made
+// gets the mode of every other file the program makes; the folder is flushed
+// after the naming, a failed flush takes a new name back and leaves a rename
+// done; the parts a killed save left are found by their names alone.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -40,6 +43,7 @@ protected:
     {
         platform::partfile::setWriteFault(nullptr);
         platform::partfile::setFolderSyncFault(nullptr);
+        platform::partfile::setRenameFault(nullptr);
         platform::partfile::setUnnamedParts(true);
         ::umask(oldMask);
     }
@@ -101,12 +105,13 @@ TEST_F(PartFileTest, AFailedWriteLeavesTheOldFileByteForByte)
             const QString target = path("answer_right.html");
             QFile::remove(target);
             ASSERT_TRUE(platform::writeWhole(target, old));
-            QString error;
+            int error = 0;
             {
                 DiskFullAt64 full(byLimit);
-                EXPECT_FALSE(platform::replaceWhole(target, fresh, &error));
+                EXPECT_FALSE(platform::replaceWhole(target, fresh));
+                error = errno;
             }
-            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(error, byLimit ? EFBIG : ENOSPC);
             EXPECT_EQ(bytesOf(target), old);
             EXPECT_EQ(entries(), QStringList{QStringLiteral("answer_right.html")}) << "no part left";
 
@@ -162,9 +167,10 @@ TEST_F(PartFileTest, NewFilesGetTheModeOfTheirNeighbours)
     }
 }
 
-// The folder is flushed after every naming; where that fails the call fails:
-// a new name is taken back (nothing named), a replace says so.
-TEST_F(PartFileTest, TheFolderIsFlushedAfterTheNamingAndAFailedFlushIsAnError)
+// The folder is flushed after every naming. Where that fails a new name is
+// taken back (nothing named); a rename stands: it is done, and says that its
+// flush failed.
+TEST_F(PartFileTest, TheFolderIsFlushedAfterTheNamingAndARenameStandsWhateverItsFlushSays)
 {
     for (const bool unnamed : kUnnamed) {
         SCOPED_TRACE(unnamed ? "unnamed part" : "named part");
@@ -185,9 +191,114 @@ TEST_F(PartFileTest, TheFolderIsFlushedAfterTheNamingAndAFailedFlushIsAnError)
         target = path("second.png");
         EXPECT_FALSE(platform::writeWhole(target, "three"));
         EXPECT_FALSE(QFile::exists(target)) << "a name not on the disk is taken back";
-        EXPECT_FALSE(platform::replaceWhole(path("first.png"), "four"));
+        EXPECT_TRUE(platform::replaceWhole(path("first.png"), "four"));
+        EXPECT_EQ(bytesOf(path("first.png")), "four");
+        {
+            platform::PartFile part(path("first.png"));
+            ASSERT_TRUE(part.write("five", 4) && part.sync());
+            errno = 0;
+            EXPECT_EQ(part.replace(path("first.png")), platform::PartFile::Placed::Unflushed);
+            EXPECT_EQ(errno, EIO);
+        }
+        EXPECT_EQ(bytesOf(path("first.png")), "five");
         EXPECT_EQ(entries(), QStringList{QStringLiteral("first.png")});
         platform::partfile::setFolderSyncFault(nullptr);
         QFile::remove(path("first.png"));
     }
+}
+
+// A rename the system refuses (the rename seam, as a folder turned
+// read-only) leaves the old file byte for byte and no part, and says why.
+TEST_F(PartFileTest, ARefusedRenameLeavesTheOldFileAndSaysWhy)
+{
+    for (const bool unnamed : kUnnamed) {
+        SCOPED_TRACE(unnamed ? "unnamed part" : "named part");
+        platform::partfile::setUnnamedParts(unnamed);
+        const QString target = path("questions.jpg");
+        ASSERT_TRUE(platform::replaceWhole(target, "old"));
+        QStringList asked;
+        platform::partfile::setRenameFault([&asked](const QString& renamed) {
+            asked << renamed;
+            return EROFS;
+        });
+        errno = 0;
+        EXPECT_FALSE(platform::replaceWhole(target, "new"));
+        EXPECT_EQ(errno, EROFS);
+        EXPECT_EQ(asked, QStringList{target});
+        EXPECT_EQ(bytesOf(target), "old");
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("questions.jpg")}) << "a part left";
+        platform::partfile::setRenameFault(nullptr);
+        QFile::remove(target);
+    }
+}
+
+// A named part is known by its name: the name the part files get matches,
+// and nothing else does.
+TEST_F(PartFileTest, PartNamesAreTheNamedPartsOwn)
+{
+    platform::partfile::setUnnamedParts(false);
+    {
+        platform::PartFile part(path("answer_right.html"));
+        ASSERT_TRUE(part.isOpen());
+        ASSERT_EQ(entries().size(), 1);
+        EXPECT_TRUE(platform::isPartName(entries().front())) << entries().front().toStdString();
+    }
+    const struct {
+        const char* name;
+        bool part;
+    } cases[] = {
+        {".answer_right.html.Ab3xY9.part", true},
+        {".1712345678.png.zzzzzz.part", true},
+        {".a.000000.part", true},
+        {".answer_right.html.part", false},   // no letters
+        {"answer_right.html.Ab3xY9.part", false},  // not hidden
+        {"..Ab3xY9.part", false},                 // no target name
+        {".a.Ab3xY.part", false},                 // five letters
+        {".a.Ab-xY9.part", false},                // not a letter
+        {".a.Ab3xY9.part.jpg", false},
+        {".a.Ab3xY9.PART", false},
+        {".a.Ab3éY9.part", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::isPartName(QString::fromUtf8(c.name)), c.part) << c.name;
+    }
+}
+
+// The walk at start-up removes the parts of the question folders
+// item/<user>/<folder>/ and nothing else: no other name, no link, no folder,
+// nothing deeper or higher; it ends after its budget of names.
+TEST_F(PartFileTest, LeftPartsGoAndNothingElse)
+{
+    const QString root = path("item");
+    const QString question = root + QStringLiteral("/1/4b8e0c4e-question");
+    ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/deeper")));
+    ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/.x.folder.part")));
+    const auto put = [](const QString& file) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write("bytes") == 5;
+    };
+    const QStringList gone = {question + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                              question + QStringLiteral("/.questions.jpg.q1w2e3.part")};
+    const QStringList kept = {question + QStringLiteral("/answer_right.html"),
+                              question + QStringLiteral("/.answer_right.html.part"),
+                              question + QStringLiteral("/notes.part"),
+                              question + QStringLiteral("/deeper/.answer_right.html.Ab3xY9.part"),
+                              root + QStringLiteral("/1/.answer_right.html.Ab3xY9.part"),
+                              root + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                              path(".answer_right.html.Ab3xY9.part")};
+    for (const QString& file : gone + kept)
+        ASSERT_TRUE(put(file)) << file.toStdString();
+    const QString linked = question + QStringLiteral("/.answer_wrong.jpg.Zz9Zz9.part");
+    ASSERT_TRUE(QFile::link(path(".answer_right.html.Ab3xY9.part"), linked));
+    ASSERT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
+
+    EXPECT_EQ(platform::removeLeftParts(root, 2), 0) << "the budget ends the walk";
+    EXPECT_EQ(platform::removeLeftParts(root), 2);
+    for (const QString& file : gone)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    for (const QString& file : kept)
+        EXPECT_EQ(bytesOf(file), "bytes") << file.toStdString();
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
+    EXPECT_EQ(platform::removeLeftParts(path("missing")), 0);
 }
