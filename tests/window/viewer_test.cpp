@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 #include "CaptureFixture.h"
@@ -684,14 +686,15 @@ QMimeData* pngMime(const QColor& colour)
 
 // A save whose write fails (the answer's, or a picture's after the answer's
 // part was written) replaces no file: the answer and both pictures stay byte
-// for byte, the record too, the pupil is told nothing was saved, and after
-// 否 the picture pasted into the unsaved answer is gone.
+// for byte, the record too, the pupil is told nothing was saved, and why,
+// and after 否 the picture pasted into the unsaved answer is gone.
 TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
 {
     const struct {
         int failingWrite;  // the answer's part is written first, then the pictures'
         const char* told;
-    } cases[] = {{1, "保存答案失败，本次修改没有保存："}, {3, "保存图片失败，本次修改没有保存："}};
+    } cases[] = {{1, "保存第%1题的答案与解析失败：磁盘空间不足。本次修改没有保存。"},
+                 {3, "保存第%1题的错解图片失败：磁盘空间不足。本次修改没有保存。"}};
     const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     const char* const names[] = {questionfolder::kAnswer, questionfolder::kQuestion, questionfolder::kWrongAnswer};
@@ -718,7 +721,7 @@ TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
             viewer->buttonClicked(2);  // 保存修改
         }
         ASSERT_EQ(modals.count(), 2);
-        EXPECT_TRUE(modals.last().text.startsWith(QString::fromUtf8(c.told))) << modals.last().text.toStdString();
+        EXPECT_EQ(modals.last().text, QString::fromUtf8(c.told).arg(details[0].number));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(fileBytes(file(details[0], names[i])), old[i]) << names[i];
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1) << "a part left";
@@ -735,6 +738,140 @@ TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(fileBytes(file(details[0], names[i])), old[i]) << names[i];
         viewer.reset();
+    }
+}
+
+namespace {
+
+// The part files' rename seam failing rename number `failingRename` (from
+// 1; 0: none) with `error`, and their folder flush seam failing flush
+// number `failingFlush`: a folder turned read-only, a full disk or a disk
+// error in the middle of a save.
+class FailingPlacement {
+public:
+    FailingPlacement(int failingRename, int error, int failingFlush)
+    {
+        auto renames = std::make_shared<std::atomic<int>>(0);
+        platform::partfile::setRenameFault(
+            [renames, failingRename, error](const QString&) { return ++*renames == failingRename ? error : 0; });
+        auto flushes = std::make_shared<std::atomic<int>>(0);
+        platform::partfile::setFolderSyncFault(
+            [flushes, failingFlush](const QString&) { return ++*flushes != failingFlush; });
+    }
+    ~FailingPlacement()
+    {
+        platform::partfile::setRenameFault(nullptr);
+        platform::partfile::setFolderSyncFault(nullptr);
+    }
+    FailingPlacement(const FailingPlacement&) = delete;
+    FailingPlacement& operator=(const FailingPlacement&) = delete;
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+// The pictures the answer file `path` names (paths of the data folder).
+QStringList picturesNamed(const QString& path)
+{
+    QStringList names;
+    static const QRegularExpression img(QStringLiteral("<img[^>]*\\ssrc=\"([^\"]*)\""));
+    auto match = img.globalMatch(QString::fromUtf8(fileBytes(path)));
+    while (match.hasNext())
+        names << match.next().captured(1);
+    return names;
+}
+
+}  // namespace
+
+// A save cut short after a rename, or whose folder flush fails after one:
+// a rename made counts as done. The words say what is on the disk (nothing
+// saved, which files were, or saved), every picture the answer on the disk
+// names is in the folder after 否 and after 是, and no part is left.
+TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
+{
+    const struct {
+        int failingRename;  // the answer is renamed first, then the pictures
+        int error;
+        int failingFlush;
+        int placed;  // the files new after the save, in the order above
+        const char* told;  // none: saved
+    } cases[] = {
+        {1, EROFS, 0, 0, "保存第%1题的答案与解析失败：文件夹不可写。本次修改没有保存。"},
+        {2, ENOSPC, 0, 1, "第%1题的答案与解析已保存，其余修改没有保存：磁盘空间不足。"},
+        {3, EIO, 0, 2, "第%1题的答案与解析、题目图片已保存，其余修改没有保存：无法写入文件。"},
+        {0, 0, 1, 3, nullptr},
+        {0, 0, 2, 3, nullptr},
+    };
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const char* const names[] = {questionfolder::kAnswer, questionfolder::kQuestion, questionfolder::kWrongAnswer};
+    QByteArray old[3];
+    for (int i = 0; i < 3; ++i)
+        old[i] = fileBytes(file(details[0], names[i]));
+    const auto everyNamedPictureIsThere = [&] {
+        for (const QString& picture : picturesNamed(file(details[0], questionfolder::kAnswer)))
+            EXPECT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
+    };
+    for (const auto& c : cases) {
+        for (const int then : {0, 1}) {
+            SCOPED_TRACE(std::string(c.told ? c.told : "saved") + (then ? ", then 是" : ", then 否"));
+            const int storedBefore = storedScore(details[0].id);
+            open(0);
+            QTextEdit* text = viewer->answerEditor()->textEdit();
+            text->moveCursor(QTextCursor::End);
+            text->insertPlainText(QStringLiteral("补充"));
+            QApplication::clipboard()->setMimeData(pngMime(Qt::red));
+            text->paste();
+            ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
+            turnQuestionPicture();
+            viewer->wrongAnswerEditor()->image_process_rotate();
+            viewer->form()->scoreBox()->setValue(storedBefore + 1);
+            modals.clear();
+            modals.setAnswer(1);  // 题目已修改，是否保存？ 是
+            {
+                FailingPlacement fault(c.failingRename, c.error, c.failingFlush);
+                viewer->buttonClicked(2);  // 保存修改
+            }
+            if (c.told) {
+                ASSERT_EQ(modals.count(), 2);
+                EXPECT_EQ(modals.last().text, QString::fromUtf8(c.told).arg(details[0].number));
+                EXPECT_EQ(storedScore(details[0].id), storedBefore);
+            } else {
+                EXPECT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+                EXPECT_EQ(changed->count(), 1);
+                EXPECT_EQ(storedScore(details[0].id), storedBefore + 1);
+            }
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(fileBytes(file(details[0], names[i])) != old[i], i < c.placed) << names[i];
+            if (c.placed > 0) {
+                EXPECT_EQ(picturesNamed(file(details[0], questionfolder::kAnswer)).size(), 1);
+            }
+            everyNamedPictureIsThere();
+
+            modals.setAnswer(then);  // asked again only where something is left to save
+            next();
+            ASSERT_EQ(viewer->index(), 1);
+            const bool savedNow = !c.told || then == 1;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(fileBytes(file(details[0], names[i])) != old[i], savedNow || i < c.placed) << names[i];
+            EXPECT_EQ(storedScore(details[0].id), savedNow ? storedBefore + 1 : storedBefore);
+            everyNamedPictureIsThere();
+            viewer.reset();
+            everyNamedPictureIsThere();
+            const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            EXPECT_EQ(left.size(), before.size() + (savedNow || c.placed > 0 ? 1 : 0)) << "a part or a picture left";
+
+            // The question as it was, for the next case.
+            for (int i = 0; i < 3; ++i)
+                writeBytes(file(details[0], names[i]), old[i]);
+            for (const QString& name : left)
+                if (!before.contains(name))
+                    QFile::remove(folder + QLatin1Char('/') + name);
+        }
     }
 }
 
