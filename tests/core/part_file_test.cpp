@@ -5,8 +5,8 @@
 // done; the parts a killed save left are found by their names alone.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -250,11 +250,11 @@ TEST_F(PartFileTest, PartNamesAreTheNamedPartsOwn)
         {".answer_right.html.Ab3xY9.part", true},
         {".1712345678.png.zzzzzz.part", true},
         {".a.000000.part", true},
-        {".answer_right.html.part", false},   // no letters
+        {".answer_right.html.part", false},        // no letters
         {"answer_right.html.Ab3xY9.part", false},  // not hidden
-        {"..Ab3xY9.part", false},                 // no target name
-        {".a.Ab3xY.part", false},                 // five letters
-        {".a.Ab-xY9.part", false},                // not a letter
+        {"..Ab3xY9.part", false},                  // no target name
+        {".a.Ab3xY.part", false},                  // five letters
+        {".a.Ab-xY9.part", false},                 // not a letter
         {".a.Ab3xY9.part.jpg", false},
         {".a.Ab3xY9.PART", false},
         {".a.Ab3éY9.part", false},

@@ -15,7 +15,7 @@ TEST(SaveText, EveryFailureIsSaidInThePupilsWords)
         const char* reason;
     } cases[] = {
         {ENOSPC, "磁盘空间不足"}, {EDQUOT, "磁盘空间不足"}, {EACCES, "文件夹不可写"}, {EROFS, "文件夹不可写"},
-        {EPERM, "文件夹不可写"},  {EIO, "无法写入文件"},   {EISDIR, "无法写入文件"}, {0, "无法写入文件"},
+        {EPERM, "文件夹不可写"},  {EIO, "无法写入文件"},    {EISDIR, "无法写入文件"}, {0, "无法写入文件"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(savetext::reason(c.error), QString::fromUtf8(c.reason)) << c.error;
@@ -41,9 +41,8 @@ TEST(SaveText, TheQuestionIsNamedByItsNumberElseItsPoint)
 
     EXPECT_EQ(savetext::notSaved(numbered, QStringLiteral("item/1/a-b/answer_right.html"), ENOSPC),
               QStringLiteral("保存第12题的答案与解析失败：磁盘空间不足。本次修改没有保存。"));
-    EXPECT_EQ(savetext::partlySaved(numbered,
-                                    {QStringLiteral("item/1/a-b/answer_right.html"),
-                                     QStringLiteral("item/1/a-b/questions.jpg")},
-                                    EROFS),
+    EXPECT_EQ(savetext::partlySaved(
+                  numbered,
+                  {QStringLiteral("item/1/a-b/answer_right.html"), QStringLiteral("item/1/a-b/questions.jpg")}, EROFS),
               QStringLiteral("第12题的答案与解析、题目图片已保存，其余修改没有保存：文件夹不可写。"));
 }

@@ -97,6 +97,12 @@ protected:
     void SetUp() override
     {
         FormTest::SetUp();
+        freshQuestionFolder();
+    }
+    // A new folder under item/<user>/ holding "original.jpg", as the capture
+    // window makes one for each question; uuid and folder name it.
+    void freshQuestionFolder()
+    {
         uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         folder = QStringLiteral("item/%1/%2/").arg(QString::fromStdString(ctx()->user_folder), uuid);
         ASSERT_TRUE(QDir().mkpath(folder));

@@ -1,7 +1,9 @@
 // The three-step edit wizard on a question folder made by the test, against
 // the real database and phrase store.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QTextCodec>
 #include <QTextEdit>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -24,8 +27,11 @@
 #include "capture/question/QTopicEdit.h"
 #include "capture/question/QTopicInfo.h"
 #include "capture/question/TextEdit.h"
+#include "core/QuestionFolder.h"
 #include "question/Typing.h"
 #include "question/WizardFixture.h"
+#include "support/AnswerPictures.h"
+#include "support/SaveFaults.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -311,6 +317,100 @@ TEST_F(Wizard, AnswerFileThatCannotBeWrittenStoresNothing)
     EXPECT_EQ(completed->count(), 0);
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("answer_right.html")).isDir());
+}
+
+// Each file of the wizard is one act. A rename refused after the first
+// file (at the wrong answer's) or after the second (at the answer's) saves
+// nothing of that step: it says so, which file and why, and the wizard
+// stays; a folder flush failing after the rename is a step done. The files
+// on the disk are what the words say, and every picture the answer on the
+// disk names is in the folder, after 否 (the question given up) and after
+// 是 (the step done again): a picture pasted into an answer not saved goes.
+TEST_F(Wizard, AFileCutShortSaysWhatIsOnTheDisk)
+{
+    const struct {
+        int step;  // where the fault meets the wizard
+        int failingRename;
+        int error;
+        int failingFlush;
+        const char* told;  // none: saved
+    } cases[] = {
+        {QTopicEdit::WrongAnswerStep, 1, EROFS, 0,
+         "保存考点为“勾股定理”的题的错解图片失败：文件夹不可写。本次修改没有保存。"},
+        {QTopicEdit::AnswerStep, 1, ENOSPC, 0,
+         "保存考点为“勾股定理”的题的答案与解析失败：磁盘空间不足。本次修改没有保存。"},
+        {QTopicEdit::WrongAnswerStep, 0, 0, 1, nullptr},
+        {QTopicEdit::AnswerStep, 0, 0, 1, nullptr},
+    };
+    const auto files = [this] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const auto everyNamedPictureIsThere = [this] {
+        for (const QString& picture : savefaults::picturesNamed(folder + QLatin1String(questionfolder::kAnswer)))
+            EXPECT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
+    };
+    const auto answerWithPicture = [this] {
+        typeAnswer(QStringLiteral("答案"));
+        QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
+        edit->answerEditor()->textEdit()->paste();
+        return answerpictures::stored(*edit->answerEditor());
+    };
+    for (const auto& c : cases) {
+        for (const bool then : {false, true}) {
+            SCOPED_TRACE(std::string(c.told ? c.told : "saved") + (then ? ", then 是" : ", then 否"));
+            freshQuestionFolder();
+            modals.clear();
+            completed->clear();
+            edit->setData(newQuestion());
+            form()->pointLine()->setText(QStringLiteral("勾股定理"));
+            next();
+            if (c.step == QTopicEdit::AnswerStep) {
+                next();
+                ASSERT_TRUE(answerWithPicture());
+            }
+            ASSERT_EQ(modals.count(), 0);
+            {
+                savefaults::FailingPlacement fault(c.failingRename, c.error, c.failingFlush);
+                c.step == QTopicEdit::AnswerStep ? complete() : next();
+            }
+            const bool answerSaved = c.step == QTopicEdit::AnswerStep && !c.told;
+            QStringList onDisk = {QStringLiteral("original.jpg"), QStringLiteral("questions.jpg")};
+            if (c.step == QTopicEdit::AnswerStep || !c.told)
+                onDisk << QStringLiteral("answer_wrong.jpg");
+            if (answerSaved)
+                onDisk << QStringLiteral("answer_right.html");
+            if (c.told) {
+                ASSERT_EQ(modals.count(), 1);
+                EXPECT_EQ(modals.last().text, QString::fromUtf8(c.told));
+                EXPECT_EQ(edit->step(), c.step);
+            } else {
+                EXPECT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+                EXPECT_EQ(edit->step(), answerSaved ? QTopicEdit::NoQuestion : QTopicEdit::AnswerStep);
+            }
+            EXPECT_EQ(rows().size(), answerSaved ? 1u : 0u);
+            for (const QString& name : onDisk)
+                EXPECT_TRUE(files().contains(name)) << name.toStdString();
+            EXPECT_EQ(files().size(), onDisk.size() + (c.step == QTopicEdit::AnswerStep ? 1 : 0));
+            everyNamedPictureIsThere();
+
+            if (!then) {
+                edit->reset();  // the question given up
+                EXPECT_EQ(files().size(), onDisk.size() + (answerSaved ? 1 : 0)) << "a picture not named stayed";
+            } else {
+                if (edit->step() == QTopicEdit::WrongAnswerStep)
+                    next();
+                if (c.step == QTopicEdit::WrongAnswerStep) {
+                    ASSERT_TRUE(answerWithPicture());
+                }
+                if (edit->step() == QTopicEdit::AnswerStep)
+                    complete();
+                EXPECT_EQ(completed->count(), 1);
+                EXPECT_EQ(rows().size(), 1u);
+                EXPECT_EQ(savefaults::picturesNamed(folder + QLatin1String(questionfolder::kAnswer)).size(), 1);
+                edit->reset();
+                EXPECT_EQ(files().size(), 5) << "the three files, the original and the picture";
+            }
+            everyNamedPictureIsThere();
+        }
+    }
 }
 
 TEST_F(Wizard, FailedInsertIsShownAndCanBeRetried)

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -41,6 +40,7 @@
 #include "platform/PartFile.h"
 #include "support/AnswerPictures.h"
 #include "support/CancelProgress.h"
+#include "support/SaveFaults.h"
 #include "ui/AwaitTask.h"
 #include "ui/Modal.h"
 #include "ui/QTitleBar.h"
@@ -669,19 +669,6 @@ public:
     FailingWrite& operator=(const FailingWrite&) = delete;
 };
 
-QMimeData* pngMime(const QColor& colour)
-{
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("image/png"), bytes);
-    return mime;
-}
-
 }  // namespace
 
 // A save whose write fails (the answer's, or a picture's after the answer's
@@ -707,7 +694,7 @@ TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
         QTextEdit* text = viewer->answerEditor()->textEdit();
         text->moveCursor(QTextCursor::End);
         text->insertPlainText(QStringLiteral("补充"));
-        QApplication::clipboard()->setMimeData(pngMime(Qt::red));
+        QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
         text->paste();
         ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
         ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1);
@@ -743,46 +730,11 @@ TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
 
 namespace {
 
-// The part files' rename seam failing rename number `failingRename` (from
-// 1; 0: none) with `error`, and their folder flush seam failing flush
-// number `failingFlush`: a folder turned read-only, a full disk or a disk
-// error in the middle of a save.
-class FailingPlacement {
-public:
-    FailingPlacement(int failingRename, int error, int failingFlush)
-    {
-        auto renames = std::make_shared<std::atomic<int>>(0);
-        platform::partfile::setRenameFault(
-            [renames, failingRename, error](const QString&) { return ++*renames == failingRename ? error : 0; });
-        auto flushes = std::make_shared<std::atomic<int>>(0);
-        platform::partfile::setFolderSyncFault(
-            [flushes, failingFlush](const QString&) { return ++*flushes != failingFlush; });
-    }
-    ~FailingPlacement()
-    {
-        platform::partfile::setRenameFault(nullptr);
-        platform::partfile::setFolderSyncFault(nullptr);
-    }
-    FailingPlacement(const FailingPlacement&) = delete;
-    FailingPlacement& operator=(const FailingPlacement&) = delete;
-};
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(out.write(bytes), bytes.size());
-}
-
-// The pictures the answer file `path` names (paths of the data folder).
-QStringList picturesNamed(const QString& path)
-{
-    QStringList names;
-    static const QRegularExpression img(QStringLiteral("<img[^>]*\\ssrc=\"([^\"]*)\""));
-    auto match = img.globalMatch(QString::fromUtf8(fileBytes(path)));
-    while (match.hasNext())
-        names << match.next().captured(1);
-    return names;
 }
 
 }  // namespace
@@ -797,7 +749,7 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
         int failingRename;  // the answer is renamed first, then the pictures
         int error;
         int failingFlush;
-        int placed;  // the files new after the save, in the order above
+        int placed;        // the files new after the save, in the order above
         const char* told;  // none: saved
     } cases[] = {
         {1, EROFS, 0, 0, "保存第%1题的答案与解析失败：文件夹不可写。本次修改没有保存。"},
@@ -813,7 +765,7 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
     for (int i = 0; i < 3; ++i)
         old[i] = fileBytes(file(details[0], names[i]));
     const auto everyNamedPictureIsThere = [&] {
-        for (const QString& picture : picturesNamed(file(details[0], questionfolder::kAnswer)))
+        for (const QString& picture : savefaults::picturesNamed(file(details[0], questionfolder::kAnswer)))
             EXPECT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
     };
     for (const auto& c : cases) {
@@ -824,7 +776,7 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
             QTextEdit* text = viewer->answerEditor()->textEdit();
             text->moveCursor(QTextCursor::End);
             text->insertPlainText(QStringLiteral("补充"));
-            QApplication::clipboard()->setMimeData(pngMime(Qt::red));
+            QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
             text->paste();
             ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
             turnQuestionPicture();
@@ -833,7 +785,7 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
             modals.clear();
             modals.setAnswer(1);  // 题目已修改，是否保存？ 是
             {
-                FailingPlacement fault(c.failingRename, c.error, c.failingFlush);
+                savefaults::FailingPlacement fault(c.failingRename, c.error, c.failingFlush);
                 viewer->buttonClicked(2);  // 保存修改
             }
             if (c.told) {
@@ -848,7 +800,7 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(fileBytes(file(details[0], names[i])) != old[i], i < c.placed) << names[i];
             if (c.placed > 0) {
-                EXPECT_EQ(picturesNamed(file(details[0], questionfolder::kAnswer)).size(), 1);
+                EXPECT_EQ(savefaults::picturesNamed(file(details[0], questionfolder::kAnswer)).size(), 1);
             }
             everyNamedPictureIsThere();
 
@@ -908,7 +860,7 @@ TEST_F(Viewer, CancelOnTheWaitingSaveSavesNothing)
     HeldReads held(&AnswerPaste::setBeforeStore);
     open(0);
     QTextEdit* text = viewer->answerEditor()->textEdit();
-    QApplication::clipboard()->setMimeData(pngMime(Qt::blue));
+    QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::blue));
     text->paste();
     ASSERT_TRUE(held.waitHeld(1));
     const QString shown = text->toHtml();
