@@ -8,15 +8,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <sqlite3.h>
 
 #include "StartupFixture.h"
+#include "platform/PartFile.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -223,6 +225,45 @@ TEST(QuitDuringALoad, APictureBeingStoredIsFinishedFirstAndNoneStartsAfter)
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "held\nloop ended\n");
     EXPECT_EQ(QImage(target).size(), QSize(800, 600)) << "the store was cut before it named its picture";
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".late.png"))) << "a store began as the process ended";
+}
+
+// A save killed inside its writes, its parts named (as on a file system
+// without O_TMPFILE), leaves them in the question's folder; the next start
+// removes them and nothing else of the folder.
+TEST_F(Startup, PartsAKilledSaveLeftGoAtTheNextStart)
+{
+    const QString appData = sandbox.filePath(QStringLiteral("appdata"));
+    const QString question = appData + QStringLiteral("/Lorvane/item/1/0b7e4c1e-2f7d-4d55-9a0e-5c1f6f0e9a11");
+    ASSERT_TRUE(QDir().mkpath(question));
+    const QStringList kept = {QStringLiteral("answer_right.html"), QStringLiteral("questions.jpg"),
+                              QStringLiteral("notes.part"), QStringLiteral(".answer_right.html.part")};
+    for (const QString& name : kept) {
+        QFile file(question + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    const auto parts = [&question] {
+        QStringList found;
+        for (const QString& name : QDir(question).entryList(QDir::Files | QDir::Hidden))
+            if (platform::isPartName(name))
+                found << name;
+        return found;
+    };
+
+    QProcess probe;
+    ASSERT_TRUE(runProbe(probe, QStringLiteral("killed_save_probe"),
+                         {question + QStringLiteral("/answer_right.html"), question + QStringLiteral("/questions.jpg"),
+                          question + QStringLiteral("/answer_wrong.jpg")}));
+    ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "exit code " << probe.exitCode();
+    ASSERT_EQ(parts().size(), 3) << parts().join(QLatin1Char(' ')).toStdString();
+
+    Run& run = start(appData, sandbox.path(), true);
+    ASSERT_FALSE(waitForReport(run).isEmpty()) << "the program did not finish start-up";
+    expectCleanExit(run);
+    EXPECT_TRUE(parts().isEmpty()) << parts().join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(readText(question + QLatin1Char('/') + name), name);
+    EXPECT_EQ(QDir(question).entryList(QDir::Files | QDir::Hidden).size(), kept.size());
 }
 
 }  // namespace
