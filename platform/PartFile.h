@@ -9,13 +9,15 @@
 // A file written whole or not at all, never in place of another: its bytes
 // go to a part file beside the target, which is flushed to the disk and then
 // given the target's name where no file of that name exists (name), or put
-// in place of the file there in one rename (replace). Either way the folder
-// is flushed to the disk after the naming, so a reader that sees the name
-// sees the whole file, also after a power cut. Where the file system can
-// (O_TMPFILE) the part has no name until then, so a write cut short, even by
-// the end of the process, leaves nothing; elsewhere it is the hidden
-// "<folder>/.<target name>.XXXXXX.part", removed when the part goes unnamed
-// (one that a kill left is removed by removeLeftParts at the next start).
+// in place of the file there in one rename (replace), so a reader that sees
+// the name sees the whole file, also after a power cut. Either way the
+// folder is flushed to the disk after the naming; where that fails a new
+// name is taken back, while a rename stands (see Placed). Where the file
+// system can (O_TMPFILE) the part has no name until then, so a write cut
+// short, even by the end of the process, leaves nothing; elsewhere it is the
+// hidden "<folder>/.<target name>.XXXXXX.part", removed when the part goes
+// unnamed (one that a kill left is removed by removeLeftParts at the next
+// start).
 // The target's folder must exist: none is made. A new file gets the mode
 // every file the program makes gets (0666 less the process's umask); a
 // replacing one keeps the mode of the file it replaces.
