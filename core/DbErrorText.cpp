@@ -20,6 +20,21 @@ std::string cause(int code)
     }
 }
 
+std::string notSaved(int code)
+{
+    std::string why;
+    switch (code & 0xff) {
+    case SQLITE_READONLY: why = "数据库是只读的"; break;
+    case SQLITE_FULL: why = "磁盘已满"; break;
+    case SQLITE_TOOBIG: why = "内容超出了数据库能保存的长度"; break;
+    case SQLITE_CONSTRAINT: why = "内容不符合数据库的要求"; break;
+    default: why = cause(code); break;
+    }
+    if (why.empty())
+        why = "数据库出错（代码 " + std::to_string(code) + "）";
+    return "本次修改没有保存：" + why;
+}
+
 std::string describe(int code, const std::string& sqliteText)
 {
     const std::string chinese = cause(code);

@@ -25,4 +25,9 @@ std::string ofConnection(sqlite3* db);
 // is not one of the common causes above.
 std::string cause(int code);
 
+// A change the database refused, for the pupil, in Chinese only (no SQLite
+// text, whatever the code): "本次修改没有保存：" and why, e.g.
+// "本次修改没有保存：磁盘已满". Every write of the notebook fails with it.
+std::string notSaved(int code);
+
 }  // namespace dberror

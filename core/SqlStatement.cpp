@@ -131,8 +131,10 @@ Transaction::~Transaction()
 int Transaction::begin(std::string& err)
 {
     const std::string sql = savepoint_.empty() ? std::string("BEGIN") : "SAVEPOINT " + savepoint_;
-    if (exec(db_, sql.c_str(), err) != 0)
+    if (exec(db_, sql.c_str(), err) != 0) {
+        failure_ = sqlite3_extended_errcode(db_);
         return -1;
+    }
     open_ = true;
     return 0;
 }
@@ -143,6 +145,7 @@ int Transaction::commit(std::string& err)
         return 0;
     const std::string sql = savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_;
     if (exec(db_, sql.c_str(), err) != 0) {
+        failure_ = sqlite3_extended_errcode(db_);
         rollback();
         return -1;
     }

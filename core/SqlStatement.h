@@ -117,6 +117,10 @@ public:
     int begin(std::string& err);
     int commit(std::string& err);
     void rollback();
+    // The extended result code of the last failed begin or commit
+    // (SQLITE_OK when none failed): a failed commit rolls back, which leaves
+    // the connection's own code at SQLITE_OK.
+    int failure() const { return failure_; }
 
 private:
     Transaction(const Transaction&) = delete;
@@ -125,6 +129,7 @@ private:
     sqlite3* db_;
     std::string savepoint_;
     bool open_ = false;
+    int failure_ = SQLITE_OK;
 };
 
 // Interrupts the statements of one connection once a time has passed, until

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/DbErrorText.h"
 #include "core/Format.h"
 #include "core/PlainName.h"
 #include "core/ShownText.h"
@@ -383,19 +384,32 @@ int sqlite::readDetails(const Sql& sql, std::vector<_detail_t>& list, std::strin
     });
 }
 
+int sqlite::notSaved(int code, std::string& err)
+{
+    err = dberror::notSaved(code);
+    return -1;
+}
+
 int sqlite::write(const Sql& sql, std::string& err)
 {
-    return locked(err, [&] { return sqldb::run(db_, sql, err); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!db_)
+        return notSaved(SQLITE_CANTOPEN, err);
+    return sqldb::run(db_, sql, err) == 0 ? 0 : notSaved(sqlite3_extended_errcode(db_), err);
 }
 
 int sqlite::writeNumbered(int user_id, int grade, int term, int subject, const Sql& sql, std::string& err)
 {
-    return locked(err, [&] {
-        sqldb::Transaction tx(db_);
-        if (tx.begin(err) != 0 || bumpSerial(user_id, grade, term, subject, err) != 0 || sqldb::run(db_, sql, err) != 0)
-            return -1;
-        return tx.commit(err);
-    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!db_)
+        return notSaved(SQLITE_CANTOPEN, err);
+    sqldb::Transaction tx(db_);
+    // The connection's code is read before the transaction rolls back.
+    if (tx.begin(err) != 0)
+        return notSaved(tx.failure(), err);
+    if (bumpSerial(user_id, grade, term, subject, err) != 0 || sqldb::run(db_, sql, err) != 0)
+        return notSaved(sqlite3_extended_errcode(db_), err);
+    return tx.commit(err) == 0 ? 0 : notSaved(tx.failure(), err);
 }
 
 sqlite::sqlite()
@@ -454,7 +468,7 @@ void sqlite::open(const std::string& path)
 
 void sqlite::setOwnBounds(sqlite3* db)
 {
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valuebound::kMaxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valuebound::kMaxRowBytes);
     // Negative: kibibytes. Setting it loads the schema, which takes the
     // header's suggestion first; this then replaces it.
     std::string ignored;

@@ -86,9 +86,10 @@ public:
     static int insertDefaultData(sqlite3* db, std::string& err);
 
     // The bounds the notebook's connection sets itself on open, whatever the
-    // file's header suggests: no text or blob longer than
-    // valuebound::kMaxValueBytes is read or written (a longer value fails to
-    // read with SQLITE_TOOBIG instead of being allocated), and the page cache
+    // file's header suggests: no text, blob or record longer than
+    // valuebound::kMaxRowBytes is read, written or sorted (a longer value
+    // fails to read with SQLITE_TOOBIG instead of being allocated; every row
+    // of values up to valuebound::kMaxValueBytes fits), and the page cache
     // is kCacheKiB (SQLite's built-in default, which every notebook the
     // program made has always had) -- never the cache size a file's header
     // suggests.
@@ -124,10 +125,13 @@ private:
     // failing statement).
     int readDetails(const sqldb::Sql& sql, std::vector<_detail_t>& list, std::string& err);
     // Under the lock: prepares, binds and runs a statement without rows.
+    // Every write fails with dberror::notSaved's Chinese text, never SQLite's.
     int write(const sqldb::Sql& sql, std::string& err);
     // In one transaction: counts the bucket's serial up and runs sql, which
     // reads the new number from table serial.
     int writeNumbered(int user_id, int grade, int term, int subject, const sqldb::Sql& sql, std::string& err);
+    // Sets err to dberror::notSaved(code); -1.
+    static int notSaved(int code, std::string& err);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

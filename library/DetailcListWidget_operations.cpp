@@ -13,6 +13,7 @@
 
 #include "capture/question/TextLimits.h"
 #include "core/AppContext.h"
+#include "core/Format.h"
 #include "core/Settings.h"
 #include "core/Sqlite.h"
 #include "export/QExportDialog.h"
@@ -220,11 +221,19 @@ void DetailcListWidget::menu_move_triggered()
         moving.push_back(pageDetails[static_cast<size_t>(r)]);
     applyChange([&](std::string& err) {
         IDatabase* db = Singleton<sqlite>::instance();
+        int moved = 0;
         for (const _detail_t& d : moving) {
-            // Each move is its own transaction: those before a failure stay.
+            // Each move is its own transaction: those before a failure stay,
+            // and the pupil is told so.
             const int result = db->moveDetail(d.id, d.user_id, grade, term, subject, err);
-            if (result != 0)
+            if (result != 0) {
+                if (moved > 0)
+                    err = format("已移动 {0} 道题目，其余 {1} 道没有移动。", moved,
+                                 static_cast<int>(moving.size()) - moved) +
+                          err;
                 return result;
+            }
+            ++moved;
         }
         return 0;
     });

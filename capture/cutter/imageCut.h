@@ -19,7 +19,7 @@ class imageCutBar;
 struct LoadedPage;
 namespace pageload {
 class Loads;
-}
+}  // namespace pageload
 class showRectWidget;
 
 // The question cutter: shows one source page, processed by its pipeline
@@ -86,10 +86,14 @@ public:
 
     void loadImage(QString path);
     void clear();
-    // Asked before a choice of the action bar makes a question (接上一题,
-    // 抽取下半题, 新建题目, by click or key); false leaves the cutter as it
-    // was: the selection, the upper half and the bar. None: always made.
-    void setQuestionGate(std::function<bool()> gate);
+    // What a choice of the action bar makes a question of: the cut alone
+    // (新建题目), the last question's picture with the cut stacked below
+    // (接上一题), or the kept upper half with the cut (抽取下半题).
+    enum class Making { Cut, Continued, Halves };
+    // Asked, with what is to be made, before a choice of the action bar makes
+    // a question (by click or key); false leaves the cutter as it was: the
+    // selection, the upper half and the bar. None: always made.
+    void setQuestionGate(std::function<bool(Making)> gate);
     QImage* getImage();
     // A page asked for by loadImage is still being read or processed.
     bool isLoading() const { return loading_; }
@@ -190,7 +194,7 @@ private:
     void newQuestion(const QRect& cut);
     void finishComposition();
     // The question gate agrees (or there is none).
-    bool mayMakeQuestion();
+    bool mayMakeQuestion(Making making);
 
     StateStack toolMachine_;
     StateStack pointerMachine_;
@@ -217,5 +221,5 @@ private:
     QLabel* loadingLabel_ = nullptr;
     // The page loads; gone first, with the cutter: a load under way stops.
     std::unique_ptr<pageload::Loads> loads_;
-    std::function<bool()> questionGate_;
+    std::function<bool(Making)> questionGate_;
 };

@@ -22,14 +22,14 @@ void imageCut::RectBarClicked(int id)
     }
 }
 
-void imageCut::setQuestionGate(std::function<bool()> gate)
+void imageCut::setQuestionGate(std::function<bool(Making)> gate)
 {
     questionGate_ = std::move(gate);
 }
 
-bool imageCut::mayMakeQuestion()
+bool imageCut::mayMakeQuestion(Making making)
 {
-    if (!questionGate_ || questionGate_())
+    if (!questionGate_ || questionGate_(making))
         return true;
     // Refused: the selection, the kept upper half and the bar stay as they
     // were.
@@ -45,7 +45,7 @@ void imageCut::finishComposition()
 
 void imageCut::appendToPrevious(const QRect& cut)
 {
-    if (cut.isNull() || resultImage_.isNull() || !mayMakeQuestion())
+    if (cut.isNull() || resultImage_.isNull() || !mayMakeQuestion(Making::Continued))
         return;
     const QImage previous = resultImage_.copy();
     resultImage_ = cutgeo::stackOnWhite(previous, displayImage_.copy(cut));
@@ -67,7 +67,7 @@ void imageCut::keepUpperHalf(const QRect& cut)
 
 void imageCut::joinHalves(const QRect& cut)
 {
-    if (cut.isNull() || upperHalf_.isNull() || !mayMakeQuestion())
+    if (cut.isNull() || upperHalf_.isNull() || !mayMakeQuestion(Making::Halves))
         return;
     resultImage_ = cutgeo::stackOnWhite(upperHalf_, displayImage_.copy(cut));
     finishComposition();
@@ -78,7 +78,7 @@ void imageCut::joinHalves(const QRect& cut)
 
 void imageCut::newQuestion(const QRect& cut)
 {
-    if (cut.isNull() || !mayMakeQuestion())
+    if (cut.isNull() || !mayMakeQuestion(Making::Cut))
         return;
     resultImage_ = displayImage_.copy(cut);
     finishComposition();

@@ -63,23 +63,26 @@ void selectId(QComboBox* box, const std::vector<_type_t>& list, int id)
 
 // Shows a stored text as far as a field shows one: a text longer than the
 // typing limit (an older file, a restore) widens the line to its own length,
-// up to shown::kChars characters; the rest stays in the record only.
-void showStored(QLineEdit* line, int limit, const std::string& stored)
+// up to shown::kChars characters; the rest stays in the record only. Returns
+// what the line then holds, with the stored bytes behind it.
+QTopicInfo::ShownText showStored(QLineEdit* line, int limit, const std::string& stored)
 {
     const QString text = shown::head(stored, shown::kChars);
     line->setMaxLength(std::max(limit, static_cast<int>(text.size())));
     line->setText(text);
+    return {line->text(), stored, true};
 }
 
-// The line's text as the record takes it. While the line still shows the
-// stored text (all of it the line can hold), the stored bytes are kept as
-// they are: a long or oddly encoded text is never cut or rewritten by a save
-// that did not touch it. Only the stored text's beginning is decoded.
-std::string lineValue(const QLineEdit* line, const std::string& stored)
+// The line's text as the record takes it. While the line holds exactly what
+// it was given to show, the stored bytes are kept as they are: a long or
+// oddly encoded text is never cut or rewritten by a save that did not touch
+// it. The comparison is with the text shown itself, never with a second
+// count of the stored one, so it holds however the beginning was cut.
+std::string lineValue(const QLineEdit* line, const QTopicInfo::ShownText& shownText)
 {
     const QString text = line->text();
-    if (text == shown::head(stored, line->maxLength()))
-        return stored;
+    if (shownText.held && text == shownText.shown)
+        return shownText.stored;
     return text.toStdString();
 }
 
@@ -240,6 +243,7 @@ void QTopicInfo::loadBaseData()
 void QTopicInfo::setData(const _detail_t& detail)
 {
     detail_ = detail;
+    shownPoint_ = shownSource_ = shownRemark_ = ShownText();
     if (mode_ == WizardMode) {
         boxClassification_->setCurrentIndex(0);
         boxCause_->setCurrentIndex(0);
@@ -251,9 +255,9 @@ void QTopicInfo::setData(const _detail_t& detail)
         selectId(boxCause_, ctx->causes, detail.cause);
         selectId(boxQuestiontype_, ctx->questiontypes, detail.questiontype);
         spinScore_->setValue(detail.score);
-        showStored(linePoint_, textlimits::kPoint, detail.point);
-        showStored(lineRemark_, textlimits::kRemark, detail.remark);
-        showStored(lineSource_, textlimits::kSource, detail.source);
+        shownPoint_ = showStored(linePoint_, textlimits::kPoint, detail.point);
+        shownRemark_ = showStored(lineRemark_, textlimits::kRemark, detail.remark);
+        shownSource_ = showStored(lineSource_, textlimits::kSource, detail.source);
         enterMastery(detail);
     }
 }
@@ -270,9 +274,9 @@ void QTopicInfo::getData(_detail_t& detail)
     const int shownScore = std::clamp(detail_.score, spinScore_->minimum(), spinScore_->maximum());
     if (spinScore_->value() != shownScore)
         detail_.score = spinScore_->value();
-    detail_.point = lineValue(linePoint_, detail_.point);
-    detail_.source = lineValue(lineSource_, detail_.source);
-    detail_.remark = lineValue(lineRemark_, detail_.remark);
+    detail_.point = lineValue(linePoint_, shownPoint_);
+    detail_.source = lineValue(lineSource_, shownSource_);
+    detail_.remark = lineValue(lineRemark_, shownRemark_);
     detail = detail_;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 #include "capture/common/StateStack.h"
 #include "core/Records.h"
@@ -120,6 +122,15 @@ public:
     // before the first record with a known state.
     int masteryState() const;
 
+    // A stored text as its line was given it to show (`shown`, the line's
+    // own text right after), and the bytes stored (`stored`); `held` is
+    // false for a line that shows no stored text (the wizard's).
+    struct ShownText {
+        QString shown;
+        std::string stored;
+        bool held = false;
+    };
+
 public slots:
     void btn_mastered_clicked();
     void btn_mistakeAgain_clicked();
@@ -155,6 +166,11 @@ private:
     void offerCompletion(int type, QLineEdit* line, const QString& text);
 
     _detail_t detail_;
+    // What the viewer's lines were given to show: while a line holds exactly
+    // that, the record keeps the stored text whole.
+    ShownText shownPoint_;
+    ShownText shownSource_;
+    ShownText shownRemark_;
     int mode_;
     StateStack mastery_;
     QVector<IObserver*> observers_;

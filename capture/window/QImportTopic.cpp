@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -47,6 +48,9 @@ QString dropQuestionText(const QString& action)
 {
     return QStringLiteral("当前题目尚未保存，%1后将丢失，是否%1？").arg(action);
 }
+
+// 接上一题 reads as "go on with this question": its box says what 是 does.
+const char* const kContinueText = "当前题目尚未保存。接上一题将用拼接的图片新建一道题目，当前题目将丢失，是否继续？";
 
 }  // namespace
 
@@ -213,7 +217,8 @@ QLayout* QImportTopic::createListColumn()
 
 void QImportTopic::connectCutter()
 {
-    cutter_->setQuestionGate([this] { return mayStartQuestion(); });
+    cutter_->setQuestionGate(
+        [this](imageCut::Making making) { return mayStartQuestion(making == imageCut::Making::Continued); });
     connect(cutter_, &imageCut::finished, this, &QImportTopic::grabbing_finished);
     connect(cutter_, &imageCut::next_page, thumbnail_, &QThumbnail::setNextItem);
     connect(cutter_, &imageCut::first_half_hide, halfImage_, &QWidget::hide);
@@ -404,17 +409,26 @@ bool QImportTopic::mayClose()
 {
     if (closeAgreed_ || !isVisible() || !hasPendingQuestion())
         return true;
+    // A close arriving while a question box is open is dropped.
+    if (asking_)
+        return false;
+    const QScopedValueRollback<bool> asking(asking_, true);
     closeAgreed_ = QMessageBoxBase::question(this, QStringLiteral("提示"), dropQuestionText(QStringLiteral("关闭")),
                                              QMessageBoxBase::Default::No) == 1;
     return closeAgreed_;
 }
 
-bool QImportTopic::mayStartQuestion()
+bool QImportTopic::mayStartQuestion(bool continued)
 {
     if (!hasPendingQuestion())
         return true;
-    return QMessageBoxBase::question(this, QStringLiteral("提示"), dropQuestionText(QStringLiteral("新建题目")),
-                                     QMessageBoxBase::Default::No) == 1;
+    // The box runs the event loop: a start arriving meanwhile (a screen
+    // capture's report) is dropped, never asked in a second box.
+    if (asking_)
+        return false;
+    const QScopedValueRollback<bool> asking(asking_, true);
+    const QString text = continued ? QString::fromUtf8(kContinueText) : dropQuestionText(QStringLiteral("新建题目"));
+    return QMessageBoxBase::question(this, QStringLiteral("提示"), text, QMessageBoxBase::Default::No) == 1;
 }
 
 // QDialog::done hides the window and ends exec() before closeEvent runs:

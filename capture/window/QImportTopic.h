@@ -56,12 +56,14 @@ class imageCut;
 // they are. On closing, the folders of questions made here whose row was
 // never stored are removed; folders with a row are never touched.
 //
-// Starting a new question (the cutter's 新建题目 / F1 / Enter, 接上一题,
-// 抽取下半题, a screen capture's report) while the wizard holds such a
-// question asks "当前题目尚未保存，新建题目后将丢失，是否新建题目？" first,
+// Starting a new question (the cutter's 新建题目 / F1 / Enter, 抽取下半题,
+// a screen capture's report) while the wizard holds such a question asks
+// "当前题目尚未保存，新建题目后将丢失，是否新建题目？" first, and 接上一题
+// (F2) asks "当前题目尚未保存。接上一题将用拼接的图片新建一道题目，当前题目将丢失，是否继续？";
 // 否 by default: 否 (Enter, Escape) keeps the question in the wizard and the
 // cutter as they are; 是 makes the new question, which replaces it there.
-// createItem itself never asks.
+// One question box at a time: a start or a close arriving while one is open
+// (a screen capture's report) is dropped. createItem itself never asks.
 //
 // Whether the window was maximized is kept in "importWindow". It also opens
 // maximized when at its opening size (three quarters of the screen) the
@@ -167,8 +169,9 @@ private:
     // (asked once per close).
     bool mayClose();
     // True when a new question may replace the one in the wizard: nothing
-    // pending, or the pupil agreed.
-    bool mayStartQuestion();
+    // pending, or the pupil agreed (asked with 接上一题's own text when
+    // `continued`). False, unasked, while a question box is open.
+    bool mayStartQuestion(bool continued = false);
 
     // Copies `files` into the library and shows the first of them; the
     // files refused as no picture are named in one message.
@@ -208,6 +211,8 @@ private:
     ThumbnailCache thumbnails_;
     // The pupil agreed to drop the pending question in the close under way.
     bool closeAgreed_ = false;
+    // A question box (close or new question) is open.
+    bool asking_ = false;
     // The opening size was checked for the wizard's room (first show).
     bool roomChecked_ = false;
 };

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 
 #include "core/DbErrorText.h"
 
@@ -40,6 +41,25 @@ TEST(DbErrorText, CommonCausesAreSaidInChineseWithSqlitesTextAfterIt)
         EXPECT_EQ(dberror::describe(c.code, c.sqlite), c.shown);
         // Described once only, whoever passes the text on.
         EXPECT_EQ(dberror::describe(c.code, dberror::describe(c.code, c.sqlite)), c.shown);
+    }
+}
+
+// A refused change says in Chinese that it was not saved and why; no
+// SQLite text, whatever the code.
+TEST(DbErrorText, ARefusedChangeIsSaidInChineseOnly)
+{
+    const std::pair<int, std::string> cases[] = {
+        {SQLITE_BUSY, "本次修改没有保存：数据库正被其他程序使用，请稍后再试"},
+        {SQLITE_READONLY_DIRECTORY, "本次修改没有保存：数据库是只读的"},
+        {SQLITE_FULL, "本次修改没有保存：磁盘已满"},
+        {SQLITE_IOERR_FSYNC, "本次修改没有保存：读写数据库文件时出错"},
+        {SQLITE_TOOBIG, "本次修改没有保存：内容超出了数据库能保存的长度"},
+        {SQLITE_CONSTRAINT_TRIGGER, "本次修改没有保存：内容不符合数据库的要求"},
+        {SQLITE_ERROR, "本次修改没有保存：数据库出错（代码 1）"},
+    };
+    for (const auto& [code, shown] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(dberror::notSaved(code), shown);
     }
 }
 

@@ -81,10 +81,10 @@ TEST(DatabaseBusy, AddFailsCleanlyWhileAnotherConnectionHoldsTheFile)
             d.subject = kMath;
             std::string err;
             EXPECT_EQ(db.addDetail(d, err), -1);
-            EXPECT_EQ(err, "数据库正被其他程序使用，请稍后再试（database is locked）");
+            EXPECT_EQ(err, "本次修改没有保存：数据库正被其他程序使用，请稍后再试");
             err.clear();
             EXPECT_EQ(db.moveDetail(1, kUser, kGrade12, kTermFirst, kPhysics, err), -1);
-            EXPECT_EQ(err, "数据库正被其他程序使用，请稍后再试（database is locked）");
+            EXPECT_EQ(err, "本次修改没有保存：数据库正被其他程序使用，请稍后再试");
 
             ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
         }

@@ -28,9 +28,10 @@ query_data bucket()
 
 }  // namespace
 
-// A value longer than the bound, put into the file from outside, fails to
-// read: the read is refused before the value is held (SQLite's heap never
-// grows by anything near its size), and the values within the bound read.
+// A value longer than any row the notebook holds, put into the file from
+// outside, fails to read: the read is refused before the value is held
+// (SQLite's heap never grows by anything near its size), and the values
+// within the bound read.
 TEST(ValueBound, AValueLongerThanTheBoundFailsToReadWithoutBeingAllocated)
 {
     const std::string path = freshPath("long-value.db");
@@ -41,7 +42,7 @@ TEST(ValueBound, AValueLongerThanTheBoundFailsToReadWithoutBeingAllocated)
         q.remark = std::string(1000, 'r');
         ASSERT_NE(addQuestion(made, q), 0);
     }
-    constexpr int kLong = 3 * valuebound::kMaxValueBytes;
+    constexpr int kLong = valuebound::kMaxRowBytes + 1;
     {
         RawDb raw(path);
         ASSERT_EQ(raw.exec("UPDATE detail SET remark = CAST(zeroblob(" + std::to_string(kLong) + ") AS TEXT)"),
@@ -90,10 +91,55 @@ TEST(ValueBound, TheHeadersSuggestedCacheSizeIsNotTaken)
     ASSERT_EQ(raw.scalarInt("PRAGMA cache_size"), 2000000000) << "the header is read as written";
     sqlite::setOwnBounds(raw.handle());
     EXPECT_EQ(raw.scalarInt("PRAGMA cache_size"), -sqlite::kCacheKiB);
-    EXPECT_EQ(sqlite3_limit(raw.handle(), SQLITE_LIMIT_LENGTH, -1), valuebound::kMaxValueBytes);
+    EXPECT_EQ(sqlite3_limit(raw.handle(), SQLITE_LIMIT_LENGTH, -1), valuebound::kMaxRowBytes);
     // The notebook opens such a file and works with it.
     sqlite db(path);
     std::vector<_detail_t> list;
     std::string err;
     EXPECT_EQ(db.queryDetails(bucket(), list, err), 0) << err;
+}
+
+// A question whose five texts each take the value bound, as earlier versions
+// let them in: every change the program makes to it is saved, its texts stay
+// byte for byte, and the statistics group it.
+TEST(ValueBound, ARowOfFiveTextsAtTheValueBoundCanBeChanged)
+{
+    const std::string path = freshPath("full-row.db");
+    {
+        sqlite made(path);
+        NewQuestion q;
+        q.detail_path = "a";
+        ASSERT_NE(addQuestion(made, q), 0);
+    }
+    const std::vector<std::string> columns = {"point", "source", "remark", "dt_reserved3", "dt_reserved4"};
+    auto text = [](const std::string& column) {
+        std::string value(valuebound::kMaxValueBytes, 'x');
+        value.replace(0, column.size(), column);
+        return value;
+    };
+    {
+        RawDb raw(path);
+        for (const std::string& column : columns)
+            ASSERT_EQ(raw.exec("UPDATE detail SET " + column + " = '" + text(column) + "'"), SQLITE_OK) << column;
+    }
+
+    sqlite db(path);
+    std::string err;
+    _detail_t whole;
+    ASSERT_EQ(db.readDetail(1, whole, err), 0) << err;
+    ASSERT_EQ(db.updateDetail(1, 0, 2, whole.classification, whole.cause, whole.questiontype, whole.point, 7,
+                              whole.source, whole.remark, err),
+              0)
+        << err;
+    EXPECT_EQ(db.setDetailsState({1}, 1, err), 0) << err;
+    EXPECT_EQ(db.moveDetail(1, kUser, kGrade12, kTermFirst, kPhysics, err), 0) << err;
+    std::map<std::string, double> points;
+    EXPECT_EQ(db.getHotPoints(kUser, kGrade12, kTermFirst, kPhysics, points, err), 0) << err;
+    EXPECT_EQ(points.size(), 1u);
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.scalarInt("SELECT score * 10 + state FROM detail"), 71);
+    EXPECT_EQ(raw.scalarInt("SELECT subject FROM detail"), kPhysics);
+    for (const std::string& column : columns)
+        EXPECT_EQ(raw.scalarInt("SELECT " + column + " = '" + text(column) + "' FROM detail"), 1) << column;
 }

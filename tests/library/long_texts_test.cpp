@@ -17,9 +17,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "capture/question/QTopicInfo.h"
 #include "capture/viewer/QViewItem.h"
+#include "core/PlainName.h"
 #include "core/ShownText.h"
 #include "library/ClearDetail.h"
 #include "library/DetailcListWidget.h"
@@ -27,15 +30,18 @@
 #include "library/QuestionFixture.h"
 #include "library/SearchWidget.h"
 #include "library/StatisticsData.h"
+#include "library/statisticsCause.h"
+#include "library/statisticsImportNumber.h"
 #include "library/statisticsPoint.h"
+#include "library/statisticsState.h"
 #include "library/statisticsSummary.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
 
 // "考点" over and over (three bytes a character) up to about `bytes`, then a
-// mark at the end that no cut copy holds. A row holds at most 4 MiB: the
-// test point takes most of it.
+// mark at the end that no cut copy holds. By default a little under the
+// 4 MiB a value may take.
 std::string longText(const char* first, std::size_t bytes = (4u << 20) - (256u << 10))
 {
     std::string text = first;
@@ -318,3 +324,180 @@ TEST_F(LongTexts, TheQuestionOpenedFromThePageKeepsItsTextsWholeThroughASave)
 }
 
 }  // namespace
+
+namespace {
+
+// Stored texts longer than a field shows, cut where counts in characters,
+// in UTF-16 units and in what a reader sees as one character disagree.
+struct StoredText {
+    const char* name;
+    std::string text;
+};
+
+std::string repeated(const char* piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+std::vector<StoredText> storedTexts()
+{
+    return {
+        {"BMP only", repeated("考", 300)},
+        {"300 x U+1D11E", repeated("\xF0\x9D\x84\x9E", 300)},
+        {"one surrogate pair, then 299 letters", "\xF0\x9D\x84\x9E" + std::string(299, 'a')},
+        {"a combining mark at the cut", std::string(shown::kChars - 1, 'a') + "e\xCC\x81" + std::string(40, 'b')},
+    };
+}
+
+}  // namespace
+
+// A form given a stored text and left alone hands it back whole and calls
+// nothing modified, whatever the characters of its shown beginning.
+TEST_F(LongTexts, AnUntouchedFormHandsBackEveryStoredTextWhole)
+{
+    for (const StoredText& stored : storedTexts()) {
+        SCOPED_TRACE(stored.name);
+        _detail_t d;
+        d.point = stored.text;
+        d.source = stored.text + "来源";
+        d.remark = stored.text + "备注";
+        QTopicInfo form(nullptr, QTopicInfo::ViewerMode);
+        form.setData(d);
+        EXPECT_LT(form.pointLine()->text().size(), static_cast<int>(stored.text.size()));
+        EXPECT_FALSE(form.isModified(d));
+        _detail_t back;
+        form.getData(back);
+        EXPECT_TRUE(back.point == d.point);
+        EXPECT_TRUE(back.source == d.source);
+        EXPECT_TRUE(back.remark == d.remark);
+
+        // An edit and its undoing: the stored text again, not the edit.
+        const QString shownRemark = form.remarkLine()->text();
+        form.remarkLine()->setText(shownRemark.left(10));
+        EXPECT_TRUE(form.isModified(d));
+        form.remarkLine()->setText(shownRemark);
+        EXPECT_FALSE(form.isModified(d));
+        form.getData(back);
+        EXPECT_TRUE(back.remark == d.remark);
+    }
+}
+
+// The viewer opened on such a question and left asks nothing and writes
+// nothing; a save of the score alone keeps the stored bytes.
+TEST_F(LongTexts, TheViewerKeepsEveryStoredTextThroughLeavingAndAScoreSave)
+{
+    for (const StoredText& text : storedTexts()) {
+        SCOPED_TRACE(text.name);
+        fixture::clearQuestions();
+        fixture::Question q;
+        q.point = text.text;
+        q.source = text.text + "来源";
+        q.remark = text.text + "备注";
+        const int id = fixture::addQuestion(q);
+        fixture::addQuestion(fixture::Question{0, 1, "勾股定理", "期中考试", "再看一遍", 0});
+        DetailcListWidget list(nullptr, false);
+        list.loadData();
+        std::vector<_detail_t> page = list.details();
+        ASSERT_EQ(page.size(), 2u);
+        const int row = page[0].id == id ? 0 : 1;
+        ASSERT_EQ(page[static_cast<size_t>(row)].id, id);
+
+        ModalRecorder modals;
+        modals.setAnswer(1);  // 是, were it asked
+        QViewItem viewer(page, row);
+        viewer.buttonClicked(1 - row);  // to the other question
+        viewer.buttonClicked(row);      // and back
+        EXPECT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+
+        _detail_t stored;
+        std::string err;
+        viewer.form()->scoreBox()->setValue(9);
+        viewer.buttonClicked(2);  // 保存修改
+        ASSERT_EQ(fixture::db()->readDetail(id, stored, err), 0) << err;
+        EXPECT_EQ(stored.score, 9);
+        EXPECT_TRUE(stored.point == q.point) << stored.point.size() << " of " << q.point.size() << " bytes";
+        EXPECT_TRUE(stored.source == q.source);
+        EXPECT_TRUE(stored.remark == q.remark);
+    }
+}
+
+// A row whose texts together pass 4 MiB, as earlier versions let them in:
+// every change the pupil makes to it is saved, and its texts stay byte for
+// byte.
+TEST_F(LongTexts, ARowOfLongTextsTakesEveryChange)
+{
+    constexpr std::size_t kTextBytes = 1400 * 1000;
+    fixture::Question q;
+    q.point = longText("长考点", kTextBytes);
+    q.source = longText("长来源", kTextBytes);
+    q.remark = longText("长备注", kTextBytes);
+    const int id = fixture::addQuestion(q);
+    auto expectWhole = [&](int subject) {
+        _detail_t stored;
+        std::string err;
+        EXPECT_EQ(fixture::db()->readDetail(id, stored, err), 0) << err;
+        EXPECT_EQ(stored.subject, subject);
+        EXPECT_TRUE(stored.point == q.point);
+        EXPECT_TRUE(stored.source == q.source);
+        EXPECT_TRUE(stored.remark == q.remark);
+        return stored;
+    };
+    ModalRecorder modals;
+    AppContext* ctx = AppContext::instance();
+    {
+        DetailcListWidget list(nullptr, false);
+        list.loadData();
+        std::vector<_detail_t> page = list.details();
+        QViewItem viewer(page, 0);
+        viewer.form()->scoreBox()->setValue(8);
+        viewer.buttonClicked(2);  // 保存修改
+        ASSERT_EQ(modals.count(), 1) << "题目已修改，是否保存？ only";
+        EXPECT_EQ(expectWhole(ctx->subject.id).score, 8);
+    }
+
+    DetailcListWidget list(nullptr, false);
+    list.loadData();
+    list.show_detail();
+    list.table()->selectRow(0);
+    list.menu_mastered_triggered();  // 设置为已掌握
+    EXPECT_EQ(expectWhole(ctx->subject.id).state, 1);
+
+    const int target = ctx->subjects.at(1).id;
+    modals.onDialog([](QDialog& d) {
+        dynamic_cast<MoveSubject&>(d).subjectBox()->setCurrentIndex(1);
+        return 1;
+    });
+    list.table()->selectRow(0);
+    list.menu_move_triggered();  // 移动到...
+    expectWhole(target);
+    for (const modal::Request& box : modals.boxes())
+        EXPECT_EQ(box.messageKind, 1) << "questions only, no failure: " << box.text.toStdString();
+}
+
+// A test point of a value's whole length: every statistics page reads it.
+TEST_F(LongTexts, TheStatisticsReadATestPointOfTheWholeValueBound)
+{
+    std::string point(valuebound::kMaxValueBytes - 1, 'x');
+    point.replace(0, 9, "长考点");
+    fixture::Question q;
+    q.point = point;
+    fixture::addQuestion(q);
+    fixture::addQuestion(q);
+    ModalRecorder modals;
+    statisticsPoint points(nullptr);
+    points.doWork();
+    statisticsCause causes(nullptr);
+    causes.doWork();
+    statisticsState states(nullptr);
+    states.doWork();
+    statisticsImportNumber added(nullptr);
+    added.doWork();
+    EXPECT_EQ(modals.count(), 0) << modals.last().text.toStdString();
+    auto* list = points.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    expectShownCut(list->item(0)->text(), "长考点");
+}

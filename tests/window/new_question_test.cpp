@@ -25,6 +25,7 @@
 #include <string>
 
 #include "CaptureFixture.h"
+#include "capture/cutter/half_image.h"
 #include "capture/cutter/imageCut.h"
 #include "capture/cutter/showRectWidget.h"
 #include "capture/question/QFillInfo.h"
@@ -41,6 +42,17 @@
 namespace {
 
 const QString kStartQuestion = QStringLiteral("当前题目尚未保存，新建题目后将丢失，是否新建题目？");
+// 接上一题 says what its 是 does.
+const QString kContinueQuestion = QStringLiteral(
+    "当前题目尚未保存。接上一题将用拼接的图片新建一道题目，当前题目将丢失，是否继续？");
+
+void reportScreenCapture(QImportTopic& w)
+{
+    ScreenReport saved;
+    saved.kind = ScreenReport::Kind::Saved;
+    saved.path = QStringLiteral("tmp/shot.png");
+    w.screen_finished(saved);
+}
 
 // A way of starting a new question, in the composition mode it belongs to.
 struct Start {
@@ -48,19 +60,17 @@ struct Start {
     int mode;
     bool cutter;  // through the cutter's action bar (a selection is drawn first)
     std::function<void(QImportTopic&)> run;
+    QString asked = kStartQuestion;
+    // Before the selection: keeps an upper half (抽取下半题).
+    bool upperHalf = false;
 };
 
 const Start kStarts[] = {
     {"新建题目(F1)", 0, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut1(); }},
-    {"接上一题(F2)", 0, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut2(); }},
+    {"接上一题(F2)", 0, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut2(); }, kContinueQuestion},
     {"新建题目(Enter)", 1, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut4(); }},
-    {"a screen capture's report", 0, false,
-     [](QImportTopic& w) {
-         ScreenReport saved;
-         saved.kind = ScreenReport::Kind::Saved;
-         saved.path = QStringLiteral("tmp/shot.png");
-         w.screen_finished(saved);
-     }},
+    {"抽取下半题", 1, true, [](QImportTopic& w) { w.cutter()->actionBar()->Shortcut3(); }, kStartQuestion, true},
+    {"a screen capture's report", 0, false, reportScreenCapture},
 };
 
 class NewQuestion : public CaptureTest {
@@ -127,6 +137,44 @@ protected:
         answer = text->toHtml();
     }
 
+    // Takes a selection of the page as the upper half of the next question.
+    void keepUpperHalf()
+    {
+        select();
+        window->cutter()->actionBar()->Shortcut3();
+        ASSERT_TRUE(window->halfImage()->isVisible());
+        modals.clear();
+    }
+
+    // While the next question box is open, `arrive` runs once (as a report
+    // arriving while the box waits for the pupil); the box is then answered
+    // by the recorder.
+    void whileTheBoxIsOpen(std::function<void()> arrive)
+    {
+        auto once = std::make_shared<std::function<void()>>(std::move(arrive));
+        auto recorder = std::make_shared<modal::Handler>();
+        *recorder = modal::setHandler([recorder, once](const modal::Request& request) {
+            if (request.kind == modal::Kind::Message && *once) {
+                const std::function<void()> now = std::move(*once);
+                *once = nullptr;
+                now();
+            }
+            return (*recorder)(request);
+        });
+        restoreHandler_ = [recorder] { modal::setHandler(*recorder); };
+    }
+
+    void TearDown() override
+    {
+        if (restoreHandler_)
+            restoreHandler_();
+        restoreHandler_ = nullptr;
+        window.reset();
+        CaptureTest::TearDown();
+    }
+
+    std::function<void()> restoreHandler_;
+
     // The half-done question is still in the wizard, whole.
     void expectKept()
     {
@@ -156,6 +204,8 @@ TEST_F(NewQuestion, StartingOneWithAQuestionPendingAsksFirst)
             SCOPED_TRACE(std::string(start.name) + (reply == 1 ? ", 是" : reply == 0 ? ", 否" : ", Escape"));
             open(start.mode);
             halfDoneQuestion();
+            if (start.upperHalf)
+                keepUpperHalf();
             if (start.cutter)
                 select();
             const QRect selection = window->cutter()->selection();
@@ -165,13 +215,16 @@ TEST_F(NewQuestion, StartingOneWithAQuestionPendingAsksFirst)
             start.run(*window);
             ASSERT_EQ(modals.count(), 1);
             EXPECT_EQ(modals.last().messageKind, 1);
-            EXPECT_EQ(modals.last().text, kStartQuestion);
+            EXPECT_EQ(modals.last().text, start.asked);
             EXPECT_EQ(modals.last().defaultAnswer, 0) << "Enter keeps the question";
             if (reply != 1) {
                 expectKept();
                 if (start.cutter) {
                     EXPECT_EQ(window->cutter()->selection(), selection) << "the cut stays to be made";
                     EXPECT_TRUE(window->cutter()->actionBar()->isVisible());
+                }
+                if (start.upperHalf) {
+                    EXPECT_TRUE(window->halfImage()->isVisible()) << "the upper half stays";
                 }
                 continue;
             }
@@ -217,4 +270,54 @@ TEST_F(NewQuestion, NothingPendingAsksNothing)
     window->cutter()->actionBar()->Shortcut1();
     EXPECT_EQ(modals.count(), 0);
     EXPECT_EQ(wizard->step(), QTopicEdit::QuestionStep);
+}
+
+// One question box at a time: a screen capture's report arriving while the
+// box of another start is open is dropped; 是 makes one question, the one
+// asked about, and 否 keeps the pending one.
+TEST_F(NewQuestion, AReportArrivingWhileTheBoxIsOpenIsDropped)
+{
+    for (const Start& start : kStarts) {
+        for (const int reply : {0, 1}) {
+            SCOPED_TRACE(std::string(start.name) + (reply == 1 ? ", 是" : ", 否"));
+            open(start.mode);
+            halfDoneQuestion();
+            if (start.upperHalf)
+                keepUpperHalf();
+            if (start.cutter)
+                select();
+            modals.clear();
+            modals.setAnswer(reply);
+            whileTheBoxIsOpen([this] { reportScreenCapture(*window); });
+
+            start.run(*window);
+            restoreHandler_();
+            restoreHandler_ = nullptr;
+            ASSERT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+            EXPECT_EQ(modals.last().text, start.asked);
+            if (reply != 1) {
+                expectKept();
+                continue;
+            }
+            EXPECT_NE(window->createdRecord().detail_path, pending);
+            EXPECT_EQ(window->unstoredFolders().size(), 2) << "the pending question and the one asked about";
+            EXPECT_EQ(window->wizard()->step(), QTopicEdit::QuestionStep);
+        }
+    }
+}
+
+// A report arriving while the close box is open is dropped too; 否 keeps
+// the window and its question.
+TEST_F(NewQuestion, AReportArrivingWhileTheCloseBoxIsOpenIsDropped)
+{
+    open(0);
+    halfDoneQuestion();
+    modals.clear();
+    modals.setAnswer(0);
+    whileTheBoxIsOpen([this] { reportScreenCapture(*window); });
+    window->close();
+    ASSERT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+    EXPECT_EQ(modals.last().text, QStringLiteral("当前题目尚未保存，关闭后将丢失，是否关闭？"));
+    EXPECT_TRUE(window->isVisible());
+    expectKept();
 }
