@@ -1,9 +1,9 @@
 #include "export/WordProcessing2.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -27,6 +27,7 @@
 #include "export/office/Session.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
+#include "ui/QtHtml.h"
 
 namespace {
 
@@ -295,7 +296,8 @@ QString WordProcessing2::answerPage() const
         body.appendChild(number);
 
         QDomDocument answer;
-        if (!answer.setContent(fromUtf8(a.content)))
+        // Its nesting bounded as Qt reads it, before the XML reader or Qt's.
+        if (!answer.setContent(qthtml::boundNesting(fromUtf8(a.content))))
             continue;  // not well-formed: only its number
         const QDomElement answerBody = answer.documentElement().firstChildElement(QStringLiteral("body"));
         for (QDomElement p = answerBody.firstChildElement(QStringLiteral("p")); !p.isNull();

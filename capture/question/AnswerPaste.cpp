@@ -268,12 +268,8 @@ void AnswerPaste::setStallBound(std::chrono::milliseconds bound)
 AnswerPaste::AnswerPaste(QTextEdit* edit, platform::PictureDocument* document,
                          std::function<std::shared_ptr<answerpicture::PictureSlot>(const QString&)> reserve,
                          std::function<QString()> folderPrefix)
-    : QObject(edit),
-      edit_(edit),
-      document_(document),
-      reserve_(std::move(reserve)),
-      folderPrefix_(std::move(folderPrefix)),
-      wake_(std::make_shared<Wake>())
+    : QObject(edit), edit_(edit), document_(document), reserve_(std::move(reserve)),
+      folderPrefix_(std::move(folderPrefix)), wake_(std::make_shared<Wake>())
 {
 }
 
@@ -341,16 +337,11 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
             copied.page = pageAddress(source, html);
         // The pictures beyond the bound are counted and marked without Qt
         // placing each of them.
-        const QString own = folderPrefix_();
-        const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, [&](const QString& name) {
-            using pastedhtml::Claim;
-            if (leftAsIs(name, own))
-                return Claim::AsIs;
-            return readable(addressOf(name, copied.page)) ? Claim::Stored : Claim::Refused;
-        });
+        const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, platform::refusedPictureName());
         copied.beyond = prepared.beyond;
         QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, edit_->document()));
         pastedhtml::markBeyond(scratch, platform::refusedPictureName());
+        pastedhtml::dropBackgroundPictures(scratch);
         // A browser's "copy image" gives the picture and HTML naming it
         // where it came from: the picture itself is kept.
         if (!png || !onlyPictures(scratch) || picturesOf(scratch).size() != 1)
@@ -489,8 +480,7 @@ void AnswerPaste::applyArrived()
         --paste->left;
         if (arrival.size.isEmpty()) {
             made_.remove(arrival.name);  // nothing of it was named
-            ++(arrival.late ? paste->notKept.late
-                            : arrival.missing ? paste->notKept.missing : paste->notKept.refused);
+            ++(arrival.late ? paste->notKept.late : arrival.missing ? paste->notKept.missing : paste->notKept.refused);
         }
         if (!told.contains(paste.get())) {
             told.insert(paste.get());
@@ -509,9 +499,8 @@ void AnswerPaste::tellIfDone(const std::shared_ptr<Paste>& paste)
     const NotKept why = paste->notKept;
     paste->notKept = NotKept();  // told once
     // Not from inside the paste or the drop that is running.
-    QTimer::singleShot(0, this, [this, why] {
-        QMessageBoxBase::information(edit_, QStringLiteral("提示"), notKeptMessage(why));
-    });
+    QTimer::singleShot(
+        0, this, [this, why] { QMessageBoxBase::information(edit_, QStringLiteral("提示"), notKeptMessage(why)); });
 }
 
 QSet<QString> AnswerPaste::writing() const

@@ -1,15 +1,18 @@
 #include "capture/question/PastedHtml.h"
 
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
 
+#include <functional>
 #include <vector>
+
+#include "ui/ClearBackground.h"
+#include "ui/QtHtml.h"
 
 namespace pastedhtml {
 
@@ -17,217 +20,174 @@ namespace {
 
 const QChar kBeyond = QChar::ObjectReplacementCharacter;
 
-bool isAsciiLetter(QChar c)
+bool namesOutside(const QStringRef& declaration)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    if (declaration.contains(QLatin1String("url("), Qt::CaseInsensitive))
+        return true;
+    // An escape could spell one: not in a background.
+    const int colon = declaration.indexOf(QLatin1Char(':'));
+    return declaration.contains(QLatin1Char('\\')) && declaration.left(colon < 0 ? declaration.size() : colon)
+                                                          .contains(QLatin1String("background"), Qt::CaseInsensitive);
 }
 
-// The name of the tag opening at `at` ("<name ..."), as it is written.
-QString tagName(const QString& html, int at)
+// `css` without declarations that name a file (a background picture, an
+// imported style sheet). Declarations end at ';', '{' or '}'.
+QString withoutOutside(const QString& css)
 {
-    int end = at + 1;
-    while (end < html.size() && (html[end].isLetterOrNumber() || html[end] == QLatin1Char('-')))
-        ++end;
-    return html.mid(at + 1, end - at - 1);
-}
-
-// One past the '>' that ends the tag opening at `at` (a quoted value may
-// hold '>'); -1 where none does.
-int tagEnd(const QString& html, int at)
-{
-    QChar quote;
-    for (int i = at + 1; i < html.size(); ++i) {
-        const QChar c = html[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('>')) {
-            return i + 1;
-        }
-    }
-    return -1;
-}
-
-// One past the end of what opens at `at` and ends with `close` (a comment,
-// a style sheet); the end of the page where nothing closes it.
-int closedBy(const QString& html, int at, const QString& close)
-{
-    const int found = html.indexOf(close, at, Qt::CaseInsensitive);
-    if (found < 0)
-        return html.size();
-    if (!close.endsWith(QLatin1Char('>'))) {
-        const int end = html.indexOf(QLatin1Char('>'), found);
-        return end < 0 ? html.size() : end + 1;
-    }
-    return found + close.size();
-}
-
-const QRegularExpression& sourceAttribute()
-{
-    static const QRegularExpression re(QStringLiteral("[\\s\"'/]src\\s*=\\s*(?:\"([^\"]*+)\"|'([^']*+)'|([^\\s>]++))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression& styleAttribute()
-{
-    static const QRegularExpression re(QStringLiteral("([\\s\"'/]style\\s*=\\s*)(\"[^\"]*+\"|'[^']*+')"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression& transparentBackground()
-{
-    static const QRegularExpression re(
-        QStringLiteral(
-            "(?<![-\\w])background(?:-color)?\\s*:\\s*transparent\\s*(?:!\\s*important\\s*)?(?:;|(?=[\"'}]|$))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-QString withoutTransparent(QString css)
-{
-    return css.remove(transparentBackground());
-}
-
-// The entities an attribute value may hold, undone as Qt undoes them.
-QString undoEntities(const QString& value)
-{
-    if (!value.contains(QLatin1Char('&')))
-        return value;
-    static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|amp|lt|gt|quot|apos);"));
+    if (!css.contains(QLatin1String("url"), Qt::CaseInsensitive) && !css.contains(QLatin1Char('\\')))
+        return css;
     QString out;
+    out.reserve(css.size());
     int from = 0;
-    auto it = entity.globalMatch(value);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += value.midRef(from, m.capturedStart() - from);
-        const QString e = m.captured(1);
-        uint code = 0;
-        if (e.startsWith(QLatin1String("#x"), Qt::CaseInsensitive))
-            code = e.mid(2).toUInt(nullptr, 16);
-        else if (e.startsWith(QLatin1Char('#')))
-            code = e.mid(1).toUInt();
-        else
-            code = e == QLatin1String("amp")    ? '&'
-                   : e == QLatin1String("lt")   ? '<'
-                   : e == QLatin1String("gt")   ? '>'
-                   : e == QLatin1String("quot") ? '"'
-                                                : '\'';
-        if (code > 0 && code <= 0x10FFFF)
-            out += QString::fromUcs4(&code, 1);
-        from = m.capturedEnd();
+    for (int i = 0; i <= css.size(); ++i) {
+        const bool end = i == css.size();
+        if (!end && css[i] != QLatin1Char(';') && css[i] != QLatin1Char('{') && css[i] != QLatin1Char('}'))
+            continue;
+        const QStringRef declaration = css.midRef(from, i - from);
+        from = i + 1;
+        if (namesOutside(declaration)) {
+            if (!end && css[i] != QLatin1Char(';'))
+                out += css[i];
+            continue;
+        }
+        out += declaration;
+        if (!end)
+            out += css[i];
     }
-    out += value.midRef(from);
     return out;
 }
 
-// The tag with the transparent backgrounds of its style attribute gone.
-QString cleanedTag(const QString& tag)
+QString cleanedCss(const QString& css)
 {
-    if (!tag.contains(QLatin1String("transparent"), Qt::CaseInsensitive))
-        return tag;
-    const QRegularExpressionMatch style = styleAttribute().match(tag);
-    if (!style.hasMatch())
-        return tag;
-    return tag.left(style.capturedStart(2)) + withoutTransparent(style.captured(2)) + tag.mid(style.capturedEnd(2));
+    return withoutOutside(clearbackground::withoutInCss(css));
 }
 
-// The picture tags of a page, counted by name against the bound.
-class Pictures {
-public:
-    Pictures(int bound, const std::function<Claim(const QString&)>& claimOf) : bound_(bound), claimOf_(claimOf) {}
-
-    // Whether the picture tag `tag` stays.
-    bool keeps(const QString& tag)
-    {
-        const QRegularExpressionMatch src = sourceAttribute().match(tag);
-        if (!src.hasMatch())
-            return true;  // names nothing: nothing to store
-        const QString name = undoEntities(src.captured(1) + src.captured(2) + src.captured(3));
-        const auto known = seen_.constFind(name);
-        if (known != seen_.constEnd())
-            return *known;
-        const Claim claim = claimOf_(name);
-        bool kept = true;
-        if (claim != Claim::AsIs && counted_ >= bound_) {
-            kept = false;
-            ++beyond_;
-        } else if (claim == Claim::Stored) {
-            ++counted_;
+// The tag's style attributes cleaned; a background attribute goes.
+void clean(qthtml::StartTag& tag)
+{
+    tag.removeAttributes(QStringLiteral("background"));
+    for (auto it = tag.attributes.begin(); it != tag.attributes.end();) {
+        if (it->key.compare(QLatin1String("style"), Qt::CaseInsensitive) != 0 || it->token.isEmpty()) {
+            ++it;
+            continue;
         }
-        seen_.insert(name, kept);
-        return kept;
+        const QString value = it->value();
+        const QString cleaned = cleanedCss(value);
+        if (cleaned == value) {
+            ++it;
+        } else if (cleaned.trimmed().isEmpty()) {
+            it = tag.attributes.erase(it);
+        } else {
+            const QChar quote = it->token[0];
+            it->token = quote == QLatin1Char('"') || quote == QLatin1Char('\'') ? quote + cleaned + quote : cleaned;
+            ++it;
+        }
     }
-    int beyond() const { return beyond_; }
+}
 
-private:
-    int bound_;
-    const std::function<Claim(const QString&)>& claimOf_;
-    QHash<QString, bool> seen_;
-    int counted_ = 0;
-    int beyond_ = 0;
-};
+// Qt's reading of a picture's width or height attribute (the last one).
+bool givenSide(const qthtml::StartTag& tag, const char* side, double* value)
+{
+    const qthtml::Attribute* given = tag.attribute(QLatin1String(side));
+    if (!given)
+        return false;
+    bool ok = false;
+    *value = given->value().toDouble(&ok);
+    return ok;
+}
+
+// A picture no one sees at the size the page gives it.
+bool tooSmallToSee(const qthtml::StartTag& tag)
+{
+    double width = 0;
+    double height = 0;
+    const bool hasWidth = givenSide(tag, "width", &width);
+    const bool hasHeight = givenSide(tag, "height", &height);
+    if ((hasWidth && width <= 0) || (hasHeight && height <= 0))
+        return true;
+    return hasWidth && hasHeight && width <= 1 && height <= 1;
+}
+
+bool namesPicture(const QTextFormat& format)
+{
+    return format.hasProperty(QTextFormat::BackgroundImageUrl) || format.background().style() == Qt::TexturePattern;
+}
+
+template <class Format>
+Format withoutPicture(Format format)
+{
+    format.clearProperty(QTextFormat::BackgroundImageUrl);
+    if (format.background().style() == Qt::TexturePattern)
+        format.clearBackground();
+    return format;
+}
+
+void dropInFrames(QTextFrame* frame, const std::function<void()>& editing)
+{
+    if (namesPicture(frame->frameFormat())) {
+        editing();
+        frame->setFrameFormat(withoutPicture(frame->frameFormat()));
+    }
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() == row && cell.column() == column && namesPicture(cell.format())) {
+                    editing();
+                    cell.setFormat(withoutPicture(cell.format()));
+                }
+            }
+        }
+    }
+    for (QTextFrame* child : frame->childFrames())
+        dropInFrames(child, editing);
+}
 
 }  // namespace
 
-Prepared prepare(const QString& html, int bound, const std::function<Claim(const QString& name)>& claimOf)
+Prepared prepare(const QString& html, int bound, const QString& mark)
 {
     Prepared prepared;
-    QString& out = prepared.html;
-    out.reserve(html.size());
-    Pictures pictures(bound, claimOf);
-    // The text between tags, without the page's own U+FFFC.
-    const auto text = [&out, &html](int from, int to) {
-        const QStringRef part = html.midRef(from, to - from);
-        if (!part.contains(kBeyond)) {
-            out += part;
+    int counted = 0;
+    qthtml::Edits edits;
+    edits.startTag = [&](qthtml::StartTag& tag) {
+        clean(tag);
+        if (tag.name != QLatin1String("img"))
+            return;
+        if (tag.hidden || tooSmallToSee(tag)) {
+            tag.leftOut = true;
             return;
         }
-        for (const QChar c : part) {
+        if (counted < bound) {
+            ++counted;
+            return;
+        }
+        tag.leftOut = true;
+        tag.instead = kBeyond;
+        const qthtml::Attribute* source = tag.attribute(QStringLiteral("src"));
+        if (const qthtml::Attribute* other = tag.attribute(QStringLiteral("source"))) {
+            // Qt takes the last of src and source.
+            if (!source || other > source)
+                source = other;
+        }
+        if (!source || source->value().trimmed() != mark)
+            ++prepared.beyond;
+    };
+    edits.text = [](QStringRef text, bool inStyle, QString& out) {
+        if (inStyle) {
+            out += cleanedCss(text.toString());
+            return;
+        }
+        if (!text.contains(kBeyond)) {
+            out += text;
+            return;
+        }
+        for (const QChar c : text) {
             if (c != kBeyond)
                 out += c;
         }
     };
-    // Each character is looked at a bounded number of times: a tag without
-    // an end leaves the rest of the page as it is.
-    int from = 0;
-    for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), from)) {
-        if (at + 1 >= html.size() || !(isAsciiLetter(html[at + 1]) || html.midRef(at, 4) == QLatin1String("<!--"))) {
-            text(from, at + 1);
-            from = at + 1;
-            continue;
-        }
-        text(from, at);
-        if (html.midRef(at, 4) == QLatin1String("<!--")) {
-            from = closedBy(html, at + 4, QStringLiteral("-->"));
-            out += html.midRef(at, from - at);
-            continue;
-        }
-        const QString name = tagName(html, at);
-        if (name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0) {
-            from = closedBy(html, at, QStringLiteral("</style"));
-            out += withoutTransparent(html.mid(at, from - at));
-            continue;
-        }
-        const int end = tagEnd(html, at);
-        if (end < 0) {
-            from = at;
-            break;
-        }
-        const QString tag = html.mid(at, end - at);
-        from = end;
-        if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) != 0)
-            out += cleanedTag(tag);
-        else if (pictures.keeps(tag))
-            out += tag;
-        else
-            out += kBeyond;
-    }
-    text(from, html.size());
-    prepared.beyond = pictures.beyond();
+    prepared.html = qthtml::rewritten(html, qthtml::kMaxDepth, edits);
     return prepared;
 }
 
@@ -246,16 +206,47 @@ void markBeyond(QTextDocument& document, const QString& name)
     }
     if (positions.empty())
         return;
-    QTextImageFormat mark;
-    mark.setName(name);
+    QTextImageFormat picture;
+    picture.setName(name);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (int position : positions) {
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(mark);
+        cursor.setCharFormat(picture);
     }
     cursor.endEditBlock();
+}
+
+void dropBackgroundPictures(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    bool begun = false;
+    const std::function<void()> editing = [&] {
+        if (!begun)
+            cursor.beginEditBlock();
+        begun = true;
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (namesPicture(block.blockFormat()) || namesPicture(block.charFormat())) {
+            editing();
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(withoutPicture(block.blockFormat()));
+            cursor.setBlockCharFormat(withoutPicture(block.charFormat()));
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!namesPicture(fragment.charFormat()))
+                continue;
+            editing();
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(withoutPicture(fragment.charFormat()));
+        }
+    }
+    dropInFrames(document.rootFrame(), editing);
+    if (begun)
+        cursor.endEditBlock();
 }
 
 }  // namespace pastedhtml

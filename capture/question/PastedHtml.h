@@ -2,44 +2,45 @@
 
 #include <QString>
 
-#include <functional>
-
 class QTextDocument;
 
 // The HTML of a paste made ready for Qt's import, which costs more than the
-// page and reads some of it otherwise than a browser shows it:
+// page and reads some of it otherwise than a browser shows it. The page is
+// written again as Qt reads it (qthtml::rewritten, ui/QtHtml.h: what the
+// walk cannot read as Qt does is text, nesting is bounded), so what is
+// counted here is what Qt makes:
 //  - Qt places each picture by cursor moves over its whole paragraph (a
-//    paragraph of n pictures costs n squared). The pictures are counted
-//    first, by distinct name in the order of the page, as the paste claims
-//    them: a name left as it is stays; a name refused stays and does not
-//    count; a name to be stored counts, and stays while fewer than `bound`
-//    did. Once `bound` counted, every other picture tag (refused ones too)
-//    is beyond the bound and becomes one U+FFFC character, which
-//    markBeyond() turns into a picture after the import, without a cursor
-//    move each. A U+FFFC of the page itself goes (Qt shows nothing for one).
-//  - a transparent background of a paragraph or a span makes Qt clear the
-//    colour of the table cell around it, where a browser shows the cell's
-//    colour through it. Declarations of a transparent background (style
-//    attributes and style sheets) go: nothing declared shows the same.
-// Comments are left as they are, as is the rest of a page from a tag that
-// never ends (Qt reads that rest as it reads it). Each character is looked
-// at a bounded number of times.
+//    paragraph of n pictures costs n squared). Every picture element counts
+//    against `bound`, whatever it names (a name named twice is two
+//    elements: it is still stored once, by the paste); once `bound` counted,
+//    each further one becomes one U+FFFC character, which markBeyond()
+//    turns into the refusal mark after the import, without a cursor move
+//    each. A U+FFFC of the page itself goes (Qt shows nothing for one).
+//  - a picture nobody sees (within an element Qt does not show: script,
+//    title, head, style; hidden by display: none; 0 wide or high, or 1×1
+//    and smaller) goes, uncounted.
+//  - a background picture (a "background" attribute; a declaration naming a
+//    url(), in a style attribute or a style sheet) goes: the answer names
+//    only the question's own files. dropBackgroundPictures() takes what
+//    Qt's import still made of one.
+//  - a background of no colour of a paragraph or a span would make Qt clear
+//    the colour of the table cell around it, where a browser shows the
+//    cell's colour through it: such declarations go (ui/ClearBackground.h).
 namespace pastedhtml {
 
 struct Prepared {
     QString html;
-    int beyond = 0;  // distinct picture names beyond the bound
+    int beyond = 0;  // pictures beyond the bound, not counting marks `mark` named
 };
 
-// What the paste does with a picture name.
-enum class Claim { AsIs, Refused, Stored };
-
-// `claimOf(name)` is asked once per distinct picture name (its entities
-// undone, as Qt reads it).
-Prepared prepare(const QString& html, int bound, const std::function<Claim(const QString& name)>& claimOf);
+Prepared prepare(const QString& html, int bound, const QString& mark);
 
 // Gives every U+FFFC of `document` that is no picture yet the picture
 // `name`, in one edit.
 void markBeyond(QTextDocument& document, const QString& name);
+
+// Takes every background picture out of `document` (blocks, characters,
+// tables, cells, frames), in one edit.
+void dropBackgroundPictures(QTextDocument& document);
 
 }  // namespace pastedhtml

@@ -18,6 +18,7 @@
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "ui/Modal.h"
+#include "ui/QtHtml.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
     const QString text = codec->toUnicode(bytes);
     paste_->discard();
     if (Qt::mightBeRichText(text))
-        textEdit_->setHtml(text);
+        textEdit_->setHtml(qthtml::boundNesting(text));
     else
         textEdit_->setPlainText(QString::fromLocal8Bit(bytes));
     startInOwnFormat();

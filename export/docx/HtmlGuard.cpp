@@ -7,8 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "export/docx/ClearBackground.h"
 #include "export/docx/HtmlTables.h"
+#include "ui/ClearBackground.h"
+#include "ui/QtHtml.h"
 
 namespace docx {
 namespace {
@@ -165,12 +166,7 @@ private:
         }
     }
 
-    void text(const QString& t)
-    {
-        if (!t.trimmed().isEmpty())
-            textSinceBreak_ = true;
-        put(t);
-    }
+    void text(const QString& t) { put(t); }
 
     void put(const QString& t, int cell = -1)
     {
@@ -178,37 +174,14 @@ private:
             pieces_.push_back(Piece{t, cell});
     }
 
-    // A left-out element's mark: a blank for a cell, a line break for a
-    // block (one per run of them).
-    void dropped(const QString& name)
-    {
-        if (name == QLatin1String("td") || name == QLatin1String("th")) {
-            put(QStringLiteral(" "));
-        } else if (blockElements().contains(name) && textSinceBreak_) {
-            put(QStringLiteral("<br>"));
-            textSinceBreak_ = false;
-        }
-    }
-
     void startTag(const Tag& tag)
     {
         const QString raw = html_.mid(tag.from, tag.to - tag.from);
         if (voidElements().contains(tag.name) || tag.selfClosing) {
-            if (tag.name == QLatin1String("br") || tag.name == QLatin1String("hr"))
-                textSinceBreak_ = false;
-            else if (tag.name == QLatin1String("img"))
-                textSinceBreak_ = true;
             put(raw);
             return;
         }
         closeImplied(tag.name);
-        if (static_cast<int>(open_.size()) >= kMaxElementDepth) {
-            ++droppedOpen_[tag.name];
-            dropped(tag.name);
-            return;
-        }
-        if (blockElements().contains(tag.name))
-            textSinceBreak_ = false;
         Open entry{tag.name, tag.name == QLatin1String("table")};
         if (entry.table)
             tables_.beginTable();
@@ -218,7 +191,7 @@ private:
         if (tag.name == QLatin1String("td") || tag.name == QLatin1String("th"))
             put(raw, tables_.addCell(raw));
         else if (blockElements().contains(tag.name) && !entry.table && tag.name != QLatin1String("tr") && inCell())
-            put(withoutClearBackground(raw));
+            put(clearbackground::withoutInTag(raw));
         else
             put(raw);
     }
@@ -236,11 +209,6 @@ private:
     void endTag(const Tag& tag)
     {
         const QString raw = html_.mid(tag.from, tag.to - tag.from);
-        auto d = droppedOpen_.find(tag.name);
-        if (d != droppedOpen_.end() && d->second > 0) {
-            --d->second;
-            return;
-        }
         for (size_t k = open_.size(); k-- > 0;) {
             if (open_[k].name == tag.name) {
                 while (open_.size() > k)
@@ -291,9 +259,7 @@ private:
 
     const QString& html_;
     std::vector<Open> open_;
-    std::map<QString, int> droppedOpen_;
     std::vector<Piece> pieces_;
-    bool textSinceBreak_ = false;
     HtmlTables tables_;
 };
 
@@ -301,7 +267,9 @@ private:
 
 QString guardHtml(const QString& html)
 {
-    return Guard(html).run();
+    // Qt's reading of the page, its nesting bounded for Word first.
+    const QString bounded = qthtml::boundNesting(html, kMaxElementDepth);
+    return Guard(bounded).run();
 }
 
 }  // namespace docx

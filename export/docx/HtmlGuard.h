@@ -8,16 +8,16 @@
 // that Word processors refuse. guardHtml keeps every word and picture of
 // such HTML and bounds its structure:
 //
-// - at most kMaxElementDepth elements are open at once; deeper start tags
-//   are left out with their end tags (their text stays, a dropped block
-//   becomes a line break, a dropped cell a blank);
+// - at most kMaxElementDepth elements are open at once as Qt reads the page
+//   (qthtml::boundNesting, ui/QtHtml.h: deeper start tags are left out with
+//   their end tags, their text stays);
 // - a cell spans at least one column and one row, at most the rows left in
 //   its table, and a table whose spans reach past as many columns as it has
 //   cells keeps only the columns in which some cell starts (the spans are
 //   counted over those); no span exceeds kMaxSpan (Word's column limit).
 //
 // A paragraph within a table cell loses a background of no colour
-// (ClearBackground.h): Qt's HTML reader would let it clear the cell's own
+// (ui/ClearBackground.h): Qt's HTML reader would let it clear the cell's own
 // colour, which the editor shows.
 //
 // Well-formed HTML within these bounds (all the editor writes) is returned

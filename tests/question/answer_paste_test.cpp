@@ -1,6 +1,6 @@
 // HTML pasted into the answer editor may bring any number of distinct data:
 // pictures, each a 100-megapixel PNG of a few hundred bytes that a web page
-// shows 1x1. Each is stored in the question's folder at most 1024 pixels
+// shows 2x2. Each is stored in the question's folder at most 1024 pixels
 // wide (read row by row, never whole) and the editor keeps each at the size
 // it is drawn, so the whole paste fits in an address space where two whole
 // pictures would not. Run in a child under a lowered address-space limit.
@@ -55,7 +55,7 @@ TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
     const QStringList names = dataNames(hostile::plainPng(kSide, kSide));
     QString html = QStringLiteral("<p>答案");
     for (const QString& name : names)
-        html += QStringLiteral("<img src=\"%1\" width=\"1\" height=\"1\"/>").arg(name);
+        html += QStringLiteral("<img src=\"%1\" width=\"2\" height=\"2\"/>").arg(name);
     html += QStringLiteral("</p><p><img src=\"%1\" width=\"120\"/></p>").arg(names.first());
 
     AppContext::instance()->user_folder = "u";
@@ -97,7 +97,7 @@ TEST(AnswerPaste, ManyLargeDataPicturesAreKeptAtTheirDrawnSize)
     EXPECT_EQ(shown(stored.first()).size(), QSize(120, 120));
     for (int i = 1; i < kPictures; ++i) {
         const QImage picture = shown(stored[i]);
-        EXPECT_EQ(picture.size(), QSize(1, 1)) << i;
+        EXPECT_EQ(picture.size(), QSize(2, 2)) << i;
         EXPECT_NEAR(qGray(picture.pixel(0, 0)), 0xC0, 4) << i;
     }
     const auto* area = qobject_cast<AnswerTextArea*>(edit.textEdit());

@@ -389,18 +389,17 @@ TEST_F(PasteOwnership, TwoThousandPicturesAreStoredAndShown)
     EXPECT_EQ(modals.count(), 0);
 }
 
-// A paste beyond the bound, all in one paragraph: the first 2000 distinct
-// pictures are stored (and a repeat of one of them named as it); every other
-// picture is the small mark, counted once per distinct name beyond the
-// bound. A picture elsewhere is counted as such before the bound, as beyond
-// it after.
+// The bound counts the picture elements of the page, whatever they name (a
+// picture elsewhere, one named again): Qt places each of them. A name
+// named again within the bound is stored once; every element beyond it is
+// the mark and counted as such.
 TEST_F(PasteOwnership, PicturesBeyondTheBoundAreMarkedAndCounted)
 {
     constexpr int kMax = AnswerPaste::kMaxPictures;
     constexpr int kBeyond = 300;
     const auto picture = [](int i) { return img(dataUrl(pngOf(QColor(i % 256, i / 256, 60), 6, 6))); };
     QString body = img(QStringLiteral("http://127.0.0.1:1/a.png"));
-    for (int i = 0; i < kMax; ++i)
+    for (int i = 0; i < kMax - 2; ++i)
         body += picture(i);
     body += picture(0) + img(QStringLiteral("http://127.0.0.1:1/b.png"));
     for (int i = 0; i < kBeyond; ++i)
@@ -410,20 +409,20 @@ TEST_F(PasteOwnership, PicturesBeyondTheBoundAreMarkedAndCounted)
     paste(*edit, htmlMime(body));
     ASSERT_TRUE(waitFor([&] { return edit->paste()->writing().isEmpty(); }, 300000));
     const QStringList names = namesIn(*edit);
-    ASSERT_EQ(names.size(), 1 + kMax + 2 + kBeyond + 1);
-    EXPECT_EQ(files().size(), kMax);
+    ASSERT_EQ(names.size(), kMax + 1 + kBeyond + 1);
+    EXPECT_EQ(files().size(), kMax - 2);
     EXPECT_EQ(names[0], platform::refusedPictureName());
     EXPECT_TRUE(names[1].startsWith(folder));
-    EXPECT_TRUE(names[kMax].startsWith(folder));
-    EXPECT_EQ(names[kMax + 1], names[1]);
+    EXPECT_TRUE(names[kMax - 2].startsWith(folder));
+    EXPECT_EQ(names[kMax - 1], names[1]);
     EXPECT_EQ(names.count(platform::refusedPictureName()), 1 + 1 + kBeyond + 1);
-    for (int i = kMax + 2; i < names.size(); ++i)
+    for (int i = kMax; i < names.size(); ++i)
         ASSERT_EQ(names[i], platform::refusedPictureName()) << i;
     EXPECT_TRUE(edit->textEdit()->toPlainText().contains(QStringLiteral("%1 ").arg(kBeyond - 1)));
     ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
     AnswerPaste::NotKept why;
     why.remote = 1;
-    why.beyond = 1 + kBeyond;
+    why.beyond = 1 + kBeyond + 1;
     EXPECT_EQ(modals.last().text.toStdString(), AnswerPaste::notKeptMessage(why).toStdString());
     EXPECT_EQ(modals.count(), 1);
 }

@@ -5,9 +5,11 @@
 // gave it.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -63,11 +65,65 @@ std::vector<QTextImageFormat> picturesOf(const QTextDocument* document)
 
 }  // namespace
 
-// The page as Qt is to read it, with a bound of two pictures: what is left
-// as it is and what changes, and how many pictures are beyond the bound.
+int picturesQtMakes(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return static_cast<int>(picturesOf(&document).size());
+}
+
+// Six pictures in each spelling Qt reads as pictures (and in those the
+// page never shows): with a bound of three, Qt's import of the prepared
+// page makes no more pictures than the bound, and the rest are counted as
+// beyond it. What the walk cannot read as Qt does is text, no picture.
+TEST(PastedPage, QtMakesNoMorePicturesThanTheBoundWhateverTheSpelling)
+{
+    const QString mark = QStringLiteral("mark.png");
+    const struct {
+        const char* name;
+        QString picture;  // %1: the picture's number
+        int shown;        // of six, as the prepared page shows them
+    } cases[] = {
+        {"plain", "<img src=\"p%1.png\">", 6},
+        {"upper case", "<IMG SRC=\"p%1.png\">", 6},
+        {"a blank after '<'", "< img src=\"p%1.png\">", 6},
+        {"a newline after '<'", "<\nimg src=\"p%1.png\">", 6},
+        {"an entity in the tag name", "<i&#109;g src=\"p%1.png\">", 0},
+        {"an entity in an attribute name", "<img s&#114;c=\"p%1.png\">", 0},
+        {"a quoted tag name", "<\"img\" src=\"p%1.png\">", 0},
+        {"a non-ASCII blank before src", QStringLiteral("<img\u3000src=\"p%1.png\">"), 6},
+        {"a second src", "<img src=\"x.png\" src=\"p%1.png\">", 6},
+        {"source for src", "<img source=\"p%1.png\">", 6},
+        {"a quote inside an unquoted value", "<img alt=a\"b src=\"p%1.png\">", 6},
+        {"no src", "<img alt=\"%1\">", 6},
+        {"one picture named each time", "<img src=\"same.png\" alt=\"%1\">", 6},
+        {"a slash before src", "<img/src=\"p%1.png\">", 0},
+        {"inside script", "<script><img src=\"p%1.png\"></script>", 0},
+        {"inside title", "<title><img src=\"p%1.png\"></title>", 0},
+        {"inside CDATA", "<![CDATA[<img src=\"p%1.png\">]]>", 0},
+        {"inside a comment", "<!-- <img src=\"p%1.png\"> -->", 0},
+        {"display: none", "<img src=\"p%1.png\" style=\"display: none\">", 0},
+        {"inside display: none", "<div style=\"DISPLAY:none\"><img src=\"p%1.png\"></div>", 0},
+        {"0 wide", "<img src=\"p%1.png\" width=\"0\" height=\"20\">", 0},
+        {"1x1", "<img src=\"p%1.png\" width=1 height=1>", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString page = QStringLiteral("<p>");
+        for (int i = 0; i < 6; ++i)
+            page += QString::number(i) + QLatin1Char(' ') + QString(c.picture).arg(i);
+        page += QStringLiteral("</p>");
+        const pastedhtml::Prepared bounded = pastedhtml::prepare(page, 3, mark);
+        EXPECT_EQ(picturesQtMakes(bounded.html), std::min(c.shown, 3));
+        EXPECT_EQ(bounded.beyond, std::max(c.shown - 3, 0));
+        EXPECT_EQ(picturesQtMakes(pastedhtml::prepare(page, 100, mark).html), c.shown);
+    }
+}
+
+// What else the prepared page keeps and changes.
 TEST(PastedPage, PreparedPageTable)
 {
-    const QString mark(QChar::ObjectReplacementCharacter);
+    const QString beyond(QChar::ObjectReplacementCharacter);
     const struct {
         const char* name;
         QString page;
@@ -75,43 +131,35 @@ TEST(PastedPage, PreparedPageTable)
         int beyond;
     } cases[] = {
         {"within the bound", "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>",
-         "<p>a<img src=\"1.png\">b<IMG SRC='2.png'/></p>", 0},
-        {"beyond, repeats and the mark",
-         "<img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"><img src=\"1.png\"><img src=\"3.png\">"
-         "<img src=\"mark\"><img src=\"4.png\" alt=\"a > b\">",
-         "<img src=\"1.png\"><img src=\"2.png\">" + mark + "<img src=\"1.png\">" + mark + "<img src=\"mark\">" + mark,
-         2},
-        {"refused ones do not count before the bound",
-         "<img src=\"http://x/a.png\"><img src=\"1.png\"><img src=\"2.png\"><img src=\"http://x/b.png\">",
-         "<img src=\"http://x/a.png\"><img src=\"1.png\"><img src=\"2.png\">" + mark, 1},
-        {"entities undone", "<img src=\"a&amp;b.png\"><img src=\"a&#38;b.png\"><img src=\"c.png\"><img src=\"d.png\">",
-         "<img src=\"a&amp;b.png\"><img src=\"a&#38;b.png\"><img src=\"c.png\">" + mark, 1},
-        {"comments", "<!-- <img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"> --><img src=\"4.png\">",
-         "<!-- <img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"> --><img src=\"4.png\">", 0},
+         "<p>a<img src=\"1.png\">b<IMG SRC='2.png' /></p>", 0},
+        {"beyond, the mark not counted",
+         "<img src=\"1.png\"><img src=\"1.png\"><img src=\"mark\"><img src=\"mark\"><img src=\"3.png\" alt=\"a > b\">",
+         "<img src=\"1.png\"><img src=\"1.png\">" + beyond + beyond + beyond, 1},
+        {"comments and declarations as written", "<!DOCTYPE html><!-- <img src=\"1.png\"> --><img src=\"4.png\">",
+         "<!DOCTYPE html><!-- <img src=\"1.png\"> --><img src=\"4.png\">", 0},
         {"a comment without end", "<img src=\"1.png\"><!-- <img src=\"2.png\"><img src=\"3.png\">",
          "<img src=\"1.png\"><!-- <img src=\"2.png\"><img src=\"3.png\">", 0},
-        {"a tag without end", "<img src=\"1.png\"><img src=\"2.png\"><p title=\"x><img src=\"3.png\">",
-         "<img src=\"1.png\"><img src=\"2.png\"><p title=\"x><img src=\"3.png\">", 0},
+        {"read as Qt reads it", "a < c <\"b\"> d", "a <c> d", 0},
+        {"what is not read as Qt does is text", "x <\"b\"> <i&amp;b> y", "x &lt;\"b\"> &lt;i&amp;b> y", 0},
+        {"an element of no plain name", "<?xml version=\"1.0\"?><o:p>x</o:p>", "<o:p>x</o:p>", 0},
         {"transparent backgrounds",
          "<style>p { margin: 0; background: transparent }</style><p style=\"background-color: TRANSPARENT; color: "
-         "red\">"
-         "<span style='background: transparent !important'>x</span> background: transparent</p>",
-         "<style>p { margin: 0; }</style><p style=\" color: red\"><span style=''>x</span> background: transparent</p>",
+         "red\"><span style='background: transparent !important'>x</span> background: transparent</p>"
+         "<p style=\"background-color: rgba(0, 0, 0, 0)\">y</p>",
+         "<style>p { margin: 0;}</style><p style=\" color: red\"><span>x</span> background: transparent</p><p>y</p>",
          0},
-        {"only a whole transparent declaration goes",
-         "<p style=\"background: transparent url(a.png); -qt-background: transparent\">x</p>",
-         "<p style=\"background: transparent url(a.png); -qt-background: transparent\">x</p>", 0},
         {"a coloured background stays", "<p style=\"background: #ff0\">x</p>", "<p style=\"background: #ff0\">x</p>",
          0},
-        {"the page's own U+FFFC", "a" + mark + "b < c", "ab < c", 0},
+        {"background pictures go",
+         "<style>@import url(a.css); td { background-image: url(file:///t.png) }</style>"
+         "<table background=\"file:///t.png\"><tr><td BACKGROUND=data:image/png;base64,AA "
+         "style=\"color: red; background: #ff0 URL('b.png')\">x</td></tr></table>",
+         "<style> td {}</style><table><tr><td style=\"color: red;\">x</td></tr></table>", 0},
+        {"the page's own U+FFFC", "a" + beyond + "b", "ab", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const pastedhtml::Prepared prepared = pastedhtml::prepare(c.page, 2, [](const QString& name) {
-            if (name == QLatin1String("mark"))
-                return pastedhtml::Claim::AsIs;
-            return name.startsWith(QLatin1String("http:")) ? pastedhtml::Claim::Refused : pastedhtml::Claim::Stored;
-        });
+        const pastedhtml::Prepared prepared = pastedhtml::prepare(c.page, 2, QStringLiteral("mark"));
         EXPECT_EQ(prepared.html.toStdString(), c.prepared.toStdString());
         EXPECT_EQ(prepared.beyond, c.beyond);
     }
@@ -130,15 +178,17 @@ TEST(PastedPage, ATableKeepsItsCellColours)
         "<td bgcolor=\"#b4c7dc\" style=\"background: #b4c7dc; border: 1px solid #000000\">"
         "<p style=\"background: transparent\">A</p></td>"
         "<td bgcolor=\"#ffff00\"><p><span style=\"background-color: transparent !important\">B</span></p></td>"
+        "<td bgcolor=\"#00ff00\"><p style=\"background-color: rgba(0,0,0,0)\">C</p></td>"
         "</tr></table><p>background: transparent</p></body></html>");
     TextEdit edit(nullptr);
     pasteHtml(edit, page);
     QTextTable* table = firstTable(edit.textEdit()->document());
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->columns(), 3);
+    ASSERT_EQ(table->columns(), 4);
     EXPECT_EQ(table->cellAt(0, 0).format().background().style(), Qt::NoBrush);
     EXPECT_EQ(table->cellAt(0, 1).format().background().color(), QColor(0xb4, 0xc7, 0xdc));
     EXPECT_EQ(table->cellAt(0, 2).format().background().color(), QColor(0xff, 0xff, 0x00));
+    EXPECT_EQ(table->cellAt(0, 3).format().background().color(), QColor(0x00, 0xff, 0x00));
     // Text that only reads like a style is kept as it is.
     EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("background: transparent")));
 }
@@ -177,4 +227,81 @@ TEST(PastedPage, APictureNotKeptIsTheSmallMarkWhateverItsSizeOnThePage)
     edit.resize(600, 400);
     edit.show();
     EXPECT_LT(edit.textEdit()->document()->size().height(), 120);
+}
+
+namespace {
+
+QString pngDataUrl(const QColor& colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+}  // namespace
+
+// Background pictures of a page (a table's, a cell's, a style's) are not
+// kept: the saved answer names only the question's own files, and the
+// question's folder holds only the picture the page shows.
+TEST(PastedPage, BackgroundPicturesStayOutOfTheAnswer)
+{
+    testenv::prepareDataFolder();
+    AppContext::instance()->user_folder = "u";
+    const QString question = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString folder = QStringLiteral("item/u/") + question;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage background(16, 16, QImage::Format_RGB32);
+    background.fill(Qt::green);
+    ASSERT_TRUE(background.save(QStringLiteral("background.png")));
+    const QString file =
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("background.png"))).toString();
+    ModalRecorder modals;
+    TextEdit edit(nullptr);
+    edit.setPath(question);
+    pasteHtml(edit, QStringLiteral("<style>td { background-image: url(%1) }</style>"
+                                   "<table background=\"%1\"><tr><td background=\"%2\">格</td>"
+                                   "<td style=\"background: url('%1')\">图<img src=\"%3\"></td></tr></table>"
+                                   "<p style=\"background-image:url(%2)\">段</p>")
+                        .arg(file, pngDataUrl(Qt::blue), pngDataUrl(Qt::red)));
+    ASSERT_TRUE(answerpictures::stored(edit));
+    const QString saved = edit.toHtml();
+    EXPECT_TRUE(saved.contains(QStringLiteral("格")) && saved.contains(QStringLiteral("段")));
+    for (const char* outside : {"background=", "background-image", "url(", "file:", "data:"})
+        EXPECT_FALSE(saved.contains(QLatin1String(outside), Qt::CaseInsensitive)) << outside;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(saved.contains(folder + QLatin1Char('/') + files[0]));
+    edit.paste()->discard();
+}
+
+// An answer file and a paste nested 100,000 deep open and return, with
+// their words.
+TEST(PastedPage, DeepNestingOpensAndPastesWithItsWords)
+{
+    testenv::prepareDataFolder();
+    constexpr int kDeep = 100000;
+    QString nested;
+    for (int i = 0; i < kDeep; ++i)
+        nested += QStringLiteral("<div>");
+    nested += QStringLiteral("深处的答案");
+    for (int i = 0; i < kDeep; ++i)
+        nested += QStringLiteral("</div>");
+    QFile answer(QStringLiteral("answer_right.html"));
+    ASSERT_TRUE(answer.open(QFile::WriteOnly));
+    answer.write((QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + nested +
+                  QStringLiteral("</body></html>"))
+                     .toUtf8());
+    answer.close();
+    TextEdit viewer(nullptr);
+    ASSERT_TRUE(viewer.loadHtml(answer.fileName()));
+    EXPECT_TRUE(viewer.textEdit()->toPlainText().contains(QStringLiteral("深处的答案")));
+
+    ModalRecorder modals;
+    TextEdit edit(nullptr);
+    pasteHtml(edit, QString(nested).replace(QStringLiteral("div>"), QStringLiteral("span>")));
+    EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("深处的答案")));
 }
