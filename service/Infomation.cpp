@@ -78,6 +78,12 @@ void Infomation::addLines(const std::vector<std::string>& lines)
     palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
     lines_->setPalette(palette);
     lines_->setHtml(shown.html);
+    // The width the lines take unbroken, measured apart: the view's own
+    // document is laid out at the view's width.
+    platform::ProgramDocument unbroken;
+    unbroken.setDefaultFont(lines_->font());
+    unbroken.setHtml(shown.html);
+    idealWidth_ = static_cast<int>(std::ceil(unbroken.idealWidth()));
     // A link opens only as a web address (http, https); any other kind
     // (file:, a program, javascript:) is refused like the title's link.
     connect(lines_, &QTextBrowser::anchorClicked, this,
@@ -117,9 +123,7 @@ void Infomation::fitInto(const QRect& area)
     if (!area.isEmpty())
         width = std::min(width, area.width() - margins.left() - margins.right());
     QTextDocument* document = lines_->document();
-    document->setTextWidth(-1);
-    const int ideal = static_cast<int>(std::ceil(document->idealWidth()));
-    width = std::max(1, std::min(width, std::max(ideal, kMinimumTextWidth)));
+    width = std::max(1, std::min(width, std::max(idealWidth_, kMinimumTextWidth)));
 
     title_->setText(boxtext::breakLine(titleText_, title_->font(), width).join(QLatin1Char('\n')));
     title_->setFixedWidth(width);

@@ -52,6 +52,7 @@ private:
     QLabel* title_ = nullptr;
     QTextBrowser* lines_ = nullptr;
     QLabel* leftOut_ = nullptr;
+    int idealWidth_ = 0;  // of the lines, unbroken
     QDialogButtonBox* buttons_ = nullptr;
     platform::WindowDragger dragger_;
 };

@@ -285,9 +285,11 @@ void expectLineRules(const char* name, const QMessageBoxBase& box, const QString
             EXPECT_FALSE(end.back().isDigit() && lines[i + 1].front().isLetter())
                 << name << ": \"" << lines[i].toStdString() << "\" / \"" << lines[i + 1].toStdString() << "\"";
         }
-        if (!text.contains(lines[i] + QLatin1Char('\n')))  // a line of the text's own ends here
+        // A line of the text's own may end short.
+        if (!text.contains(lines[i] + QLatin1Char('\n'))) {
             EXPECT_GE(3 * metrics.horizontalAdvance(lines[i]), widest)
                 << name << ": \"" << lines[i].toStdString() << "\"";
+        }
     }
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(together); }))
         << name << ": \"" << together.toStdString() << "\" is broken";
@@ -516,7 +518,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
          }},
         {"message box, a photo too large refused by the import",
          [this] {
-             const QString text = QStringLiteral("以下文件不是可导入的图片，未导入：\n/home/pupil/图片/手机相册/"
+             const QString text = QStringLiteral("以下文件不是可导入的图片，未导入：\n/home/pupil/图片/手机相册/2026年期中复习/"
                                                  "拍得太大的照片.jpg（图片尺寸过大（11000×10000 像素））");
              box = std::make_unique<QMessageBoxBase>(nullptr, QStringLiteral("提示"), text,
                                                      QMessageBoxBase::Information);
