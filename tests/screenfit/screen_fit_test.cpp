@@ -518,7 +518,8 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
          }},
         {"message box, a photo too large refused by the import",
          [this] {
-             const QString text = QStringLiteral("以下文件不是可导入的图片，未导入：\n/home/pupil/图片/手机相册/2026年期中复习/"
+             const QString text = QStringLiteral("以下文件不是可导入的图片，未导入：\n"
+                                                 "/home/pupil/图片/手机相册/2026年期中复习/"
                                                  "拍得太大的照片.jpg（图片尺寸过大（11000×10000 像素））");
              box = std::make_unique<QMessageBoxBase>(nullptr, QStringLiteral("提示"), text,
                                                      QMessageBoxBase::Information);
