@@ -9,7 +9,6 @@
 
 #include "platform/ProgramDocument.h"
 #include "service/WebAddress.h"
-#include "ui/BoxText.h"
 
 namespace notice {
 namespace {
@@ -81,7 +80,7 @@ QString lineHtml(const QString& line)
     return html;
 }
 
-QString linesHtml(const std::vector<std::string>& lines)
+ShownLines shownLines(const std::vector<std::string>& lines)
 {
     // A character takes at most 4 bytes of UTF-8; one more character tells
     // that a line goes on beyond its bound.
@@ -96,11 +95,7 @@ QString linesHtml(const std::vector<std::string>& lines)
             html += QStringLiteral("<br>");
         html += lineHtml(line);
     }
-    if (shown < lines.size()) {
-        html += (shown > 0 ? QStringLiteral("<br>") : QString()) +
-                boxtext::leftOutLine(static_cast<int>(lines.size() - shown)).toHtmlEscaped();
-    }
-    return html;
+    return ShownLines{html, static_cast<int>(shown), static_cast<int>(lines.size() - shown)};
 }
 
 QString titleText(const std::string& title)

@@ -27,10 +27,16 @@ QString lineHtml(const QString& line);
 // The lines (UTF-8, as the service sends them) as one rich text of the
 // program's own, broken with <br>: the first kNoticeLines lines, each as
 // lineHtml makes it, while they hold kNoticeChars characters in all (the
-// line that crosses the bound cut, "…" in place of the rest); the lines left
-// out are counted in a last line "……（另有N行未显示）". Only the lines shown
-// are read.
-QString linesHtml(const std::vector<std::string>& lines);
+// line that crosses the bound cut, "…" in place of the rest). Only the lines
+// shown are read; the rest are counted (leftOut), for a line
+// boxtext::leftOutLine(leftOut) ("……（另有N行未显示）") that the dialog shows
+// beside them.
+struct ShownLines {
+    QString html;
+    int shown = 0;    // the lines in html
+    int leftOut = 0;  // the lines after them
+};
+ShownLines shownLines(const std::vector<std::string>& lines);
 
 // The title as plain text, cut to kNoticeTitleChars characters ("…" in place
 // of the rest).

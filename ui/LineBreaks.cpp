@@ -16,14 +16,12 @@ namespace {
 enum Place : signed char {
     NoBreak = 0,  // Unicode allows no break here
     Break,        // a break Unicode allows
-    Kept,         // allowed, but inside a short bracketed phrase or a path:
-                  // taken only where a line would be less than a third full
+    Kept,         // allowed, but inside a bracketed phrase no wider than a
+                  // line or inside a path: taken only where a line would be
+                  // less than a third full
     Last,         // allowed, but between a number and its unit: taken only
                   // where the line has no other place
 };
-
-// The longest bracketed phrase, in characters, kept on one line.
-constexpr int kShortPhrase = 16;
 
 // Punctuation of Chinese text, as wide as an ideograph.
 bool isWide(QChar c)
@@ -90,20 +88,49 @@ void keepNumbersWithUnits(const QString& line, std::vector<Place>& places)
     }
 }
 
-// The breaks inside a bracketed phrase of up to kShortPhrase characters.
-void keepShortPhrases(const QString& line, std::vector<Place>& places)
+// The breaks inside each bracketed phrase no wider than a line (`width`),
+// brackets within it included ("（错题的知识点过长（超过 64 KB））"): such a
+// phrase, with the closing punctuation after it, can go to the next line
+// whole. `x` holds the offsets of
+// clusterOffsets. A closing bracket closes the last one still open. Takes
+// time in proportion to the length of `line`, however deep the brackets.
+void keepBracketedPhrases(const QString& line, const std::vector<qreal>& x, qreal width, std::vector<Place>& places)
 {
-    for (int open = 0; open < line.size(); ++open) {
-        if (!isOpening(line.at(open)))
-            continue;
-        const int last = std::min(line.size() - 1, open + kShortPhrase + 1);
-        for (int close = open + 1; close <= last && !isOpening(line.at(close)); ++close) {
-            const QChar::Category category = line.at(close).category();
-            if (category == QChar::Punctuation_Close || category == QChar::Punctuation_FinalQuote) {
-                keepRange(places, open + 1, close);
-                break;
+    const int n = line.size();
+    // The offset at `p`, or at the next cluster boundary when `p` is inside
+    // a cluster.
+    const auto offset = [&](int p) {
+        while (p < n && x[static_cast<size_t>(p)] < 0)
+            ++p;
+        return x[static_cast<size_t>(p)];
+    };
+    // +1 where a kept phrase's inside starts, -1 past its end: the places
+    // with a positive running sum lie inside one.
+    std::vector<int> depth(static_cast<size_t>(n) + 2, 0);
+    std::vector<int> open;
+    for (int p = 0; p < n; ++p) {
+        const QChar c = line.at(p);
+        if (isOpening(c)) {
+            open.push_back(p);
+        } else if (!open.empty() &&
+                   (c.category() == QChar::Punctuation_Close || c.category() == QChar::Punctuation_FinalQuote)) {
+            const int from = open.back();
+            open.pop_back();
+            // The phrase goes with what may not be parted from it ("）。").
+            int end = p + 1;
+            while (end < n && places[static_cast<size_t>(end)] == NoBreak && offset(end) - offset(from) <= width)
+                ++end;
+            if (offset(end) - offset(from) <= width) {
+                ++depth[static_cast<size_t>(from + 1)];
+                --depth[static_cast<size_t>(p + 1)];
             }
         }
+    }
+    int inside = 0;
+    for (int p = 0; p <= n; ++p) {
+        inside += depth[static_cast<size_t>(p)];
+        if (inside > 0 && places[static_cast<size_t>(p)] == Break)
+            places[static_cast<size_t>(p)] = Kept;
     }
 }
 
@@ -152,7 +179,7 @@ public:
         : line_(line), metrics_(font), width_(std::max(1, width)), places_(unicodeBreaks(line)),
           x_(clusterOffsets(line, metrics_))
     {
-        keepShortPhrases(line, places_);
+        keepBracketedPhrases(line, x_, width_, places_);
         keepPaths(line, places_);
         keepNumbersWithUnits(line, places_);
     }
@@ -223,11 +250,31 @@ private:
             last[places_[static_cast<size_t>(p)]] = p;
         if (last[Break] > 0 && 3 * (x(last[Break]) - x(start)) >= width_)
             return last[Break];
-        if (last[Break] > 0 || last[Kept] > 0)
-            return std::max(last[Break], last[Kept]);
+        if (last[Break] > 0 || last[Kept] > 0) {
+            const int chosen = std::max(last[Break], last[Kept]);
+            // A short head ("还原失败：") is not left alone before a word
+            // wider than a line, which is broken between its characters
+            // wherever it starts: the word fills this line instead.
+            if (3 * (x(chosen) - x(start)) < width_ && !wordFits(chosen))
+                return betweenCharacters(start, fits);
+            return chosen;
+        }
         if (last[Last] > 0)
             return last[Last];
         return betweenCharacters(start, fits);
+    }
+
+    // Whether the word starting at `from` (up to the next allowed place,
+    // or the end) fits a line of its own.
+    bool wordFits(int from) const
+    {
+        for (int p = nextCluster(from); p < line_.size(); p = nextCluster(p)) {
+            if (x(p) - x(from) > width_)
+                return false;
+            if (places_[static_cast<size_t>(p)] != NoBreak)
+                return true;
+        }
+        return x(line_.size()) - x(from) <= width_;
     }
 
     // A break inside a word too wide for the line: at `fits`, or up to

@@ -181,6 +181,7 @@ struct AnswerPaste::Source {
     QByteArray png;  // a copied picture's bytes, named kCopiedName
     QUrl page;       // the address relative picture names are resolved against
     int beyond = 0;  // pictures marked before the import: beyond kMaxPictures
+    bool picturesOnly = false;  // a copied picture or a list of files: no text of its own
 };
 
 // One picture being stored.
@@ -320,7 +321,21 @@ bool AnswerPaste::insert(const QMimeData* source)
     auto paste = std::make_shared<Paste>();
     claim(scratch, copied, paste);
     QTextCursor cursor = edit_->textCursor();
-    cursor.insertFragment(QTextDocumentFragment(&scratch));
+    // Pictures without text of their own start a line of their own after
+    // text: Qt gives the line of text the height of a picture that follows
+    // it on its paragraph and wraps to the next line (an empty band as high
+    // as the picture above the text), so the answer would lay out one way
+    // in an editor too narrow for both and another way in a wider one.
+    if (copied.picturesOnly && !cursor.atBlockStart()) {
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        if (!cursor.atBlockStart())
+            cursor.insertBlock();
+        cursor.insertFragment(QTextDocumentFragment(&scratch));
+        cursor.endEditBlock();
+    } else {
+        cursor.insertFragment(QTextDocumentFragment(&scratch));
+    }
     edit_->setTextCursor(cursor);
     edit_->ensureCursorVisible();
     tellIfDone(paste);
@@ -350,6 +365,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         copied.beyond = 0;
     }
     QTextCursor cursor(&scratch);
+    copied.picturesOnly = true;
     if (png) {
         copied.png = source->data(QLatin1String(kPng));
         QTextImageFormat image;

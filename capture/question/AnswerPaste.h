@@ -39,6 +39,8 @@ class PictureDocument;
 //    or a browser's "copy image"; with HTML that holds nothing but that
 //    picture, the bytes are taken);
 //  - a list of dropped or copied local files.
+// A copied picture or a list of files pasted after text on its line starts
+// a paragraph of its own, so the answer lays out alike at any width.
 // The text goes in at once, each picture under the name of its file to be
 // (a name handed out once in the whole program: answerpicture::reserve):
 // the document shows a stand-in until a worker has read and stored it, then

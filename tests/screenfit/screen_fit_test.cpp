@@ -22,17 +22,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,7 @@
 #include "core/SettingsKeys.h"
 #include "export/QExportDialog.h"
 #include "platform/camera/FileFeed.h"
+#include "service/Infomation.h"
 #include "service/httpUtil.h"
 #include "support/ScriptedServer.h"
 #include "transfer/QThumbnail.h"
@@ -259,6 +263,61 @@ void clickMaximize(QDialogBase* window)
     button->click();
 }
 
+// The box's text breaks as the box's line rules say: no number parted from
+// its unit, no line but the last less than a third as wide as the widest
+// ("还原失败：" alone), and `together` (a bracketed phrase) on one line.
+void expectLineRules(const char* name, const QMessageBoxBase& box, const QString& text, const QString& together)
+{
+    const QLabel* label = nullptr;
+    for (const QLabel* l : box.findChildren<QLabel*>())
+        if (l->text().startsWith(text.left(4)))
+            label = l;
+    ASSERT_NE(label, nullptr) << name;
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    const QFontMetricsF metrics(label->font());
+    qreal widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    std::cout << "[fit] " << name << ": " << label->text().toStdString() << std::endl;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString end = lines[i].trimmed();
+        if (!end.isEmpty() && !lines[i + 1].isEmpty()) {
+            EXPECT_FALSE(end.back().isDigit() && lines[i + 1].front().isLetter())
+                << name << ": \"" << lines[i].toStdString() << "\" / \"" << lines[i + 1].toStdString() << "\"";
+        }
+        // A line of the text's own may end short.
+        if (!text.contains(lines[i] + QLatin1Char('\n'))) {
+            EXPECT_GE(3 * metrics.horizontalAdvance(lines[i]), widest)
+                << name << ": \"" << lines[i].toStdString() << "\"";
+        }
+    }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(together); }))
+        << name << ": \"" << together.toStdString() << "\" is broken";
+}
+
+// The notice's lines all reachable in its view: scrolled to its end, the
+// view shows the last line; the count of the lines left out shows below it
+// (`leftOut` lines), and no line is wider than the view.
+void expectNoticeReachable(const char* name, Infomation& notice, int leftOut)
+{
+    auto* view = notice.findChild<QTextBrowser*>();
+    ASSERT_NE(view, nullptr) << name;
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << name << ": a line is wider than the view";
+    EXPECT_LE(view->document()->idealWidth(), view->viewport()->width() + 1) << name;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = view->cursorRect(end);
+    EXPECT_TRUE(view->viewport()->rect().contains(last)) << name << ": the last line is out of reach";
+    const QString count = leftOut > 0 ? QStringLiteral("……（另有%1行未显示）").arg(leftOut) : QString();
+    bool countShown = count.isEmpty();
+    for (const QLabel* label : notice.findChildren<QLabel*>()) {
+        if (!count.isEmpty() && label->text() == count && label->isVisible())
+            countShown = notice.rect().contains(QRect(label->mapTo(&notice, QPoint(0, 0)), label->size()));
+    }
+    EXPECT_TRUE(countShown) << name << ": \"" << count.toStdString() << "\" is not in sight";
+}
+
 class ScreenFitChild : public CaptureTest {
 protected:
     void SetUp() override
@@ -295,6 +354,7 @@ protected:
     std::unique_ptr<QDataBaseSet> baseData;
     std::unique_ptr<QSystemSet> settings;
     std::unique_ptr<QMessageBoxBase> box;
+    std::unique_ptr<Infomation> notice;
     std::vector<_detail_t> stored;
 };
 
@@ -445,6 +505,49 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              box = std::make_unique<QMessageBoxBase>(nullptr, QStringLiteral("提示"), text, QMessageBoxBase::Question);
              box->show();
              return box.get();
+         }},
+        {"message box, a restore refused for a long column",
+         [this] {
+             const QString text = QStringLiteral(
+                 "还原失败：备份文件不是本错题本的备份（错题的知识点过长（超过 64 KB））。当前错题本没有改变。");
+             box = std::make_unique<QMessageBoxBase>(nullptr, QStringLiteral("提示"), text,
+                                                     QMessageBoxBase::Information);
+             box->show();
+             expectLineRules("restore refused", *box, text, QStringLiteral("（错题的知识点过长（超过 64 KB））"));
+             return box.get();
+         }},
+        {"message box, a photo too large refused by the import",
+         [this] {
+             const QString text = QStringLiteral("以下文件不是可导入的图片，未导入：\n"
+                                                 "/home/pupil/图片/手机相册/2026年期中复习/"
+                                                 "拍得太大的照片.jpg（图片尺寸过大（11000×10000 像素））");
+             box = std::make_unique<QMessageBoxBase>(nullptr, QStringLiteral("提示"), text,
+                                                     QMessageBoxBase::Information);
+             box->show();
+             expectLineRules("import refused", *box, text, QStringLiteral("（图片尺寸过大（11000×10000 像素））"));
+             return box.get();
+         }},
+        {"notice, an offer of 60 lines",
+         [this] {
+             box.reset();
+             std::vector<std::string> lines;
+             for (int i = 1; i <= 60; ++i)
+                 lines.push_back("第 " + std::to_string(i) + " 行：修复了若干问题");
+             notice = std::make_unique<Infomation>("新版本 2.0.10", lines, QStringLiteral("官网下载"),
+                                                   QStringLiteral("下次再说"), nullptr);
+             notice->show();
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(notice.get(), 10000));
+             expectNoticeReachable("offer of 60 lines", *notice, 20);
+             return notice.get();
+         }},
+        {"notice, an offer line of 4096 characters",
+         [this] {
+             notice = std::make_unique<Infomation>("新版本 2.0.10", std::vector<std::string>{std::string(4096, 'x')},
+                                                   QStringLiteral("官网下载"), QStringLiteral("下次再说"), nullptr);
+             notice->show();
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(notice.get(), 10000));
+             expectNoticeReachable("offer line of 4096 characters", *notice, 0);
+             return notice.get();
          }},
     };
     for (const WindowCase& w : windows) {

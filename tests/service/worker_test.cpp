@@ -2,8 +2,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QThread>
 #include <QUrl>
@@ -166,6 +169,27 @@ TEST_F(WorkerTest, FailedCallsOnlyOmitTheirSignals)
     EXPECT_EQ(runWorker(worker), std::vector<std::string>{"exit 0"});
 }
 
+namespace {
+
+// The dialog's view of the lines.
+QTextBrowser* linesView(const Infomation& dialog)
+{
+    return dialog.findChild<QTextBrowser*>();
+}
+
+// The labels of the dialog: its title and the count of the lines left out.
+QLabel* titleLabel(const Infomation& dialog)
+{
+    return dialog.findChildren<QLabel*>().value(0);
+}
+
+QLabel* leftOutLabel(const Infomation& dialog)
+{
+    return dialog.findChildren<QLabel*>().value(1);
+}
+
+}  // namespace
+
 TEST(InfomationDialog, ButtonsFollowTheTextsGiven)
 {
     struct Case {
@@ -183,11 +207,16 @@ TEST(InfomationDialog, ButtonsFollowTheTextsGiven)
     for (const Case& c : cases) {
         Infomation dialog("新版本", {"第一行", "<a href='http://127.0.0.1/'>链接</a>"}, c.accept, c.reject, nullptr);
         EXPECT_EQ(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
-        const auto labels = dialog.findChildren<QLabel*>();
-        ASSERT_EQ(labels.size(), 2);  // the title and the lines
-        EXPECT_EQ(labels[0]->text(), QStringLiteral("<h3>新版本</h3>"));
-        EXPECT_FALSE(labels[1]->openExternalLinks());  // the dialog opens its links itself
-        EXPECT_TRUE(labels[1]->wordWrap());
+        ASSERT_EQ(dialog.findChildren<QLabel*>().size(), 2);  // the title and the count of lines left out
+        EXPECT_EQ(titleLabel(dialog)->text(), QStringLiteral("新版本"));
+        EXPECT_EQ(titleLabel(dialog)->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(leftOutLabel(dialog)->isHidden());  // none left out
+        QTextBrowser* view = linesView(dialog);
+        ASSERT_NE(view, nullptr);
+        // The dialog opens its links itself.
+        EXPECT_FALSE(view->openExternalLinks());
+        EXPECT_FALSE(view->openLinks());
+        EXPECT_TRUE(view->isReadOnly());
         QStringList captions;
         for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
             captions << button->text();
@@ -225,10 +254,9 @@ TEST(InfomationDialog, LinksInTheLinesOpenOnlyWebAddresses)
         const QString href = QString::fromUtf8(c.href);
         Infomation dialog("通知", {"<a href='" + std::string(c.href) + "'>链接</a>"}, QStringLiteral("详情"), QString(),
                           nullptr);
-        const auto labels = dialog.findChildren<QLabel*>();
-        ASSERT_EQ(labels.size(), 2);
+        ASSERT_NE(linesView(dialog), nullptr);
         modals.clear();
-        emit labels[1]->linkActivated(href);
+        emit linesView(dialog)->anchorClicked(QUrl(href));
         const auto opened = modals.ofKind(modal::Kind::Url);
         ASSERT_EQ(opened.size(), c.opened ? 1u : 0u) << c.href;
         if (c.opened) {
@@ -275,13 +303,12 @@ TEST(InfomationDialog, TheServicesTextsShowTheirWordsAndLoadNothing)
     Infomation dialog(title.toStdString(), lines, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
-    const auto labels = dialog.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
-    QTextDocument shownTitle;
-    shownTitle.setHtml(labels[0]->text());
-    EXPECT_TRUE(shownTitle.toPlainText().startsWith(QStringLiteral("<img src="))) << "shown as typed";
-    EXPECT_EQ(labels[1]->text().toStdString(), html.join(QStringLiteral("<br>")).toStdString());
-    EXPECT_EQ(labels[1]->textFormat(), Qt::RichText);
+    EXPECT_TRUE(titleLabel(dialog)->text().remove(QLatin1Char('\n')).startsWith(QStringLiteral("<img src=")))
+        << "shown as typed";
+    EXPECT_EQ(notice::shownLines(lines).html.toStdString(), html.join(QStringLiteral("<br>")).toStdString());
+    QTextDocument rebuilt;
+    rebuilt.setHtml(html.join(QStringLiteral("<br>")));
+    EXPECT_EQ(linesView(dialog)->toPlainText(), rebuilt.toPlainText());
     EXPECT_FALSE(watchdog.fired()) << "the FIFO was opened";
     // A line of a million characters is cut before it is read.
     const QString longLine = notice::lineHtml(QString(1 << 20, QLatin1Char('x')));
@@ -290,12 +317,14 @@ TEST(InfomationDialog, TheServicesTextsShowTheirWordsAndLoadNothing)
 
 namespace {
 
-// The lines a label of rich text shows.
-QStringList shownLines(const QLabel& label)
+// The lines the dialog shows: those of its view, then the count of those
+// left out where it stands.
+QStringList shownLines(const Infomation& dialog)
 {
-    QTextDocument shown;
-    shown.setHtml(label.text());
-    return shown.toPlainText().split(QLatin1Char('\n'));
+    QStringList lines = linesView(dialog)->toPlainText().split(QLatin1Char('\n'));
+    if (!leftOutLabel(dialog)->isHidden())
+        lines << leftOutLabel(dialog)->text();
+    return lines;
 }
 
 std::vector<std::string> numberedLines(int count, size_t length)
@@ -341,14 +370,65 @@ TEST(InfomationDialog, ShowsABoundedPartOfTheLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Infomation dialog("t", c.lines, QStringLiteral("详情"), QStringLiteral("关闭"), nullptr);
-        const auto labels = dialog.findChildren<QLabel*>();
-        ASSERT_EQ(labels.size(), 2);
-        EXPECT_EQ(shownLines(*labels[1]), c.shown);
+        EXPECT_EQ(shownLines(dialog), c.shown);
     }
     // A title is cut too.
     Infomation dialog(std::string(1000000, 'x'), {}, QStringLiteral("详情"), QString(), nullptr);
-    EXPECT_EQ(shownLines(*dialog.findChildren<QLabel*>()[0]),
-              QStringList{QString(notice::kNoticeTitleChars, QLatin1Char('x')) + QChar(0x2026)});
+    EXPECT_EQ(titleLabel(dialog)->text().remove(QLatin1Char('\n')),
+              QString(notice::kNoticeTitleChars, QLatin1Char('x')) + QChar(0x2026));
+}
+
+// An offer of 60 lines and one of a line of 4096 characters without a
+// break: the dialog lies within the screen's free area with its title and
+// buttons; the lines wrap within the view's width, the last one shown is
+// reached by scrolling, and the count of the lines left out is in sight.
+TEST(InfomationDialog, FitsTheScreenWithEveryLineReachable)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        QString leftOut;  // the count shown below the lines; empty: none
+    };
+    std::vector<std::string> sixty;
+    for (int i = 1; i <= 60; ++i)
+        sixty.push_back("第 " + std::to_string(i) + " 行：修复了若干问题，提高了稳定性");
+    const Case cases[] = {
+        {"60 lines", sixty, QStringLiteral("……（另有20行未显示）")},
+        {"a line of 4096 characters", {std::string(4096, 'x')}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infomation dialog("新版本 2.0.10", c.lines, QStringLiteral("官网下载"), QStringLiteral("下次再说"), nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
+        const QRect area = dialog.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()))
+            << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height() << " on " << area.width() << "x"
+            << area.height();
+        const QRect inside = dialog.rect();
+        const auto within = [&](const QWidget* w) {
+            return inside.contains(QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()));
+        };
+        EXPECT_TRUE(within(titleLabel(dialog)));
+        for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
+            EXPECT_TRUE(within(button)) << button->text().toStdString();
+        QTextBrowser* view = linesView(dialog);
+        EXPECT_TRUE(within(view));
+        // Wrapped within the view: nothing to scroll sideways.
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(view->document()->size().width(), view->viewport()->width() + 1);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect(end))) << "the last line is out of reach";
+        if (c.leftOut.isEmpty()) {
+            EXPECT_TRUE(leftOutLabel(dialog)->isHidden());
+        } else {
+            EXPECT_EQ(leftOutLabel(dialog)->text(), c.leftOut);
+            EXPECT_TRUE(leftOutLabel(dialog)->isVisible());
+            EXPECT_TRUE(within(leftOutLabel(dialog)));
+        }
+    }
 }
 
 // A stand-in service offering a version with 100,000 lines: the worker
@@ -366,9 +446,7 @@ TEST_F(WorkerTest, AnOfferOfAHundredThousandLinesShowsFortyOfThem)
     ASSERT_EQ(worker.version.information.size(), 100000u);
     Infomation dialog(worker.version.title, worker.version.information, QStringLiteral("官网下载"),
                       QStringLiteral("下次再说"), nullptr);
-    const auto labels = dialog.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(shownLines(*labels[1]), numberedShown(40, 1) << QStringLiteral("……（另有99960行未显示）"));
+    EXPECT_EQ(shownLines(dialog), numberedShown(40, 1) << QStringLiteral("……（另有99960行未显示）"));
 }
 
 // A thread asked to stop before the worker runs sends nothing and still ends.

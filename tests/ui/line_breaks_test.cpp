@@ -41,12 +41,55 @@ qreal em(const QFont& font)
     return QFontMetricsF(font).horizontalAdvance(QStringLiteral("错"));
 }
 
+// Each bracketed phrase of `text` (brackets inside it included) that fits
+// the width, with the closing punctuation after it, lies on one line of
+// `lines`, unless the words before it on its first line fill less than a
+// third of the width.
+void expectFittingPhrasesWhole(const QString& text, const QStringList& lines, const QFont& font, int width)
+{
+    const QFontMetricsF metrics(font);
+    std::vector<int> lineOf;
+    std::vector<int> lineStart;
+    for (int i = 0, at = 0; i < lines.size(); at += lines[i].size(), ++i) {
+        for (int k = 0; k < lines[i].size(); ++k) {
+            lineOf.push_back(i);
+            lineStart.push_back(at);
+        }
+    }
+    std::vector<int> open;
+    for (int p = 0; p < text.size(); ++p) {
+        const QChar::Category category = text.at(p).category();
+        if (category == QChar::Punctuation_Open) {
+            open.push_back(p);
+            continue;
+        }
+        if (category != QChar::Punctuation_Close || open.empty())
+            continue;
+        const int from = open.back();
+        open.pop_back();
+        int end = p + 1;
+        while (end < text.size() && QStringLiteral("）。，；：").contains(text.at(end)))
+            ++end;
+        const int line = lineOf[static_cast<size_t>(from)];
+        const QString head = text.mid(lineStart[static_cast<size_t>(from)],
+                                      from - lineStart[static_cast<size_t>(from)]);
+        if (lineOf[static_cast<size_t>(end - 1)] == line ||
+            metrics.horizontalAdvance(text.mid(from, end - from)) > width ||
+            3 * metrics.horizontalAdvance(head) < width)
+            continue;
+        ADD_FAILURE() << "at " << width << " px \"" << text.mid(from, end - from).toStdString()
+                      << "\" is broken after \"" << lines[line].toStdString() << "\"";
+    }
+}
+
 }  // namespace
 
 // The box's texts (as boxtext::fitted lays them out) at widths of 20 to 40 Chinese characters, in the box's
 // font and at 150 %: each line starts only where a '|' stands and fits the
 // width. No line starts with closing punctuation, none breaks "WAL", "4 MB"
-// or a path that fits a line, or a short bracketed phrase.
+// or a path that fits a line; no line but the last is less than a third
+// full, and a bracketed phrase that fits a line is not broken after words
+// that fill a third of one.
 TEST(LineBreaks, LinesStartOnlyWhereChineseAndLatinTextMayBreak)
 {
     const char* const marked[] = {
@@ -66,24 +109,45 @@ TEST(LineBreaks, LinesStartOnlyWhereChineseAndLatinTextMayBreak)
         // The restore's question: counts in brackets.
         "还|原|将|用|备|份 |错|题|本|备|份-20261211.zip|（241 道题）|替|换|当|前|的|全|部|错|题|（12 道题），|是|"
         "否|继|续？",
+        // Brackets inside brackets, a number and its unit inside them.
+        "还|原|失|败：|备|份|文|件|不|是|本|错|题|本|的|备|份|（错题的知识点过长（超过 64 KB））。|当|前|错|题|本|"
+        "没|有|改|变。",
+        // A refused file of an import: its reason in nested brackets.
+        "/|home/|pupil/|图|片/|拍|得|太|大|的|照|片.jpg|（图片尺寸过大（11000×10000 像素））",
+        // A head before a path longer than a line.
+        "还|原|失|败：|找|不|到|备|份|文|件 |/home/|pupil/|Documents/|Lorvane/|backups/|2026/|12/|"
+        "错|题|本|备|份-20261211-083000.zip",
     };
     for (const QFont& font : fonts()) {
         for (const char* m : marked) {
             std::set<int> starts;
             const QString text = unmarked(QString::fromUtf8(m), &starts);
             SCOPED_TRACE(text.toStdString() + " at " + std::to_string(font.pointSizeF()) + " pt");
-            for (int width = int(20 * em(font)); width <= int(40 * em(font)); width += 3) {
+            // The box's own width on a screen of 1280 x 720 (at 150 % the
+            // same in its larger pixels) among them.
+            const qreal scale = font.pointSizeF() / QApplication::font().pointSizeF();
+            std::vector<int> widths{int(std::lround(560 * scale))};
+            for (int width = int(20 * em(font)); width <= int(40 * em(font)); width += 3)
+                widths.push_back(width);
+            for (int width : widths) {
                 const QStringList lines = boxtext::fitted(text, font, QSize(width, 10000)).split(QLatin1Char('\n'));
                 ASSERT_EQ(lines.join(QString()), text);
                 int at = 0;
-                for (const QString& line : lines) {
+                for (int i = 0; i < lines.size(); ++i) {
+                    const QString& line = lines[i];
                     if (at > 0) {
                         EXPECT_EQ(starts.count(at), 1u)
                             << "at " << width << " px a line starts with \"" << line.toStdString() << "\"";
                     }
                     EXPECT_LE(std::ceil(QFontMetricsF(font).horizontalAdvance(line)), width) << line.toStdString();
+                    // No short head ("还原失败：") alone on a line.
+                    if (i + 1 < lines.size()) {
+                        EXPECT_GE(3 * QFontMetricsF(font).horizontalAdvance(line), width)
+                            << "at " << width << " px a short line \"" << line.toStdString() << "\"";
+                    }
                     at += line.size();
                 }
+                expectFittingPhrasesWhole(text, lines, font, width);
             }
         }
     }
@@ -126,7 +190,8 @@ TEST(LineBreaks, AWordWiderThanTheLineIsBrokenAnywhere)
 }
 
 // "还原失败：" before a path wider than the line is not left alone on its
-// line: the path is broken after a '/' to fill it. A path that fits the
+// line: the path is broken after a '/' to fill it, a name wider than the
+// line between its characters. A path that fits the
 // next line whole, after a line at least a third full, goes there whole; a
 // Latin name gives up a bracketed count to the next line.
 TEST(LineBreaks, APathFillsTheLineItFollowsOrMovesWhole)
@@ -145,6 +210,14 @@ TEST(LineBreaks, APathFillsTheLineItFollowsOrMovesWhole)
     const int width = int(std::ceil(std::max(metrics.horizontalAdvance(before), metrics.horizontalAdvance(name)) +
                                     metrics.horizontalAdvance(QStringLiteral("data"))));
     EXPECT_EQ(boxtext::breakLine(before + name, font, width), (QStringList{before, name}));
+
+    // Nor before a name wider than the line, which is broken wherever it
+    // starts: it fills the head's line.
+    const QString wide = QStringLiteral("Lorvane_backup_of_the_whole_notebook_20261211.zip");
+    const QStringList headed = boxtext::breakLine(QStringLiteral("还原失败：") + wide, font,
+                                                  int(metrics.horizontalAdvance(wide) * 0.7));
+    ASSERT_GT(headed.size(), 1);
+    EXPECT_TRUE(headed[0].startsWith(QStringLiteral("还原失败：Lorvane_"))) << headed[0].toStdString();
 
     // A wide bracket may start a line after a Latin name.
     const QString archive = QStringLiteral("备份-20261211.zip");

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -145,38 +144,17 @@ QString chooseArchive(bool forSaving)
                       filter + QStringLiteral(";;所有文件 (*)"));
 }
 
-// The program's box does not wrap its text, and a result can name long
-// paths: lines wider than this are broken, after "：", "/" or a space where
-// the line has one, so that the box stays whole on a small screen.
-constexpr int kLineWidth = 420;
-
-QString inLines(const QString& text)
-{
-    const QFontMetrics metrics(QApplication::font());
-    QString result;
-    QString line;
-    for (const QChar c : text) {
-        line += c;
-        if (metrics.horizontalAdvance(line) <= kLineWidth)
-            continue;
-        int cut = -1;
-        for (const QChar mark : {QChar(0xFF1A), QChar('/'), QChar(' ')})
-            cut = std::max(cut, line.lastIndexOf(mark, -2));
-        cut = cut > 0 ? cut + 1 : line.size() - 1;
-        result += line.left(cut) + QLatin1Char('\n');
-        line = line.mid(cut);
-    }
-    return result + line;
-}
-
-// Prints the text and, unless quiet, shows it in a box through the modal seam.
+// Prints the text and, unless quiet, shows it in a box through the modal
+// seam. The box breaks the text into lines itself, at its own width
+// (ui/LineBreaks.h): breaking it here as well, at a width of our own, would
+// part a number from its unit and leave "还原失败：" alone on a line.
 void tell(const QString& text)
 {
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
     if (quiet())
         return;
-    QMessageBoxBase::information(nullptr, QStringLiteral("提示"), inLines(text));
+    QMessageBoxBase::information(nullptr, QStringLiteral("提示"), text);
 }
 
 StageHook g_stageHook;
