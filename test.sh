@@ -26,7 +26,9 @@ export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 # hashed relative to it, so another clone of the tree hits the same entries.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  # The precompiled headers (cmake/Pch.cmake) are cached too only when
+  # ccache may take them as they are.
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
