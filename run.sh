@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 # The compiler cache, when there is one, keeps a second start short.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_TESTS=OFF -DLORVANE_BENCH=OFF "${launcher[@]}"
