@@ -134,8 +134,8 @@ void ClearDetail::removeFoldersOfDeleted(IDatabase& db, const std::string& userF
         unnamed.push_back(path);
     }
     std::vector<bool> keep(unnamed.size(), false);
-    const std::vector<bool> named =
-        saveFolders.isEmpty() ? std::vector<bool>() : rowless::namedFolders(remaining, saveFolders);
+    const std::vector<bool> named = saveFolders.isEmpty() ? std::vector<bool>()
+                                                          : rowless::namedFolders(remaining, saveFolders);
     for (std::size_t i = 0; i < named.size(); ++i)
         keep[saveFolderAt[i]] = named[i];
     for (std::size_t i = 0; i < unnamed.size(); ++i) {

@@ -106,9 +106,9 @@ TEST_F(RoundTrip, ARemarkOf32767ChineseCharactersRestores)
 TEST_F(RoundTrip, ValuesAsLargeAsThePreviousRestoreTookRestore)
 {
     const int longest = 4 * 1024 * 1024 - 1;
-    setValues(database(), "detail",
-              {{"point", chineseOfBytes(longest)}, {"source", chineseOfBytes(longest)},
-               {"remark", chineseOfBytes(longest)}});
+    setValues(
+        database(), "detail",
+        {{"point", chineseOfBytes(longest)}, {"source", chineseOfBytes(longest)}, {"remark", chineseOfBytes(longest)}});
     setValues(database(), "user", {{"contact", chineseOfBytes(longest)}});
     expectRoundTrip();
 }
@@ -170,8 +170,8 @@ TEST_F(RoundTrip, ABackupLeavesOutCopiesBesideTheDatabaseAndPartFiles)
     const QStringList names = entryNames(archive);
     EXPECT_TRUE(names.contains("database/Lorvane.db"));
     EXPECT_TRUE(names.contains("item/10000/6f1c-aa/answer_right.html"));
-    for (const char* name : {"database/Lorvane.db.bak", "item/10000/6f1c-aa/.answer_right.html.Xy34Zw.part",
-                             ".Lorvane.ini.Q1w2E3.part"})
+    for (const char* name :
+         {"database/Lorvane.db.bak", "item/10000/6f1c-aa/.answer_right.html.Xy34Zw.part", ".Lorvane.ini.Q1w2E3.part"})
         EXPECT_FALSE(names.contains(name)) << name;
 }
 

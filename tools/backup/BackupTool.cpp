@@ -289,7 +289,8 @@ QString refusalText(Judged judged, const notebookcheck::Judgement& judgement)
     if (judged == Judged::Archive) {
         if (judgement.otherVersion != 0)
             return archive::otherVersionText(judgement.otherVersion);
-        return judgement.tooLarge ? archive::tooLargeText(judgement.reason) : archive::notNotebookText(judgement.reason);
+        return judgement.tooLarge ? archive::tooLargeText(judgement.reason)
+                                  : archive::notNotebookText(judgement.reason);
     }
     const QString reason = judgement.otherVersion != 0
                                ? QStringLiteral("错题本的数据版本为 %1").arg(judgement.otherVersion)

@@ -339,8 +339,8 @@ std::string sizeWords(int bytes)
 bool longQuestion(sqlite3* db, const std::string& column, int bound, std::string& number)
 {
     sqldb::Statement rows(db, "SELECT rowid, CAST(number AS INTEGER) FROM detail");
-    sqldb::Statement one(db, format("SELECT 1 FROM detail WHERE rowid = CAST(? AS INTEGER) AND {0} > {1}",
-                                    valueBytes(column), bound));
+    sqldb::Statement one(
+        db, format("SELECT 1 FROM detail WHERE rowid = CAST(? AS INTEGER) AND {0} > {1}", valueBytes(column), bound));
     if (!rows.ok() || !one.ok())
         return false;
     while (rows.step() == SQLITE_ROW) {
@@ -448,13 +448,12 @@ bool folderNamesPlain(sqlite3* db, Answer& answer)
 // naming the folder a TEXT names is the same folder.
 bool foldersOwn(sqlite3* db, Answer& answer)
 {
-    sqldb::Statement shared(db,
-                            "SELECT CAST(min(number) AS INTEGER), CAST(max(number) AS INTEGER) FROM detail"
-                            " GROUP BY user_id, CAST(detail_path AS TEXT) HAVING COUNT(*) > 1 LIMIT 1");
+    sqldb::Statement shared(db, "SELECT CAST(min(number) AS INTEGER), CAST(max(number) AS INTEGER) FROM detail"
+                                " GROUP BY user_id, CAST(detail_path AS TEXT) HAVING COUNT(*) > 1 LIMIT 1");
     const int rc = shared.ok() ? shared.step() : shared.code();
     if (rc == SQLITE_ROW) {
-        answer = refused(format("编号 {0} 和编号 {1} 的两道错题使用同一个文件夹", shared.columnText(0),
-                                shared.columnText(1)));
+        answer = refused(
+            format("编号 {0} 和编号 {1} 的两道错题使用同一个文件夹", shared.columnText(0), shared.columnText(1)));
         return false;
     }
     if (rc != SQLITE_DONE) {

@@ -60,9 +60,9 @@ int boundMs(quint64 bytes);
 
 struct Judgement {
     bool fits = false;
-    QString reason;        // why not, in the pupil's words; empty when stopped
-    int count = -1;        // the local account's questions, when it fits
-    int otherVersion = 0;  // not 0: a notebook of this schema version, not 4
+    QString reason;         // why not, in the pupil's words; empty when stopped
+    int count = -1;         // the local account's questions, when it fits
+    int otherVersion = 0;   // not 0: a notebook of this schema version, not 4
     bool tooLarge = false;  // refused by a bound of size (a value, all values):
                             // nothing about whose notebook it is
 };
