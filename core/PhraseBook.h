@@ -35,9 +35,11 @@ public:
 
     static constexpr int kMaxText = 1 << 20;
     // The longest phrase add stores, in bytes: what the store reads back,
-    // which a restore takes too (tools/backup/NotebookCheck.cpp holds it at
-    // or under its bound), so every backup of the store restores.
-    static constexpr int kMaxNameBytes = kMaxText;
+    // less room for the row's other values (SQLite's length bound covers a
+    // whole row as well), which a restore takes too
+    // (tools/backup/NotebookCheck.cpp holds it at or under its bound), so
+    // every backup of the store restores.
+    static constexpr int kMaxNameBytes = kMaxText - 1024;
     static constexpr int kLookupMs = 250;
 
     // Opens (or creates) kDefaultPath relative to the working directory.
