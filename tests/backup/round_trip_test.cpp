@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -161,9 +162,17 @@ TEST_F(RoundTrip, APreviousArchiveWithACopyBesideTheDatabaseRestoresWithoutIt)
 // archive restores.
 TEST_F(RoundTrip, ABackupLeavesOutCopiesBesideTheDatabaseAndPartFiles)
 {
-    writeFile(data + "/database/Lorvane.db.bak", fileBytes(database()));
-    writeFile(data + "/item/10000/6f1c-aa/.answer_right.html.Xy34Zw.part", "<html>");
-    writeFile(data + "/.Lorvane.ini.Q1w2E3.part", "[General]");
+    const QStringList strays = {data + "/database/Lorvane.db.bak",
+                                data + "/item/10000/6f1c-aa/.answer_right.html.Xy34Zw.part",
+                                data + "/.Lorvane.ini.Q1w2E3.part"};
+    // The data folder is the process's own: later tests must not find them.
+    const auto removeStrays = qScopeGuard([&] {
+        for (const QString& stray : strays)
+            QFile::remove(stray);
+    });
+    writeFile(strays[0], fileBytes(database()));
+    writeFile(strays[1], "<html>");
+    writeFile(strays[2], "[General]");
     setArchive(backups + "/without.zip");
     const Outcome saved = runProgram("0");
     ASSERT_EQ(saved.exitCode, 0) << saved.output.toStdString();
