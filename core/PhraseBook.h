@@ -34,10 +34,12 @@ public:
     enum Type { Point = 0, Source = 1, Remark = 2 };
 
     static constexpr int kMaxText = 1 << 20;
-    // The longest phrase add stores, in bytes: what a restore takes of a
-    // typed text (a longer one, from an older notebook's field, is not
-    // offered, so every backup of the store restores).
-    static constexpr int kMaxNameBytes = 64 * 1024;
+    // The longest phrase add stores, in bytes: what the store reads back,
+    // less room for the row's other values (SQLite's length bound covers a
+    // whole row as well), which a restore takes too
+    // (tools/backup/NotebookCheck.cpp holds it at or under its bound), so
+    // every backup of the store restores.
+    static constexpr int kMaxNameBytes = kMaxText - 1024;
     static constexpr int kLookupMs = 250;
 
     // Opens (or creates) kDefaultPath relative to the working directory.

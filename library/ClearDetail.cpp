@@ -112,6 +112,14 @@ void ClearDetail::removeFoldersOfDeleted(IDatabase& db, const std::string& userF
         if (const std::optional<QString> folder = questionfolder::folder(userFolder, path))
             exact.insert(QFileInfo(*folder).fileName());
     }
+    // The deleted rows' folders that no remaining row names exactly; a
+    // save's folder (a UUID) is also kept for a row naming it damaged, as
+    // 清理缓存 keeps it. All of them are looked for in one reading of the
+    // remaining rows, so the cost grows with the notebook, not with the
+    // deleted rows times the remaining ones.
+    std::vector<std::string> unnamed;
+    QStringList saveFolders;
+    std::vector<std::size_t> saveFolderAt;
     for (const std::string& path : paths) {
         const std::optional<QString> folder = questionfolder::folder(userFolder, path);
         if (!folder)
@@ -119,11 +127,20 @@ void ClearDetail::removeFoldersOfDeleted(IDatabase& db, const std::string& userF
         const QString name = QFileInfo(*folder).fileName();
         if (exact.count(name) != 0)
             continue;
-        // A save's folder (a UUID) is also kept for a row naming it damaged,
-        // as 清理缓存 keeps it.
-        if (isSaveFolderName(name) && rowless::namedFolders(remaining, {name}).front())
-            continue;
-        removeQuestionFolder(userFolder, path);
+        if (isSaveFolderName(name)) {
+            saveFolders.append(name);
+            saveFolderAt.push_back(unnamed.size());
+        }
+        unnamed.push_back(path);
+    }
+    std::vector<bool> keep(unnamed.size(), false);
+    const std::vector<bool> named = saveFolders.isEmpty() ? std::vector<bool>()
+                                                          : rowless::namedFolders(remaining, saveFolders);
+    for (std::size_t i = 0; i < named.size(); ++i)
+        keep[saveFolderAt[i]] = named[i];
+    for (std::size_t i = 0; i < unnamed.size(); ++i) {
+        if (!keep[i])
+            removeQuestionFolder(userFolder, unnamed[i]);
     }
 }
 

@@ -277,6 +277,13 @@ inline QString notNotebook(const QString& reason)
     return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
 }
 
+// A refusal by a bound of size, which says nothing about whose notebook the
+// archive is.
+inline QString tooLarge(const QString& reason)
+{
+    return QStringLiteral("%1，本错题本无法还原这个备份").arg(reason);
+}
+
 inline void put32(QByteArray& bytes, int at, quint32 value)
 {
     for (int i = 0; i < 4; ++i)
@@ -400,11 +407,9 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          {},
          {victim}},
         {"a journal naming the notebook from the program's working folder",
-         journalOf("Lorvane.db", "Lorvane/database/Lorvane.db"),
-         notNotebook(journalRefusal.arg("Lorvane.db"))},
+         journalOf("Lorvane.db", "Lorvane/database/Lorvane.db"), notNotebook(journalRefusal.arg("Lorvane.db"))},
         {"a journal of the phrase store naming the notebook from the data folder",
-         journalOf("phrase.db", "database/Lorvane.db"),
-         notNotebook(journalRefusal.arg("phrase.db"))},
+         journalOf("phrase.db", "database/Lorvane.db"), notNotebook(journalRefusal.arg("phrase.db"))},
         {"a write-ahead log beside the question database",
          {{"database/Lorvane.db", good}, {"database/Lorvane.db-wal", QByteArray(4096, 'w')}, photos},
          notNotebook(QStringLiteral("其中有数据库的日志文件 database/Lorvane.db-wal"))},
@@ -416,50 +421,49 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          notNotebook(QStringLiteral("数据库文件的格式与本错题本的不同（建议缓存 2000000000 页）"))},
         {"a question whose folder climbs out of the data folder",
          {notebook("climbs.db", "UPDATE detail SET detail_path = '../../../photo-of-the-pupil.jpg';"), photos},
-         notNotebook(QStringLiteral("错题的文件夹名不是一个普通的文件夹名"))},
+         notNotebook(QStringLiteral("编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
         {"a question whose folder is a path below the account's",
          {notebook("nested.db", "UPDATE detail SET detail_path = 'a/b';"), photos},
-         notNotebook(QStringLiteral("错题的文件夹名不是一个普通的文件夹名"))},
+         notNotebook(QStringLiteral("编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
         {"a value of 300 MB in the account",
          {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);"), photos},
-         notNotebook(QStringLiteral("数据库 database/Lorvane.db 过大（超过 256 MB）"))},
+         tooLarge(QStringLiteral("数据库 database/Lorvane.db 过大（超过 256 MB）"))},
         // Never read: beyond the notebook's own bound of 4 MiB.
         {"a value of 5 MB in the account",
          {notebook("five.db", "UPDATE user SET contact = CAST(zeroblob(5 * 1024 * 1024) AS TEXT);"), photos},
-         notNotebook(QStringLiteral("账户的联系方式过长（超过 64 KB）"))},
-        // Each under the notebook's own bound of 4 MiB, far beyond what its
-        // fields write.
-        {"values just under 4 MiB in the questions and the account",
-         {notebook("under4.db",
-                   "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype,"
-                   " detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32, 'q2', DATETIME()),"
-                   " (3, 12, 13, 15, 0, 24, 28, 32, 'q3', DATETIME());"
-                   "UPDATE detail SET point = CAST(zeroblob(4194303) AS TEXT),"
-                   " source = CAST(zeroblob(4194303) AS TEXT), remark = CAST(zeroblob(4194303) AS TEXT);"
-                   "UPDATE user SET contact = CAST(zeroblob(4194303) AS TEXT),"
-                   " username = CAST(zeroblob(4194303) AS TEXT);"),
-          photos},
-         notNotebook(QStringLiteral("错题的知识点过长（超过 64 KB）"))},
+         tooLarge(QStringLiteral("账户的联系方式过长（超过 4 MB）"))},
+        // One byte beyond the notebook's own read bound: named by the
+        // question's 编号 and the form's word.
+        {"a test point one byte over 4 MiB",
+         {notebook("over4.db", "UPDATE detail SET number = 12, point = CAST(zeroblob(4194305) AS TEXT);"), photos},
+         tooLarge(QStringLiteral("编号 12 的错题的考点过长（超过 4 MB）"))},
         {"values within their columns' bounds adding up to over 64 MB",
-         {notebook("many.db", "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)"
+         {notebook("many.db", "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 18)"
                               " INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
                               " questiontype, detail_path, remark, modify_date) SELECT i, 12, 13, 15, 0, 24, 28, 32,"
-                              " 'q' || i, CAST(zeroblob(62 * 1024) AS TEXT), DATETIME() FROM n;"),
+                              " 'q' || i, CAST(zeroblob(4 * 1024 * 1024) AS TEXT), DATETIME() FROM n;"),
           photos},
-         notNotebook(QStringLiteral("数据库中的数据过多（超过 64 MB）"))},
+         tooLarge(QStringLiteral("错题本中的数据过多（超过 64 MB）"))},
         {"a phrase of 5 MB",
          {{"database/Lorvane.db", good},
           {"database/phrase.db",
            phrasesWith(scratch + "/phrases-long.db", "UPDATE phrase SET name = hex(zeroblob(2621441));")},
           photos},
-         notNotebook(QStringLiteral("phrase.db：短语预设的短语过长（超过 64 KB）"))},
+         tooLarge(QStringLiteral("短语预设的短语过长（超过 1 MB）"))},
         // 删除 of one would take the other's question, answer and pictures.
         {"two questions naming one folder",
          {notebook("shared.db", "INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
                                 " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
                                 " '6f1c-aa', DATETIME());"),
           photos},
-         notNotebook(QStringLiteral("两道错题使用同一个文件夹"))},
+         notNotebook(QStringLiteral("编号 1 和编号 2 的两道错题使用同一个文件夹"))},
+        // The program reads a BLOB as the text of its bytes: the same folder.
+        {"two questions naming one folder, one as a BLOB",
+         {notebook("sharedblob.db", "INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
+                                    " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
+                                    " CAST('6f1c-aa' AS BLOB), DATETIME());"),
+          photos},
+         notNotebook(QStringLiteral("编号 1 和编号 2 的两道错题使用同一个文件夹"))},
         // Folders named as side files: SQLite then cannot open the database.
         {"a folder named as the question database's journal",
          {{"database/Lorvane.db", good}, {"database/Lorvane.db-journal/x", "x"}, photos},

@@ -160,4 +160,38 @@ TEST_F(JudgeBounds, TheLongestValuesTheProgramWritesFit)
     EXPECT_EQ(judgement.count, 2);
 }
 
+// What the program computes (numbers, dates, folder names) is bound at
+// 1 KB: a value at the bound fits (a folder name at its own bound of 255),
+// one byte more is refused, naming the column as the pupil knows it.
+TEST_F(JudgeBounds, NumbersDatesAndFolderNamesAreBoundAtOneKilobyte)
+{
+    const struct {
+        const char* table;
+        const char* column;
+        int fitting;
+        const char* refusal;
+    } cases[] = {
+        {"detail", "number", 1024, "错题的编号过长（超过 1 KB）"},
+        {"detail", "create_date", 1024, "错题的创建时间过长（超过 1 KB）"},
+        {"detail", "detail_path", 255, "错题的文件夹名过长（超过 1 KB）"},
+        {"user", "login_time", 1024, "账户的登录时间过长（超过 1 KB）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString folder = unpacked();
+        const auto set = [&](int bytes) {
+            execOn(folder + "/database/Lorvane.db", std::string("UPDATE ") + c.table + " SET " + c.column + " = '" +
+                                                        std::string(static_cast<std::size_t>(bytes), 'a') + "';");
+        };
+        set(c.fitting);
+        const notebookcheck::Judgement fitting = judgeBounded(programs.program(), folder);
+        EXPECT_TRUE(fitting.fits) << fitting.reason.toStdString();
+        set(1025);
+        const notebookcheck::Judgement over = judgeBounded(programs.program(), folder);
+        EXPECT_FALSE(over.fits);
+        EXPECT_TRUE(over.tooLarge);
+        EXPECT_EQ(over.reason.toStdString(), c.refusal);
+    }
+}
+
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(PhraseDialog, ALongStoredPhraseShowsItsBeginningAndDeletesWhole)
     // and deleting it still names the whole phrase to the store.
     ModalRecorder boxes(1);
     open();
-    const std::string longPhrase(60000, 'x');
+    const std::string longPhrase(200000, 'x');
     Singleton<PhraseBook_db>::instance()->add(2, longPhrase);
     chooseType(2);
     ASSERT_EQ(shown().size(), 1);

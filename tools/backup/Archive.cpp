@@ -238,29 +238,37 @@ bool isDatabase(const QString& name)
     return name == QLatin1String(databaseEntry()) || name == QLatin1String("database/phrase.db");
 }
 
-// The size the archive gives for entry index, or for all entries (index -1).
-quint64 entryBytes(zip_t* za, zip_int64_t index = -1)
+// The size the archive gives for entry index.
+quint64 entryBytes(zip_t* za, zip_int64_t index)
 {
-    const zip_int64_t first = index < 0 ? 0 : index;
-    const zip_int64_t end = index < 0 ? zip_get_num_entries(za, 0) : index + 1;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        return st.size;
+    return 0;
+}
+
+// The sizes of the entries taken, together.
+quint64 entryBytes(zip_t* za, const std::vector<bool>& taken)
+{
     quint64 bytes = 0;
-    for (zip_int64_t i = first; i < end; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            bytes += st.size;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (taken[i])
+            bytes += entryBytes(za, static_cast<zip_int64_t>(i));
     }
     return bytes;
 }
 
-// The space the archive's entries take once extracted: each file's size
+// The space the archive's entries taken take once extracted: each file's size
 // rounded up to whole 4 KiB blocks, and one block more for every entry.
 // Fails for an entry without a size.
-bool neededBytes(zip_t* za, quint64& bytes, QString& error)
+bool neededBytes(zip_t* za, const std::vector<bool>& taken, quint64& bytes, QString& error)
 {
     bytes = 0;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (!taken[static_cast<std::size_t>(i)])
+            continue;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
@@ -274,11 +282,11 @@ bool neededBytes(zip_t* za, quint64& bytes, QString& error)
     return true;
 }
 
-// Room for the extracted entries on the file system that holds target.
-bool hasRoom(zip_t* za, const QString& target, QString& error)
+// Room for the entries taken on the file system that holds target.
+bool hasRoom(zip_t* za, const std::vector<bool>& taken, const QString& target, QString& error)
 {
     quint64 needed = 0;
-    if (!neededBytes(za, needed, error))
+    if (!neededBytes(za, taken, needed, error))
         return false;
     const QString folder = QFileInfo(target).absolutePath();
     const quint64 free = freeBytes(folder);
@@ -334,10 +342,11 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         if (info.isSymLink())
             continue;
         const QString rel = root.relativeFilePath(info.filePath());
-        // A side file of a database, or anything else beside one, is no part
-        // of the notebook (a restore refuses it): a hot journal of its
-        // databases was rolled back before (journals::settle).
-        if (journals::isSideFile(rel) || journals::isBesideDatabase(rel))
+        // A side file of a database is no part of the notebook (a restore
+        // refuses it): a hot journal of its databases was rolled back before
+        // (journals::settle). What a restore leaves out is not packed.
+        if (journals::isSideFile(rel) || journals::isBesideDatabase(rel) ||
+            journals::isLeftOut(info.isDir() ? rel + QLatin1Char('/') : rel))
             continue;
         if (info.isDir())
             dirs << rel;
@@ -434,6 +443,7 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     }
     const zip_int64_t count = zip_get_num_entries(za, 0);
     QStringList names;
+    std::vector<bool> taken;  // false: left out (journals::isLeftOut)
     bool hasDatabase = false;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -459,27 +469,27 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
             return false;
         }
         if (isDatabase(name) && entryBytes(za, i) > kMaxDatabaseBytes) {
-            error = notNotebookText(
-                QStringLiteral("数据库 %1 过大（超过 %2 MB）").arg(name).arg(kMaxDatabaseBytes >> 20));
+            error = tooLargeText(databaseTooLarge(name));
             zip_discard(za);
             return false;
         }
         if (name == QLatin1String(databaseEntry()))
             hasDatabase = true;
         names << name;
+        taken.push_back(!journals::isLeftOut(name));
     }
     if (!hasDatabase) {
         error = notNotebookText(QStringLiteral("其中没有数据库 %1").arg(QLatin1String(databaseEntry())));
         zip_discard(za);
         return false;
     }
-    if (!hasRoom(za, target, error)) {
+    if (!hasRoom(za, taken, target, error)) {
         zip_discard(za);
         return false;
     }
 
     if (progress)
-        progress->total.store(entryBytes(za));
+        progress->total.store(entryBytes(za, taken));
     quint64 done = 0;
     QDir dest(target);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -489,6 +499,8 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
             return false;
         }
         const QString& name = names.at(static_cast<int>(i));
+        if (!taken[static_cast<std::size_t>(i)])
+            continue;
         if (name.endsWith(QLatin1Char('/'))) {
             if (!dest.mkpath(name)) {
                 error = QStringLiteral("无法创建文件夹 %1").arg(name);
@@ -535,6 +547,16 @@ quint64 freeBytes(const QString& path)
 QString notNotebookText(const QString& reason)
 {
     return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
+}
+
+QString databaseTooLarge(const QString& name)
+{
+    return QStringLiteral("数据库 %1 过大（超过 %2 MB）").arg(name).arg(kMaxDatabaseBytes >> 20);
+}
+
+QString tooLargeText(const QString& reason)
+{
+    return QStringLiteral("%1，本错题本无法还原这个备份").arg(reason);
 }
 
 QString otherVersionText(int version)

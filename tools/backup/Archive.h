@@ -23,9 +23,10 @@ inline const char* databaseEntry()
 inline constexpr quint64 kMaxDatabaseBytes = quint64(256) << 20;
 
 // Writes every file and folder under folder into the zip file archivePath,
-// except side files of databases and anything else beside them
-// (journals::isSideFile, journals::isBesideDatabase: the caller settles the
-// databases first, journals::settle).
+// except side files of databases (journals::isSideFile,
+// journals::isBesideDatabase: the caller settles the databases first,
+// journals::settle) and what a restore leaves out (journals::isLeftOut: in
+// database/ only the databases are packed, and no part file anywhere).
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
 // With progress, the bytes of the files written so far are reported there
@@ -39,14 +40,15 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
 bool isSafeEntryName(const QString& name);
 
 // Checks every entry name, that no entry is or lies in a side file of a
-// database, nor lies beside one (journals::isSideFile,
-// journals::isBesideDatabase; else notNotebookText, so nothing but the
-// databases themselves ever lies beside a database of target), that no
-// database is larger than kMaxDatabaseBytes (else notNotebookText), that the archive holds databaseEntry() (else
+// database (journals::isSideFile, journals::isBesideDatabase; else
+// notNotebookText), that no database is larger than kMaxDatabaseBytes (else
+// tooLargeText), that the archive holds databaseEntry() (else
 // notNotebookText) and that the file system holding target has room for
-// the extracted entries (each rounded up to whole 4 KiB blocks, and one
-// block more per entry, against freeBytes), then extracts
-// everything into target, an existing empty folder. Nothing outside target
+// the entries taken (each rounded up to whole 4 KiB blocks, and one block
+// more per entry, against freeBytes), then extracts every entry but those
+// left out (journals::isLeftOut: a pupil's copy beside a database, a part
+// file; so nothing but the databases themselves ever lies in database/ of
+// target) into target, an existing empty folder. Nothing outside target
 // is written, and no entry is written beyond the size the archive gives for
 // it. A file system that runs full is reported as such. With progress, the
 // bytes written of the entries' sizes are reported there after every piece
@@ -64,6 +66,14 @@ quint64 freeBytes(const QString& path);
 // "备份文件不是本错题本的备份（reason）": the archive is not a backup of
 // this notebook.
 QString notNotebookText(const QString& reason);
+
+// "数据库 <name> 过大（超过 256 MB）": a database beyond kMaxDatabaseBytes.
+QString databaseTooLarge(const QString& name);
+
+// "<reason>，本错题本无法还原这个备份": the archive holds more than a restore
+// takes (a value, the values together, a database file beyond its bound),
+// which says nothing about whose notebook it is.
+QString tooLargeText(const QString& reason);
 
 // "这是旧版本错题本的备份（数据版本 N）…" (or 新版本, N above the program's
 // own): the archive is a notebook of another version, which this one cannot

@@ -257,35 +257,88 @@ bool unpack(const QString& archivePath, const QString& fresh, Progress& progress
     return archive::extractArchive(archivePath, fresh, error, &progress);
 }
 
-// Judging the unpacked archive (both databases, in bounded children, and the
-// settings file) and counting the present notebook's questions for the
-// question: archived and current are -1 where they cannot be read.
-bool judge(const QString& programFolder, const QString& fresh, const QString& dataFolder, Progress& progress,
-           int& archived, int& current, QString& error)
+// Who asks for a judgement: a restore of an unpacked archive, or a backup of
+// the data folder it is about to pack (which its restore will judge so).
+enum class Judged { Archive, DataFolder };
+
+// A refusal of the judge in the words of who asked.
+QString refusalText(Judged judged, const notebookcheck::Judgement& judgement)
 {
-    const QString helper = QDir(programFolder).filePath(QStringLiteral("backup"));
-    const notebookcheck::Judgement judgement = notebookcheck::judgeFolder(helper, fresh, progress.cancelled);
-    if (!judgement.fits) {
+    if (judged == Judged::Archive) {
         if (judgement.otherVersion != 0)
-            error = archive::otherVersionText(judgement.otherVersion);
-        else if (!judgement.reason.isEmpty())
-            error = archive::notNotebookText(judgement.reason);
+            return archive::otherVersionText(judgement.otherVersion);
+        return judgement.tooLarge ? archive::tooLargeText(judgement.reason)
+                                  : archive::notNotebookText(judgement.reason);
+    }
+    const QString reason = judgement.otherVersion != 0
+                               ? QStringLiteral("错题本的数据版本为 %1").arg(judgement.otherVersion)
+                               : judgement.reason;
+    return QStringLiteral("%1，这样的备份无法还原").arg(reason);
+}
+
+// Judges folder as a restore judges an unpacked archive: both databases (in
+// bounded children) and the settings file. count is the local account's
+// questions. False, error empty, when stopped by 取消; else with error set
+// in the words of who asked.
+bool judgeAsRestore(const QString& helper, const QString& folder, Judged judged, Progress& progress, int& count,
+                    QString& error)
+{
+    const notebookcheck::Judgement judgement = notebookcheck::judgeFolder(helper, folder, progress.cancelled);
+    if (!judgement.fits) {
+        if (!judgement.reason.isEmpty() || judgement.otherVersion != 0)
+            error = refusalText(judged, judgement);
         return false;
     }
-    const QString ini = QDir(fresh).filePath(QStringLiteral("Lorvane.ini"));
+    const QString ini = QDir(folder).filePath(QStringLiteral("Lorvane.ini"));
     const settingsfile::Verdict verdict = settingsfile::checkWithProgram(helper, ini, 10000, &progress.cancelled);
     // A check that could not run is no reason to refuse: start-up checks the
     // file again and sets it aside when it cannot be loaded.
     if (progress.cancelled.load())
         return false;
     if (verdict.state == settingsfile::Verdict::Broken) {
-        error = QStringLiteral("备份中的设置文件 Lorvane.ini 无法读取（%1）").arg(verdict.reason);
+        error = judged == Judged::Archive
+                    ? QStringLiteral("备份中的设置文件 Lorvane.ini 无法读取（%1）").arg(verdict.reason)
+                    : QStringLiteral("设置文件 Lorvane.ini 无法读取（%1），这样的备份无法还原").arg(verdict.reason);
         return false;
     }
-    archived = judgement.count;
+    count = judgement.count;
+    return true;
+}
+
+// Judging the unpacked archive and counting the present notebook's
+// questions for the question: archived and current are -1 where they cannot
+// be read.
+bool judge(const QString& programFolder, const QString& fresh, const QString& dataFolder, Progress& progress,
+           int& archived, int& current, QString& error)
+{
+    const QString helper = QDir(programFolder).filePath(QStringLiteral("backup"));
+    if (!judgeAsRestore(helper, fresh, Judged::Archive, progress, archived, error))
+        return false;
     current = notebookcheck::countQuestions(helper, QDir(dataFolder).filePath(QLatin1String(archive::databaseEntry())),
                                             progress.cancelled);
     return !progress.cancelled.load();
+}
+
+// What the backup is about to pack, judged as its restore will judge it
+// (the databases' sizes as the unpacking does, then judgeAsRestore): where
+// the restore would refuse the archive, no archive is written and error
+// says why.
+bool judgeBeforePacking(const QString& programFolder, const QString& dataFolder, Progress& progress, QString& error)
+{
+    const QDir folder(dataFolder);
+    if (!QFileInfo(folder.filePath(QLatin1String(archive::databaseEntry()))).isFile()) {
+        error = QStringLiteral("数据文件夹中没有数据库 %1").arg(QLatin1String(archive::databaseEntry()));
+        return false;
+    }
+    for (const QString& name : {QString::fromLatin1(archive::databaseEntry()), QStringLiteral("database/phrase.db")}) {
+        if (static_cast<quint64>(QFileInfo(folder.filePath(name)).size()) > archive::kMaxDatabaseBytes) {
+            error = QStringLiteral("%1，这样的备份无法还原").arg(archive::databaseTooLarge(name));
+            return false;
+        }
+    }
+    int count = -1;
+    const QString helper = QDir(programFolder).filePath(QStringLiteral("backup"));
+    return judgeAsRestore(helper, dataFolder, Judged::DataFolder, progress, count, error);
 }
 
 // The window of a restore and the progress it shows. A restore that ends
@@ -346,7 +399,7 @@ bool swapIn(const QString& fresh, const QString& dataFolder, QString& error)
 
 }  // namespace
 
-Result backup(const QString& givenFolder)
+Result backup(const QString& givenFolder, const QString& programFolder)
 {
     QString error;
     const QString dataFolder = realFolder(givenFolder, error);
@@ -368,7 +421,12 @@ Result backup(const QString& givenFolder)
     progress.onFirstStep = [] { reached(Stage::Packing); };
     ProgressWindow window(QStringLiteral("备份"), QStringLiteral("正在备份…"), QFileInfo(path).fileName(), progress);
     window.show();
-    const bool ok = awaitWork([&] { return writeArchiveInPlace(dataFolder, path, error, progress); }, error);
+    const bool ok = awaitWork(
+        [&] {
+            return judgeBeforePacking(programFolder, dataFolder, progress, error) &&
+                   writeArchiveInPlace(dataFolder, path, error, progress);
+        },
+        error);
     window.finish();
     // A 取消 that came after the archive was complete changes nothing.
     if (!ok && progress.cancelled.load())
@@ -482,7 +540,8 @@ int run(const QStringList& arguments, const QString& programFolder)
             result = restoring ? refused(why) : failure(QStringLiteral("备份失败：%1").arg(why));
         } else {
             ran = true;
-            result = restoring ? restoreShowing(dataFolder, programFolder, returning) : backup(dataFolder);
+            result = restoring ? restoreShowing(dataFolder, programFolder, returning)
+                               : backup(dataFolder, programFolder);
         }
     }
 

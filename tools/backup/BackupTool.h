@@ -71,7 +71,11 @@ struct Result {
     QString message;  // shown to the user; empty when cancelled
 };
 
-Result backup(const QString& dataFolder);
+// A backup first judges the data folder as its restore will judge the
+// archive (tools/backup/NotebookCheck.h, with the judge in programFolder):
+// where the restore would refuse it, no archive is written and the pupil is
+// told why, "备份失败：编号 12 的错题的备注过长（超过 4 MB），这样的备份无法还原".
+Result backup(const QString& dataFolder, const QString& programFolder);
 // programFolder holds the backup program that judges the archive.
 Result restore(const QString& dataFolder, const QString& programFolder);
 

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <sqlite3.h>
 
 #include "core/DbErrorText.h"
+#include "platform/PartFile.h"
 
 namespace journals {
 
@@ -62,11 +65,28 @@ bool isSideFile(const QString& name)
 bool isBesideDatabase(const QString& name)
 {
     for (const char* database : kDatabases) {
-        const QLatin1String path(database);
-        if (name.startsWith(path, Qt::CaseInsensitive) && name != path)
+        if (name.startsWith(QString::fromLatin1(database) + QLatin1Char('-'), Qt::CaseInsensitive))
             return true;
     }
     return false;
+}
+
+bool isLeftOut(const QString& name)
+{
+    if (isSideFile(name) || isBesideDatabase(name))
+        return false;
+    static const QRegularExpression part(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}%1$")
+                                             .arg(QRegularExpression::escape(QLatin1String(platform::partSuffix()))));
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!name.endsWith(QLatin1Char('/')) && !parts.isEmpty() && part.match(parts.last()).hasMatch())
+        return true;
+    if (parts.size() < 2 || parts.first() != QLatin1String("database"))
+        return false;
+    for (const char* database : kDatabases) {
+        if (name == QLatin1String(database))
+            return false;
+    }
+    return true;
 }
 
 bool settle(const QString& dataFolder, QString& error)

@@ -17,12 +17,22 @@ namespace journals {
 // SQLite from opening the database as much as a file would.
 bool isSideFile(const QString& name);
 
-// Whether the entry name would put something other than the database itself
-// beside database/Lorvane.db or database/phrase.db: a file or folder in
-// database/ whose name begins with a database's name (SQLite looks for its
-// side files, and super-journals, by such names). The databases' own entries
-// are not.
+// Whether the entry name is one SQLite may take for a side file of
+// database/Lorvane.db or database/phrase.db: a file or folder in database/
+// named as a database followed by "-" (SQLite names its journals, logs and
+// super-journals so, "phrase.db-mj4F2A01B7"). The databases' own entries are
+// not.
 bool isBesideDatabase(const QString& name);
+
+// Whether a file or folder at name (relative to the data folder) is no part
+// of a notebook and is left out of a backup and out of a restore, neither
+// packed nor unpacked nor a reason to refuse: in database/, anything but the
+// two databases and their side files (a pupil's copy "Lorvane.db.bak", an
+// editor's "Lorvane.db~", a folder), and anywhere a part file that a save
+// cut short left behind (".<name>.XXXXXX.part", see platform/PartFile.h).
+// Side files are not left out: a backup never packs them and a restore
+// refuses them (isSideFile, isBesideDatabase).
+bool isLeftOut(const QString& name);
 
 // The notebook's databases in dataFolder (database/Lorvane.db and
 // database/phrase.db, where there): one that has a side file beside it is

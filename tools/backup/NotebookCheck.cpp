@@ -52,6 +52,7 @@ constexpr int kExitException = 71;
 
 struct Answer {
     bool fits = false;
+    bool tooLarge = false;  // refused by a bound of size (valuesFit)
     std::string reason;
     int count = -1;
     int otherVersion = 0;  // the schema version of a notebook of another version
@@ -209,9 +210,9 @@ struct Words {
 };
 const Words kWords[] = {
     {"detail", nullptr, "错题"},
-    {"detail", "id", "编号"},
+    {"detail", "id", "记录号"},
     {"detail", "user_id", "所属账户"},
-    {"detail", "number", "题号"},
+    {"detail", "number", "编号"},
     {"detail", "grade", "年级"},
     {"detail", "term", "学期"},
     {"detail", "subject", "科目"},
@@ -220,7 +221,7 @@ const Words kWords[] = {
     {"detail", "classification", "分类"},
     {"detail", "cause", "错因"},
     {"detail", "questiontype", "题型"},
-    {"detail", "point", "知识点"},
+    {"detail", "point", "考点"},
     {"detail", "detail_path", "文件夹名"},
     {"detail", "score", "分数"},
     {"detail", "source", "来源"},
@@ -249,7 +250,7 @@ const Words kWords[] = {
     {"sqlite_sequence", nullptr, "编号记录"},
 };
 
-// "错题的知识点", "账户的联系方式", ...; a column without words of its own
+// "错题的考点", "账户的联系方式", ...; a column without words of its own
 // keeps its name ("错题的 dt_reserved3").
 std::string inWords(const std::string& table, const std::string& column)
 {
@@ -273,23 +274,28 @@ std::string quoted(const std::string& name)
 }
 
 // The longest value of each column, in bytes (a text's UTF-8, a number as
-// written out, a blob), by what the program's own inputs write there, with
-// generous room. The texts a pupil types come from fields of at most 100
-// characters (a question's test point 20, source and remark 100, its phrases
-// the same, a base data name and every account field 20): at most 400 bytes;
-// kTypedBytes keeps 160 times that, so a text an older version stored longer
-// than its form takes still restores. The reserved texts of a question get
-// the same room. Every other column holds what the program computes: a
-// number, a date ("2026-12-11 20:45:12"), a folder name (a 36-character
-// UUID; plainname::kMaxNameBytes at most), a table's name: kShortBytes.
-constexpr int kTypedBytes = 64 * 1024;
+// written out, a blob), by what any version of the program wrote or let in
+// there:
+// - kTypedBytes for the texts a pupil types (a question's 考点, 来源 and
+//   备注, its reserved texts, a base data name, every account field): the
+//   notebook's own read bound (valuebound::kMaxValueBytes), which earlier
+//   versions' fields (32,767 characters before they had lengths) and
+//   restores (values up to 4 MiB) stayed within;
+// - kPhraseBytes for a phrase: what the phrase store reads
+//   (PhraseBook_db::kMaxText), so every phrase an earlier store took;
+// - kShortBytes for every other column, which holds what the program
+//   computes: a number, a date ("2026-12-11 20:45:12"), a folder name (a
+//   36-character UUID; plainname::kMaxNameBytes at most), a table's name.
+constexpr int kTypedBytes = valuebound::kMaxValueBytes;
+constexpr int kPhraseBytes = PhraseBook_db::kMaxText;
 constexpr int kShortBytes = 1024;
-static_assert(PhraseBook_db::kMaxNameBytes <= kTypedBytes, "every phrase the store keeps restores");
+static_assert(PhraseBook_db::kMaxNameBytes <= kPhraseBytes, "every phrase the store keeps restores");
+static_assert(kPhraseBytes <= kTypedBytes, "a phrase is a typed text");
 
 // All values of one database together, so that many rows of values within
-// their columns' bounds cannot add up to a notebook of hundreds of MB either:
-// 80,000 questions with every text typed full (or several hundred thousand
-// as pupils type them) fit.
+// their columns' bounds cannot add up to a notebook of hundreds of MB: the
+// bound of a hostile archive. 80,000 questions with every field of the form
+// typed full (or several hundred thousand as pupils type them) fit.
 constexpr double kAllValuesBytes = 64.0 * 1024 * 1024;
 
 struct TypedColumn {
@@ -305,6 +311,8 @@ const TypedColumn kTypedColumns[] = {
 
 int columnBound(const std::string& table, const std::string& column)
 {
+    if (table == "phrase" && column == "name")
+        return kPhraseBytes;
     for (const TypedColumn& typed : kTypedColumns) {
         if (table == typed.table && column == typed.column)
             return kTypedBytes;
@@ -318,19 +326,58 @@ std::string valueBytes(const std::string& column)
     return "length(CAST(" + quoted(column) + " AS BLOB))";
 }
 
-std::string tooLong(const std::string& table, const std::string& column)
+// "4 MB", "1 KB".
+std::string sizeWords(int bytes)
 {
-    return format("{0}过长（超过 {1} KB）", inWords(table, column), columnBound(table, column) >> 10);
+    return bytes >= (1 << 20) ? format("{0} MB", bytes >> 20) : format("{0} KB", bytes >> 10);
+}
+
+// The 编号 (as the list shows it) of the first question whose value in
+// column is longer than bound; false when none is found. Each row is looked
+// at by itself: a value beyond the connection's length bound fails its own
+// read, and names its row so.
+bool longQuestion(sqlite3* db, const std::string& column, int bound, std::string& number)
+{
+    sqldb::Statement rows(db, "SELECT rowid, CAST(number AS INTEGER) FROM detail");
+    sqldb::Statement one(
+        db, format("SELECT 1 FROM detail WHERE rowid = CAST(? AS INTEGER) AND {0} > {1}", valueBytes(column), bound));
+    if (!rows.ok() || !one.ok())
+        return false;
+    while (rows.step() == SQLITE_ROW) {
+        one.reset();
+        if (!one.bind({rows.columnText(0)}))
+            return false;
+        const int rc = one.step();
+        if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_TOOBIG) {
+            number = rows.columnText(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value beyond its column's bound, in the pupil's words: a question's
+// typed text names the question by its 编号 ("编号 12 的错题的备注过长（超过
+// 4 MB）").
+Answer tooLong(sqlite3* db, const std::string& table, const std::string& column)
+{
+    const int bound = columnBound(table, column);
+    std::string number;
+    const bool named = table == "detail" && bound == kTypedBytes && longQuestion(db, column, bound, number);
+    Answer answer = refused(format("{0}{1}过长（超过 {2}）", named ? format("编号 {0} 的", number) : std::string(),
+                                   inWords(table, column), sizeWords(bound)));
+    answer.tooLarge = true;
+    return answer;
 }
 
 // No value is longer than its column's bound (columnBound), and all values
-// together stay within kAllValuesBytes. The connection's length limit stays
+// together stay within kAllValuesBytes ("<holder>中的数据过多"). The connection's length limit stays
 // valuebound::kMaxValueBytes, so a longer text fails its read before it is
 // allocated (that too is a value too long). Each column is looked at by
 // itself first, stopping at its first long value; the sum then takes one
 // more pass per table. The tables and columns are the file's, known by now
 // to be the program's own.
-bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer& answer)
+bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, const char* holder, Answer& answer)
 {
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valuebound::kMaxValueBytes);
     double all = 0;
@@ -349,7 +396,7 @@ bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer
                                                valueBytes(column), columnBound(object.name, column)));
             const int rc = longer.ok() ? longer.step() : longer.code();
             if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_TOOBIG) {
-                answer = refused(tooLong(object.name, column));
+                answer = tooLong(db, object.name, column);
                 return false;
             }
             if (rc != SQLITE_DONE) {
@@ -367,7 +414,8 @@ bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer
         }
         all += total.columnDouble(0);
         if (all > kAllValuesBytes) {
-            answer = refused(format("数据库中的数据过多（超过 {0} MB）", static_cast<int>(kAllValuesBytes) >> 20));
+            answer = refused(format("{0}中的数据过多（超过 {1}）", holder, sizeWords(int(kAllValuesBytes))));
+            answer.tooLarge = true;
             return false;
         }
     }
@@ -378,11 +426,12 @@ bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, Answer
 // program makes them: joined below the account's folder, it stays there.
 bool folderNamesPlain(sqlite3* db, Answer& answer)
 {
-    sqldb::Statement names(db, "SELECT detail_path FROM detail");
+    sqldb::Statement names(db, "SELECT detail_path, CAST(number AS INTEGER) FROM detail");
     int rc = names.ok() ? SQLITE_OK : names.code();
     while (names.ok() && (rc = names.step()) == SQLITE_ROW) {
         if (!plainname::isPlainName(names.columnText(0))) {
-            answer = refused(inWords("detail", "detail_path") + "不是一个普通的文件夹名");
+            answer = refused(format("编号 {0} 的", names.columnText(1)) + inWords("detail", "detail_path") +
+                             "不是一个普通的文件夹名");
             return false;
         }
     }
@@ -394,13 +443,17 @@ bool folderNamesPlain(sqlite3* db, Answer& answer)
 }
 
 // Every question of an account has a folder of its own: 删除 of one removes
-// its folder, which then must be no other question's.
+// its folder, which then must be no other question's. Names are compared as
+// the program reads them, as text, whatever their storage class: a BLOB
+// naming the folder a TEXT names is the same folder.
 bool foldersOwn(sqlite3* db, Answer& answer)
 {
-    sqldb::Statement shared(db, "SELECT 1 FROM detail GROUP BY user_id, detail_path HAVING COUNT(*) > 1 LIMIT 1");
+    sqldb::Statement shared(db, "SELECT CAST(min(number) AS INTEGER), CAST(max(number) AS INTEGER) FROM detail"
+                                " GROUP BY user_id, CAST(detail_path AS TEXT) HAVING COUNT(*) > 1 LIMIT 1");
     const int rc = shared.ok() ? shared.step() : shared.code();
     if (rc == SQLITE_ROW) {
-        answer = refused("两道错题使用同一个文件夹");
+        answer = refused(
+            format("编号 {0} 和编号 {1} 的两道错题使用同一个文件夹", shared.columnText(0), shared.columnText(1)));
         return false;
     }
     if (rc != SQLITE_DONE) {
@@ -432,10 +485,10 @@ std::string immutableUri(const std::string& path)
 }
 
 // Schema, pages, values: the part of the judgement both databases share.
-bool contentFits(sqlite3* db, const std::vector<dbschema::Create>& creates, Answer& answer)
+bool contentFits(sqlite3* db, const std::vector<dbschema::Create>& creates, const char* holder, Answer& answer)
 {
     const std::vector<dbschema::Object> objects = dbschema::made(creates);
-    return schemaAndPages(db, objects, answer) && valuesFit(db, objects, answer);
+    return schemaAndPages(db, objects, answer) && valuesFit(db, objects, holder, answer);
 }
 
 Answer judge(Kind kind, const std::string& path)
@@ -462,7 +515,7 @@ Answer judge(Kind kind, const std::string& path)
     if (kind == Kind::Count)
         return account(c.db, false);
     if (kind == Kind::Phrases) {
-        if (contentFits(c.db, {&PhraseBook_db::createSchema}, answer))
+        if (contentFits(c.db, {&PhraseBook_db::createSchema}, "短语预设", answer))
             answer.fits = true;
         return answer;
     }
@@ -475,7 +528,7 @@ Answer judge(Kind kind, const std::string& path)
         answer.otherVersion = version;
         return answer;
     }
-    if (!contentFits(c.db, {&sqlite::createTables, &sqlite::createIndexes}, answer))
+    if (!contentFits(c.db, {&sqlite::createTables, &sqlite::createIndexes}, "错题本", answer))
         return answer;
     if (version != sqlite::kSchemaVersion)
         return refused("没有数据版本");
@@ -484,12 +537,13 @@ Answer judge(Kind kind, const std::string& path)
     return account(c.db, true);
 }
 
-// One line on standard output: "fits<TAB>count", "version<TAB>version" or
-// "differs<TAB>reason".
+// One line on standard output: "fits<TAB>count", "version<TAB>version",
+// "large<TAB>reason" (a bound of size) or "differs<TAB>reason".
 void tellParent(const Answer& answer)
 {
     std::string line = answer.fits           ? format("fits\t{0}", answer.count)
                        : answer.otherVersion ? format("version\t{0}", answer.otherVersion)
+                       : answer.tooLarge     ? "large\t" + answer.reason
                                              : "differs\t" + answer.reason;
     for (char& c : line) {
         if (c == '\n' || c == '\r')
@@ -557,6 +611,11 @@ Judgement ask(const QString& program, Kind kind, const QString& path, const std:
     }
     if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("differs"))
         return refusal(line.mid(tab + 1));
+    if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("large")) {
+        Judgement judgement = refusal(line.mid(tab + 1));
+        judgement.tooLarge = true;
+        return judgement;
+    }
     if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("version")) {
         Judgement judgement;
         judgement.otherVersion = line.mid(tab + 1).toInt();
@@ -587,7 +646,9 @@ Judgement judgeFolder(const QString& program, const QString& folder, const std::
     const Judgement store = ask(program, Kind::Phrases, phrases, stop);
     if (store.fits)
         return notebook;
-    return store.reason.isEmpty() ? store : refusal(QStringLiteral("phrase.db：%1").arg(store.reason));
+    // A bound of size names the store in its words already.
+    return store.reason.isEmpty() || store.tooLarge ? store
+                                                    : refusal(QStringLiteral("phrase.db：%1").arg(store.reason));
 }
 
 int countQuestions(const QString& program, const QString& path, const std::atomic<bool>& stop)

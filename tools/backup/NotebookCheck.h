@@ -20,19 +20,26 @@
 //   otherVersion), the four tables as sqlite::createTables makes them, the
 //   program's indexes or none of them (files made before the indexes),
 //   nothing else; it passes PRAGMA integrity_check; no value is longer than
-//   what the program's own inputs write in its column, with generous room
-//   (64 KB for the texts a pupil types, 1 KB for numbers, dates and folder
-//   names), and all values together stay within 64 MB; every question's
-//   folder name (detail_path) is a plain name (plainname::isPlainName) and
-//   no other question of its account names it; and the first account named
-//   sqlite::kLocalAccount has the password the notebook's login gives;
+//   what any version of the program wrote or let in in its column (4 MiB,
+//   the notebook's own read bound, for the texts a pupil types; 1 KB for
+//   numbers, dates and folder names), and all values together stay within
+//   64 MB; every question's folder name (detail_path) is a plain name
+//   (plainname::isPlainName) and no other question of its account names it,
+//   compared as text; and the first account named sqlite::kLocalAccount has
+//   the password the notebook's login gives;
 // - database/phrase.db (when there; the notebook makes it when missing):
 //   the same header, table phrase as the phrase store makes it, nothing
-//   else, PRAGMA integrity_check and the bounds of the values.
+//   else, PRAGMA integrity_check and the bounds of the values (a phrase up
+//   to the 1 MiB the store reads).
 // The schema is compared first, so no statement of the file's own (a view,
 // a trigger, a CHECK, a generated column, an index on an expression) runs in
-// the later steps. Reasons name the table and column in the pupil's words
-// ("账户的联系方式过长（超过 64 KB）", "错题的文件夹名不是一个普通的文件夹名").
+// the later steps. Reasons name the question by its 编号 and the table and
+// column in the pupil's words, the form's for a question ("编号 12 的错题的备注
+// 过长（超过 4 MB）", "账户的联系方式过长（超过 4 MB）", "编号 3 的错题的文件夹名不是一个
+// 普通的文件夹名").
+//
+// The backup judges the data folder it packs with the same judge, so that
+// it never makes an archive its restore refuses without saying so.
 //
 // Every look into such a database runs in a child process, the backup
 // program itself started as `backup --judge-database <kind> <file>
@@ -53,12 +60,15 @@ int boundMs(quint64 bytes);
 
 struct Judgement {
     bool fits = false;
-    QString reason;        // why not, in the pupil's words; empty when stopped
-    int count = -1;        // the local account's questions, when it fits
-    int otherVersion = 0;  // not 0: a notebook of this schema version, not 4
+    QString reason;         // why not, in the pupil's words; empty when stopped
+    int count = -1;         // the local account's questions, when it fits
+    int otherVersion = 0;   // not 0: a notebook of this schema version, not 4
+    bool tooLarge = false;  // refused by a bound of size (a value, all values):
+                            // nothing about whose notebook it is
 };
 
-// Judges the databases of the unpacked archive in folder, each in a child
+// Judges the databases of the unpacked archive (or the data folder) in
+// folder, each in a child
 // run from the backup program `program`. stop (polled) kills the child at
 // once: fits false, reason empty.
 Judgement judgeFolder(const QString& program, const QString& folder, const std::atomic<bool>& stop);
