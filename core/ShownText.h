@@ -62,11 +62,11 @@ QString head(const std::string& utf8, int max);
 
 // What a list reads of a text column (the SQL expression): the first
 // lookCodePoints(kChars) + 1 code points of its first kHeadBytes bytes, read
-// as bytes whatever the value's type. That is all text() shows of it, with
-// its "…" when the text goes on, and it ends on a whole UTF-8 sequence when
-// the value is valid UTF-8. A text longer than it is never read whole: a
-// BLOB or invalid UTF-8 (SQLite counts a lead byte and every continuation
-// byte after it as one character) is bounded by kHeadBytes.
+// as bytes whatever the value's type, so that a BLOB or invalid UTF-8 (of
+// which SQLite counts a lead byte and every continuation byte after it as
+// one character) is bounded too. text() and head() of it are those of the
+// whole value (up to a NUL byte, where SQLite ends a text), "…" included,
+// and it ends on a whole UTF-8 sequence when the value is valid UTF-8.
 std::string sqlHead(const char* column);
 constexpr std::size_t kHeadBytes = 4 * (lookCodePoints(kChars) + 1);
 // The SQL expression of the column's length in bytes: a record read with
