@@ -810,11 +810,14 @@ int sqlite::getHotPoints(int user_id, int grade, int term, int subject, std::map
 {
     // Grouped by the points' beginnings (what the page shows and searches
     // for), so that points that begin alike are one point before the ten
-    // are chosen.
+    // are chosen. The beginnings are taken first (MATERIALIZED): grouped
+    // straight from the table, each sorted row would hold the whole point
+    // beside its beginning, and a point of nearly the 4 MiB a value may
+    // hold would make it a record SQLite refuses.
     const std::string sql = format(
-        "SELECT {4} AS head, SUM(A) AS number FROM (SELECT point,(0.2 + (1-state)*0.8)*times AS A FROM detail "
-        "WHERE user_id = {0} AND grade = {1} AND term = {2} AND subject = {3} AND point <> '')"
-        "GROUP BY head ORDER BY number DESC LIMIT 10",
+        "WITH weighed AS MATERIALIZED (SELECT {4} AS head, (0.2 + (1-state)*0.8)*times AS A FROM detail "
+        "WHERE user_id = {0} AND grade = {1} AND term = {2} AND subject = {3} AND point <> '') "
+        "SELECT head, SUM(A) AS number FROM weighed GROUP BY head ORDER BY number DESC LIMIT 10",
         user_id, grade, term, subject, shown::sqlHead("point"));
     return groupedCount(sql, KeyCount{0, 1}, points, err);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DbTestUtil.h"
+#include "core/PlainName.h"
 #include "core/ShownText.h"
 
 using namespace dbtest;
@@ -118,6 +119,14 @@ TEST_F(Statistics, HotPointsThatBeginAlikeAreOnePointBeforeTheTenAreChosen)
     EXPECT_LE(longest->first.size(), shown::kHeadBytes);
     EXPECT_EQ(common.compare(0, longest->first.size(), longest->first), 0);
     EXPECT_NEAR(longest->second, 4.0, 1e-9);
+
+    // A point of nearly the most a value may hold is grouped too.
+    const std::string largest(valuebound::kMaxValueBytes - 1024, 'x');
+    add(point(largest), 0, 20);
+    hot.clear();
+    ASSERT_EQ(db_->getHotPoints(kUser, kGrade12, kTermFirst, kMath, hot, err_), 0) << err_;
+    EXPECT_EQ(hot.size(), 10u);
+    EXPECT_NEAR(hot[largest.substr(0, shown::lookCodePoints(shown::kChars) + 1)], 20.0, 1e-9);
 }
 
 TEST_F(Statistics, CausesWithEqualNamesAreSummed)
