@@ -1,6 +1,5 @@
 #include "core/Format.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iomanip>
@@ -82,29 +81,3 @@ std::string formatList(const std::string& pattern, const ArgList& args)
 }
 
 }  // namespace format_detail
-
-QString cutForShow(const QString& text, int max)
-{
-    max = std::max(max, 0);
-    int cut = 0;
-    for (int chars = 0; cut < text.size(); ++chars) {
-        if (chars == max)
-            return text.left(cut) + QStringLiteral("…");
-        cut += text.at(cut).isHighSurrogate() && cut + 1 < text.size() && text.at(cut + 1).isLowSurrogate() ? 2 : 1;
-    }
-    return text;
-}
-
-std::string cutForShow(const std::string& utf8, int max)
-{
-    max = std::max(max, 0);
-    int chars = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        // A character starts at every byte that does not continue one.
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            continue;
-        if (chars++ == max)
-            return utf8.substr(0, i) + "…";
-    }
-    return utf8;
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -117,14 +115,3 @@ std::string format(const std::string& pattern, const Args&... args)
     (list.push_back(format_detail::makeArg(args)), ...);
     return format_detail::formatList(pattern, list);
 }
-
-// A stored text as it is shown in a cell, label, tip or document line: at
-// most `max` characters, and "…" in place of the rest when there is more.
-// A stored value may hold megabytes, and laying it out whole (to elide it
-// on the screen or to break it into lines on paper) costs seconds at every
-// paint; the cut reads no further than what it keeps. A character is never
-// split (nor a surrogate pair, nor a UTF-8 sequence).
-constexpr int kShownTextChars = 200;
-QString cutForShow(const QString& text, int max = kShownTextChars);
-// The same for UTF-8 text, counted in code points.
-std::string cutForShow(const std::string& utf8, int max = kShownTextChars);

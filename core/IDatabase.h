@@ -45,8 +45,10 @@ public:
     virtual int searchDetails(query_data query, std::vector<_detail_t>& list, std::string& err) = 0;
     virtual int countSearchDetails(query_data query, int& count, std::string& err) = 0;
     virtual int queryPointDetails(query_data query, std::vector<_detail_t>& list, std::string& err) = 0;
-    // The ten heaviest test points, each by its beginning (the first
-    // shown::kChars + 1 characters; points that begin alike add up).
+    // The ten heaviest test points, each keyed by its beginning as a list
+    // reads it (shown::sqlHead). Points are grouped by that beginning before
+    // the ten are chosen: points that begin alike are one point, their
+    // weights added.
     virtual int getHotPoints(int user_id, int grade, int term, int subject, std::map<std::string, double>& points,
                              std::string& err) = 0;
     virtual int getCauseCounts(int user_id, int grade, int term, int subject, std::map<std::string, int>& counts,

@@ -94,8 +94,8 @@ public:
     std::string date_to;    // YYYY-MM-DD
     std::vector<std::string> points;
     // Read only what a list shows: point, source, remark and the dates hold
-    // their first characters (shown::sqlHead), and textsCut marks a record
-    // of which a text was longer. Off: every text whole.
+    // their beginnings (shown::sqlHead), and textsCut marks a record of
+    // which a text was longer than that. Off: every text whole.
     bool shownOnly = false;
 };
 

@@ -134,22 +134,23 @@ std::string idList(const std::vector<int>& ids)
     return list;
 }
 
-// The columns readDetail takes, 0..18: every text whole, or (a list's read)
-// the texts' beginnings and, last, whether one of them was longer.
+// The columns readDetail takes, 0..22: every text whole, or (a list's read)
+// the beginnings of the five texts that may be long (shown::sqlHead) and,
+// 18..22, the bytes each of them holds, so that a record tells which it
+// holds whole.
 std::string detailColumns(bool shownOnly)
 {
     if (!shownOnly) {
         return "SELECT id,user_id,number,grade,term,subject,state,times,classification,cause,questiontype,point,"
-               "detail_path,score,source,remark,create_date,modify_date,0 FROM detail ";
+               "detail_path,score,source,remark,create_date,modify_date,0,0,0,0,0 FROM detail ";
     }
-    const char* const texts[] = {"point", "source", "remark", "create_date", "modify_date"};
-    std::string longer;
-    for (const char* column : texts)
-        longer += (longer.empty() ? "" : " OR ") + shown::sqlLonger(column);
+    using shown::sqlBytes;
+    using shown::sqlHead;
     return format("SELECT id,user_id,number,grade,term,subject,state,times,classification,cause,questiontype,{0},"
-                  "detail_path,score,{1},{2},{3},{4},({5}) FROM detail ",
-                  shown::sqlHead("point"), shown::sqlHead("source"), shown::sqlHead("remark"),
-                  shown::sqlHead("create_date"), shown::sqlHead("modify_date"), longer);
+                  "detail_path,score,{1},{2},{3},{4},{5},{6},{7},{8},{9} FROM detail ",
+                  sqlHead("point"), sqlHead("source"), sqlHead("remark"), sqlHead("create_date"),
+                  sqlHead("modify_date"), sqlBytes("point"), sqlBytes("source"), sqlBytes("remark"),
+                  sqlBytes("create_date"), sqlBytes("modify_date"));
 }
 
 _detail_t detailOf(const Statement& stmt)
@@ -173,7 +174,11 @@ _detail_t detailOf(const Statement& stmt)
     d.remark = stmt.columnText(15);
     d.create_date = stmt.columnText(16);
     d.modify_date = stmt.columnText(17);
-    d.textsCut = stmt.columnInt(18) != 0;
+    // A value holds at most SQLite's bound on a length (10^9 bytes): its
+    // byte count fits an int.
+    const std::string* const texts[] = {&d.point, &d.source, &d.remark, &d.create_date, &d.modify_date};
+    for (int i = 0; i < 5; ++i)
+        d.textsCut = d.textsCut || static_cast<std::size_t>(std::max(stmt.columnInt(18 + i), 0)) > texts[i]->size();
     return d;
 }
 
@@ -817,12 +822,16 @@ int sqlite::queryPointDetails(query_data query, std::vector<_detail_t>& list, st
 int sqlite::getHotPoints(int user_id, int grade, int term, int subject, std::map<std::string, double>& points,
                          std::string& err)
 {
-    // Keyed by the points' beginnings (what the page shows): points that
-    // begin alike add up.
+    // Grouped by the points' beginnings (what the page shows and searches
+    // for), so that points that begin alike are one point before the ten
+    // are chosen. The beginnings are taken first (MATERIALIZED): grouped
+    // straight from the table, each sorted row would hold the whole point
+    // beside its beginning, and a point of nearly the 4 MiB a value may
+    // hold would make it a record SQLite refuses.
     const std::string sql = format(
-        "SELECT {4}, SUM(A) AS number FROM (SELECT point,(0.2 + (1-state)*0.8)*times AS A FROM detail "
-        "WHERE user_id = {0} AND grade = {1} AND term = {2} AND subject = {3} AND point <> '')"
-        "GROUP BY point ORDER BY number DESC LIMIT 10",
+        "WITH weighed AS MATERIALIZED (SELECT {4} AS head, (0.2 + (1-state)*0.8)*times AS A FROM detail "
+        "WHERE user_id = {0} AND grade = {1} AND term = {2} AND subject = {3} AND point <> '') "
+        "SELECT head, SUM(A) AS number FROM weighed GROUP BY head ORDER BY number DESC LIMIT 10",
         user_id, grade, term, subject, shown::sqlHead("point"));
     return groupedCount(sql, KeyCount{0, 1}, points, err);
 }

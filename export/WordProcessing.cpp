@@ -4,7 +4,7 @@
 #include <ctime>
 #include <exception>
 
-#include "core/Format.h"
+#include "core/ShownText.h"
 #include "export/docx/WordProcessingMerger.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::string attributeLine(int options, const _answer_t& a)
     std::string line;
     for (int bit = 0; bit < 6; ++bit) {
         if (options & (1 << bit)) {
-            line += cutForShow(*fields[bit]);
+            line += shown::utf8(*fields[bit], shown::kDocumentChars);
             line += ' ';
         }
     }
@@ -118,9 +118,9 @@ void WordProcessing::writeDocument(Kind kind)
     m.setClipboardValue("_header", "appName", appName);
     m.setClipboardValue("main", "title", title);
     m.setClipboardValue("main", "appName", appName);
-    m.setClipboardValue("main", "grade", cutForShow(grade));
-    m.setClipboardValue("main", "term", cutForShow(term));
-    m.setClipboardValue("main", "subject", cutForShow(subject));
+    m.setClipboardValue("main", "grade", shown::utf8(grade, shown::kDocumentChars));
+    m.setClipboardValue("main", "term", shown::utf8(term, shown::kDocumentChars));
+    m.setClipboardValue("main", "subject", shown::utf8(subject, shown::kDocumentChars));
     if (kind == Kind::Reappear)
         m.setClipboardValue("main", "time", static_cast<double>(std::time(nullptr)) + kChinaOffsetSeconds);
     m.paste("main");
@@ -130,7 +130,8 @@ void WordProcessing::writeDocument(Kind kind)
     const auto headingFor = [&](const std::string& type) {
         if (type == previousType)
             return;
-        m.setClipboardValue("questiontype_item", "questiontype", getChineseNumber(heading) + cutForShow(type));
+        m.setClipboardValue("questiontype_item", "questiontype",
+                            getChineseNumber(heading) + shown::utf8(type, shown::kDocumentChars));
         m.paste("questiontype_item");
         ++heading;
         previousType = type;

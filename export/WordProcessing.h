@@ -10,7 +10,7 @@ std::string getChineseNumber(int n);
 
 // The attribute line of a record: for each bit of options in the order 1,
 // 2, 4, 8, 16, 32 that is set, the field (score, category, test point,
-// cause, source, remark) as shown (cutForShow) and one blank.
+// cause, source, remark) as a document shows it (shown::kDocumentChars) and one blank.
 std::string attributeLine(int options, const _answer_t& answer);
 
 // Blank lines after a question of that type: the stored count kept within 1

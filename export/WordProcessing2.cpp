@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Format.h"
+#include "core/ShownText.h"
 #include "export/MSword.h"
 #include "export/office/Session.h"
 #include "platform/DocumentPicture.h"
@@ -219,8 +219,8 @@ const char* WordProcessing2::noWordText()
 QString WordProcessing2::heading(const char* word) const
 {
     return QStringLiteral("%1%2%3%4")
-        .arg(fromUtf8(cutForShow(grade)), fromUtf8(cutForShow(term)), fromUtf8(cutForShow(subject)),
-             QString::fromUtf8(word));
+        .arg(shown::text(grade, shown::kDocumentChars), shown::text(term, shown::kDocumentChars),
+             shown::text(subject, shown::kDocumentChars), QString::fromUtf8(word));
 }
 
 int WordProcessing2::exportTopic(std::string& err)
@@ -261,7 +261,7 @@ int WordProcessing2::exportReappear(std::string& err)
         const std::string* fields[] = {&a.score, &a.classification, &a.point, &a.cause, &a.source, &a.remark};
         for (int bit = 0; bit < 6; ++bit) {
             if (options & (1 << bit))
-                word.typeText(QString::fromUtf8(patterns[bit]).arg(fromUtf8(cutForShow(*fields[bit]))));
+                word.typeText(QString::fromUtf8(patterns[bit]).arg(shown::text(*fields[bit], shown::kDocumentChars)));
         }
         finishLine(word, 1, 10);
         word.setFirstLineIndent(0.0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/ShownText.h"
 #include "platform/ProgramDocument.h"
 #include "service/WebAddress.h"
 
@@ -42,32 +43,11 @@ QString fragmentHtml(const QTextFragment& fragment)
     return html;
 }
 
-// `text` cut to `maxChars` characters, never inside a surrogate pair, with
-// "…" in place of what was cut.
-QString cut(const QString& text, int maxChars)
-{
-    if (text.size() <= maxChars)
-        return text;
-    int keep = maxChars;
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-        --keep;
-    return text.left(keep) + QChar(0x2026);
-}
-
-// The first `maxBytes` bytes of a UTF-8 text, decoded: no more of a text
-// is read than what is kept of it can take. (A character cut in two at the
-// end decodes as one mark, beyond what is kept.)
-QString utf8Prefix(const std::string& text, size_t maxBytes)
-{
-    const size_t size = std::min(text.size(), maxBytes);
-    return QString::fromUtf8(text.data(), static_cast<int>(size));
-}
-
 }  // namespace
 
 QString lineHtml(const QString& line)
 {
-    const QString given = cut(line, kNoticeLineChars);
+    const QString given = shown::cut(line, kNoticeLineChars);
     platform::ProgramDocument document;
     document.setHtml(given);
     QString html;
@@ -82,14 +62,11 @@ QString lineHtml(const QString& line)
 
 ShownLines shownLines(const std::vector<std::string>& lines)
 {
-    // A character takes at most 4 bytes of UTF-8; one more character tells
-    // that a line goes on beyond its bound.
-    const size_t maxBytes = 4 * static_cast<size_t>(kNoticeLineChars + 1);
     QString html;
     int budget = kNoticeChars;
     size_t shown = 0;
     for (; shown < lines.size() && shown < static_cast<size_t>(kNoticeLines) && budget > 0; ++shown) {
-        const QString line = cut(utf8Prefix(lines[shown], maxBytes), std::min(budget, kNoticeLineChars));
+        const QString line = shown::text(lines[shown], std::min(budget, kNoticeLineChars));
         budget -= line.size();
         if (shown > 0)
             html += QStringLiteral("<br>");
@@ -100,7 +77,7 @@ ShownLines shownLines(const std::vector<std::string>& lines)
 
 QString titleText(const std::string& title)
 {
-    return cut(utf8Prefix(title, 4 * static_cast<size_t>(kNoticeTitleChars + 1)), kNoticeTitleChars);
+    return shown::text(title, kNoticeTitleChars);
 }
 
 }  // namespace notice

@@ -1,5 +1,6 @@
 #include "ui/BoxText.h"
 
+#include "core/ShownText.h"
 #include "ui/LineBreaks.h"
 
 #include <QFont>
@@ -10,21 +11,6 @@
 #include <vector>
 
 namespace boxtext {
-namespace {
-
-// `line` cut to at most `maxChars` characters, never inside a surrogate
-// pair, with "…" in place of what was cut.
-QString cutLine(const QStringRef& line, int maxChars)
-{
-    if (line.size() <= maxChars)
-        return line.toString();
-    int keep = maxChars;
-    if (keep > 0 && line.at(keep - 1).isHighSurrogate())
-        --keep;
-    return line.left(keep).toString() + QChar(0x2026);
-}
-
-}  // namespace
 
 QString leftOutLine(int lines)
 {
@@ -59,7 +45,7 @@ QString fitted(const QString& text, const QFont& font, const QSize& room)
         int end = plain.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = plain.size();
-        source << cutLine(plain.midRef(start, end - start), maxChars);
+        source << shown::cut(QStringView(plain).mid(start, end - start), maxChars);
         lines.push_back(breakLine(source.back(), font, width));
         total += lines.back().size();
         start = end + 1;

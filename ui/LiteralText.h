@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include "core/ShownText.h"
+
 // The label for a menu entry, button or check box that shows `text` (a
 // phrase, a name the pupil typed) exactly as typed: each '&' is doubled, so
 // none becomes a shortcut mark ("A&B卷" would show as "AB卷" with B
@@ -17,15 +19,10 @@ inline QString literalLabel(QString text)
 // typed. A tip is laid out as rich text whenever its text looks like markup
 // (Qt::mightBeRichText), so the text goes in escaped, as the paragraphs of a
 // rich text of the program's own; a text longer than a tip can show is cut
-// to its first kToolTipChars characters, "…" in place of the rest.
+// to its first kToolTipChars characters, "…" in place of the rest
+// (shown::cut).
 constexpr int kToolTipChars = 1000;
 inline QString plainToolTip(const QString& text)
 {
-    QString shown = text.left(kToolTipChars);
-    if (shown.size() < text.size()) {
-        if (shown.at(shown.size() - 1).isHighSurrogate())
-            shown.chop(1);
-        shown += QChar(0x2026);
-    }
-    return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(shown::cut(text, kToolTipChars), Qt::WhiteSpaceNormal);
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "capture/question/QTopicInfo.h"
-#include "core/Format.h"
 #include "core/PhraseBook.h"
 #include "core/ShownText.h"
 #include "ui/LiteralText.h"
@@ -64,7 +63,7 @@ void QTopicInfo::runPhraseMenu(int type, QLineEdit* line)
         return;
     QMenu menu(this);
     for (const QString& phrase : list) {
-        QAction* action = menu.addAction(literalLabel(cutForShow(phrase, shown::kChars)));
+        QAction* action = menu.addAction(literalLabel(shown::cut(phrase, shown::kChars)));
         action->setData(phrase);
         action->setIconVisibleInMenu(false);
     }

@@ -65,37 +65,4 @@ TEST(Format, ArgumentKinds)
               "0123456789101112131415");
 }
 
-TEST(CutForShow, KeepsAtMostMaxCharactersWholeAndMarksTheCut)
-{
-    const QString pair = QString::fromUcs4(U"\U0001D11E");  // one character, two UTF-16 units
-    struct Case {
-        QString text;
-        int max;
-        QString shown;
-    };
-    const Case cases[] = {
-        {QString(), 3, QString()},
-        {QStringLiteral("考点"), 3, QStringLiteral("考点")},
-        {QStringLiteral("勾股定"), 3, QStringLiteral("勾股定")},
-        {QStringLiteral("勾股定理"), 3, QStringLiteral("勾股定…")},
-        {QStringLiteral("ab") + pair + pair, 3, QStringLiteral("ab") + pair + QStringLiteral("…")},
-        {QStringLiteral("ab") + pair, 3, QStringLiteral("ab") + pair},
-        {QStringLiteral("abc"), 0, QStringLiteral("…")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(cutForShow(c.text, c.max), c.shown);
-        EXPECT_EQ(cutForShow(c.text.toStdString(), c.max), c.shown.toStdString());
-    }
-}
-
-TEST(CutForShow, MegabytesBecomeTheDefaultFewHundredCharacters)
-{
-    const std::string stored(4 * 1024 * 1024, 'x');
-    const std::string shown = cutForShow(stored);
-    EXPECT_EQ(shown, std::string(kShownTextChars, 'x') + "…");
-    const QString wide(4 * 1024 * 1024, QChar(0x8003));
-    EXPECT_EQ(cutForShow(wide), wide.left(kShownTextChars) + QStringLiteral("…"));
-}
-
 }  // namespace

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "DbTestUtil.h"
+#include "core/PlainName.h"
+#include "core/ShownText.h"
 
 using namespace dbtest;
 
@@ -92,6 +94,39 @@ TEST_F(Statistics, HotPointsKeepTheTenHeaviest)
     EXPECT_EQ(hot.count("p2"), 0u);
     EXPECT_NEAR(hot["p12"], 12.0, 1e-9);
     EXPECT_NEAR(hot["p3"], 3.0, 1e-9);
+}
+
+TEST_F(Statistics, HotPointsThatBeginAlikeAreOnePointBeforeTheTenAreChosen)
+{
+    // Ten points of weight 3 to 12, and two points of weight 2 each that
+    // differ only after what a list reads of them: together they weigh 4.
+    for (int k = 3; k <= 12; ++k)
+        for (int i = 0; i < k; ++i)
+            add(point("p" + std::to_string(k)), 0, 1);
+    std::string common;
+    for (int i = 0; i < 2000; ++i)
+        common += "长";
+    for (const char* end : {"A", "B"})
+        for (int i = 0; i < 2; ++i)
+            add(point(common + end), 0, 1);
+    std::map<std::string, double> hot;
+    ASSERT_EQ(db_->getHotPoints(kUser, kGrade12, kTermFirst, kMath, hot, err_), 0) << err_;
+    EXPECT_EQ(hot.size(), 10u);
+    EXPECT_EQ(hot.count("p3"), 0u);
+    const auto longest = std::max_element(hot.begin(), hot.end(),
+                                          [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
+    ASSERT_NE(longest, hot.end());
+    EXPECT_LE(longest->first.size(), shown::kHeadBytes);
+    EXPECT_EQ(common.compare(0, longest->first.size(), longest->first), 0);
+    EXPECT_NEAR(longest->second, 4.0, 1e-9);
+
+    // A point of nearly the most a value may hold is grouped too.
+    const std::string largest(valuebound::kMaxValueBytes - 1024, 'x');
+    add(point(largest), 0, 20);
+    hot.clear();
+    ASSERT_EQ(db_->getHotPoints(kUser, kGrade12, kTermFirst, kMath, hot, err_), 0) << err_;
+    EXPECT_EQ(hot.size(), 10u);
+    EXPECT_NEAR(hot[largest.substr(0, shown::lookCodePoints(shown::kChars) + 1)], 20.0, 1e-9);
 }
 
 TEST_F(Statistics, CausesWithEqualNamesAreSummed)

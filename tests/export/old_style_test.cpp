@@ -16,7 +16,7 @@
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
-#include "core/Format.h"
+#include "core/ShownText.h"
 #include "export/MSword.h"
 #include "export/WordProcessing2.h"
 #include "export/office/Soffice.h"
@@ -125,7 +125,7 @@ TEST_F(OldStyle, AnswersPageHeadingShowsAStoredNameOfMegabytesCut)
 {
     exporter.subject = std::string(4 * 1024 * 1024, 'x');
     const QString page = exporter.answerPage();
-    EXPECT_TRUE(page.contains(QStringLiteral("<h2>初一上学期") + QString(kShownTextChars, QLatin1Char('x')) +
+    EXPECT_TRUE(page.contains(QStringLiteral("<h2>初一上学期") + QString(shown::kDocumentChars, QLatin1Char('x')) +
                               QStringLiteral("…答案</h2>")));
     EXPECT_LT(page.size(), 2000);
 }

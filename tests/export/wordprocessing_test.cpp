@@ -10,7 +10,7 @@
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
-#include "core/Format.h"
+#include "core/ShownText.h"
 #include "export/WordProcessing.h"
 
 namespace {
@@ -56,7 +56,8 @@ TEST(AttributeLine, StoredValuesOfMegabytesAreCutBeforeTheyAreLaidOut)
     a.point = std::string(4 * 1024 * 1024, 'x');
     a.remark = std::string(4 * 1024 * 1024 - 2, 'y') + "再";
     const std::string line = attributeLine(1 | 4 | 32, a);
-    EXPECT_EQ(line, "5分 " + std::string(kShownTextChars, 'x') + "… " + std::string(kShownTextChars, 'y') + "… ");
+    EXPECT_EQ(line,
+              "5分 " + std::string(shown::kDocumentChars, 'x') + "… " + std::string(shown::kDocumentChars, 'y') + "… ");
 }
 
 TEST(BlankLines, KeptWithinOneToTwenty)
@@ -187,7 +188,7 @@ TEST_F(Templates, AnswersDocumentCarriesAttributesAndTheAnswerText)
 TEST_F(Templates, AnswersDocumentShowsStoredValuesOfMegabytesCut)
 {
     const std::string huge(4 * 1024 * 1024, 'x');
-    const QString shown = QString(kShownTextChars, QLatin1Char('x')) + QStringLiteral("…");
+    const QString shown = QString(shown::kDocumentChars, QLatin1Char('x')) + QStringLiteral("…");
     exporter.options = 4;
     exporter.subject = huge;
     _answer_t a = answer(5, huge.c_str(), "<html><body>答</body></html>");

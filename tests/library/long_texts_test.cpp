@@ -54,14 +54,19 @@ constexpr std::size_t kSideBytes = 64u << 10;
 
 const QString kMark = QStringLiteral("…");
 
-void setColumn(const char* table, const char* column, int id, const std::string& value)
+// Stores value in the column as TEXT, or as a BLOB (as a stranger's
+// database may hold it).
+void setColumn(const char* table, const char* column, int id, const std::string& value, bool blob = false)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("database/Lorvane.db", &db), SQLITE_OK);
     const std::string sql = std::string("UPDATE ") + table + " SET " + column + " = ? WHERE id = ?";
     sqlite3_stmt* stmt = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
-    sqlite3_bind_text(stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    if (blob)
+        sqlite3_bind_blob(stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_text(stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(stmt, 2, id);
     EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
     sqlite3_finalize(stmt);
@@ -149,7 +154,7 @@ TEST_F(LongTexts, TheListShowsAndHoldsTheBeginningsOfItsPage)
     EXPECT_EQ(first.id, id);
     EXPECT_TRUE(first.textsCut);
     for (const std::string* text : {&first.point, &first.source, &first.remark})
-        EXPECT_LE(text->size(), static_cast<std::size_t>(shown::kChars + 1) * 3);
+        EXPECT_LE(text->size(), shown::kHeadBytes);
     EXPECT_FALSE(list.details()[1].textsCut);
     EXPECT_EQ(list.details()[1].point, "勾股定理");
 
@@ -321,6 +326,35 @@ TEST_F(LongTexts, TheQuestionOpenedFromThePageKeepsItsTextsWholeThroughASave)
     ASSERT_EQ(fixture::db()->readDetail(id, stored, err), 0) << err;
     EXPECT_EQ(stored.remark, "改过");
     EXPECT_EQ(stored.point, longText("长考点"));
+}
+
+// Values that are no UTF-8 text: SQLite counts a lead byte and the 100,000
+// continuation bytes after it as one character, and a BLOB in bytes. The
+// page still reads a bounded beginning of each, marks the record, and its
+// cells show that beginning with "…".
+TEST_F(LongTexts, ThePageBoundsAndMarksValuesThatAreNoText)
+{
+    const std::string continuation(100000, '\x80');
+    const int id = fixture::addQuestion(fixture::Question{0, 1, "勾股定理", "期中考试", "再看一遍", 0});
+    setColumn("detail", "point", id, "\xE4" + continuation);
+    setColumn("detail", "source", id, "\xE4" + continuation, true);
+    setColumn("detail", "remark", id, longText("长备注", kSideBytes), true);
+    DetailcListWidget list(nullptr, false);
+    list.loadData();
+    list.show_detail();
+
+    ASSERT_EQ(list.details().size(), 1u);
+    const _detail_t& record = list.details()[0];
+    EXPECT_TRUE(record.textsCut);
+    for (const std::string* text : {&record.point, &record.source, &record.remark})
+        EXPECT_LE(text->size(), shown::kHeadBytes);
+    QTableWidget* table = list.table();
+    for (int column : {4, 8, 9}) {
+        const QString cell = table->item(0, column)->text();
+        EXPECT_LE(cell.size(), shown::kChars + 1) << column;
+        EXPECT_TRUE(cell.endsWith(kMark)) << column;
+    }
+    EXPECT_TRUE(table->item(0, 9)->text().startsWith(QStringLiteral("长备注")));
 }
 
 }  // namespace
