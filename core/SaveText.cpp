@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/Format.h"
+#include "core/ShownText.h"
 #include "core/QuestionFolder.h"
 
 namespace savetext {
@@ -32,7 +32,7 @@ QString question(const _detail_t& detail)
 {
     if (detail.number > 0)
         return QStringLiteral("第%1题").arg(detail.number);
-    const QString point = cutForShow(QString::fromStdString(detail.point).simplified(), kShownPointChars);
+    const QString point = shown::cut(QString::fromStdString(detail.point).simplified(), kShownPointChars);
     if (!point.isEmpty())
         return QStringLiteral("考点为“%1”的题").arg(point);
     return QStringLiteral("这道题");
