@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "capture/question/PastedBorders.h"
+
 namespace pastedhtml {
 
 namespace {
@@ -220,7 +222,7 @@ Prepared prepare(const QString& html, int bound, const std::function<Claim(const
         const QString tag = html.mid(at, end - at);
         from = end;
         if (name.compare(QLatin1String("img"), Qt::CaseInsensitive) != 0)
-            out += cleanedTag(tag);
+            out += pastedborders::inPixels(cleanedTag(tag));
         else if (pictures.keeps(tag))
             out += tag;
         else
