@@ -212,14 +212,13 @@ const Side kSides[] = {
      QTextFormat::TableCellRightBorderBrush, &writertable::Cell::right},
 };
 
-// LibreOffice Writer's table (widths in points, dashed, dotted, double and
-// "none" edges) pasted, saved and reopened: the reopened editor keeps each
-// edge's width in whole pixels, its style and its colour, and the .docx of
-// the saved answer writes each edge so; "none" is no line in both.
-TEST(AnswerTable, WriterTableKeepsEveryEdgePastedSavedAndReopened)
+// Each edge of the pasted page `page`, saved and reopened: the reopened
+// editor keeps the edge's width in whole pixels, its style and its colour,
+// and the .docx of the saved answer writes it so; no line in both where
+// Writer has none.
+void expectEveryEdgeKept(const QString& page)
 {
-    exportfixture::openDatabase();
-    pasteround::RoundTrip trip = pasteround::pastedSavedReopened(writertable::html());
+    pasteround::RoundTrip trip = pasteround::pastedSavedReopened(page);
     ASSERT_FALSE(trip.saved.isEmpty());
     ASSERT_TRUE(trip.shown);
     QTemporaryDir out;
@@ -260,6 +259,22 @@ TEST(AnswerTable, WriterTableKeepsEveryEdgePastedSavedAndReopened)
             const int eighths = val == "double" ? px * 2 : px * 6;
             EXPECT_EQ(printed->edges.at(side.element), (Line{val, std::to_string(eighths), edge.colour}));
         }
+    }
+}
+
+// LibreOffice Writer's table (widths in points, dashed, dotted, double and
+// "none" edges) as Writer writes it and as Chromium copies it, pasted,
+// saved, reopened and exported.
+TEST(AnswerTable, WriterTableKeepsEveryEdgePastedSavedAndReopened)
+{
+    exportfixture::openDatabase();
+    {
+        SCOPED_TRACE("Writer's HTML");
+        expectEveryEdgeKept(writertable::html());
+    }
+    {
+        SCOPED_TRACE("Chromium's copy");
+        expectEveryEdgeKept(writertable::chromiumCopy());
     }
 }
 

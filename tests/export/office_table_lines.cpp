@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "ExportFixture.h"
@@ -69,30 +68,11 @@ std::string describe(const printededges::Line& line)
     return os.str();
 }
 
-// Writer's table pasted, saved and reopened, its answer printed: each of
-// its 24 edges prints as LibreOffice prints Writer's own HTML of it: no
-// line where that has none, else as thick (within a CSS pixel), as broken
-// or whole, in the same colour.
-TEST(OfficeTableLines, PastedWriterTablePrintsEachEdgeAsWriterDoes)
+// The edges of `ours` (a print of the answer) against those of `theirs`
+// (Writer's print of its own HTML): no line where Writer prints none, else
+// as thick (within a CSS pixel), as broken or whole, in the same colour.
+void expectEdgesAsWriters(const QImage& ours, const QImage& theirs)
 {
-    exportfixture::openDatabase();
-    const pasteround::RoundTrip trip = pasteround::pastedSavedReopened(writertable::html());
-    ASSERT_FALSE(trip.saved.isEmpty());
-    const QImage ours = officeprint::printedAnswer(trip.saved, kEdgeDpi);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile page(dir.filePath(QStringLiteral("writer.html")));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    ASSERT_GT(page.write(writertable::html().toUtf8()), 0);
-    page.close();
-    const QImage theirs = officeprint::printed(page.fileName(), dir.path(), kEdgeDpi);
-    ASSERT_FALSE(ours.isNull());
-    ASSERT_FALSE(theirs.isNull());
-    if (const char* keep = std::getenv("LORVANE_KEEP_PRINTS")) {
-        ours.save(QString::fromLocal8Bit(keep) + QStringLiteral("/ours.png"));
-        theirs.save(QString::fromLocal8Bit(keep) + QStringLiteral("/theirs.png"));
-    }
-
     // An inch of solid line (a cell is wider, a line of words is no line);
     // a row is less than two inches high.
     const int minLength = kEdgeDpi;
@@ -125,6 +105,34 @@ TEST(OfficeTableLines, PastedWriterTablePrintsEachEdgeAsWriterDoes)
                     printededges::vertical(theirs, theirGrid, row, column, kReach));
     // The table's 24 edges: 22 lines and 2 edges without one.
     EXPECT_EQ(lines, 22);
+}
+
+// Writer's table, as Writer writes it and as Chromium copies it, pasted,
+// saved and reopened, its answer printed: each of its 24 edges prints as
+// LibreOffice prints Writer's own HTML of it.
+TEST(OfficeTableLines, PastedWriterTablePrintsEachEdgeAsWriterDoes)
+{
+    exportfixture::openDatabase();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile page(dir.filePath(QStringLiteral("writer.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    ASSERT_GT(page.write(writertable::html().toUtf8()), 0);
+    page.close();
+    const QImage theirs = officeprint::printed(page.fileName(), dir.path(), kEdgeDpi);
+    ASSERT_FALSE(theirs.isNull());
+    const std::pair<const char*, QString> pastes[] = {
+        {"Writer's HTML", writertable::html()},
+        {"Chromium's copy", writertable::chromiumCopy()},
+    };
+    for (const auto& [name, html] : pastes) {
+        SCOPED_TRACE(name);
+        const pasteround::RoundTrip trip = pasteround::pastedSavedReopened(html);
+        ASSERT_FALSE(trip.saved.isEmpty());
+        const QImage ours = officeprint::printedAnswer(trip.saved, kEdgeDpi);
+        ASSERT_FALSE(ours.isNull());
+        expectEdgesAsWriters(ours, theirs);
+    }
 }
 
 }  // namespace
