@@ -13,6 +13,9 @@ namespace pastedborders {
 
 namespace {
 
+// CSS's "medium", the width of a line whose width is not given.
+constexpr int kMediumPixels = 3;
+
 const QRegularExpression& styleAttribute()
 {
     static const QRegularExpression re(QStringLiteral("[\\s\"'/]style\\s*=\\s*(\"[^\"]*+\"|'[^']*+')"),
@@ -69,7 +72,7 @@ double pixelsPer(const QString& unit)
 int keywordPixels(const QString& keyword)
 {
     const QString k = keyword.toLower();
-    return k == QLatin1String("thin") ? 1 : k == QLatin1String("medium") ? 3 : 5;
+    return k == QLatin1String("thin") ? 1 : k == QLatin1String("medium") ? kMediumPixels : 5;
 }
 
 // Whole pixels of a number in `unit`: zero stays zero, anything above it
@@ -166,7 +169,7 @@ QString shorthand(const QString& name, const QString& value, Zero& zero)
 {
     const Parts parts = partsOf(value);
     QStringList widths, styles, others;
-    int px = 3;
+    int px = kMediumPixels;
     for (const QString& part : parts.parts) {
         if (const std::optional<int> w = widthPixels(part); w && widths.isEmpty()) {
             px = *w;
