@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <vector>
 
 namespace printededges {
@@ -149,9 +150,9 @@ inline Grid gridOf(const QImage& page, int rows, int columns, int minLength, int
     return grid;
 }
 
-// The horizontal edge above row `row` (rows.size() for the last) of column
-// `column`, measured across its middle (clear of the cell's words) within
-// `reach` pixels of the grid line.
+// The horizontal edge on the grid's line `row` (0 the top, the number of
+// rows the bottom) in column `column`, measured along the cell's middle
+// (clear of its words) within `reach` pixels of the line.
 inline Line horizontal(const QImage& page, const Grid& grid, int row, int column, int reach)
 {
     const int left = grid.xs[column], right = grid.xs[column + 1];
@@ -161,8 +162,9 @@ inline Line horizontal(const QImage& page, const Grid& grid, int row, int column
                            [&page](int across, int along) { return page.pixel(along, across); });
 }
 
-// The vertical edge left of column `column` (columns for the last) in row
-// `row`, measured along the row's lower half.
+// The vertical edge on the grid's line `column` (0 the left, the number of
+// columns the right) in row `row`, measured along the row's lower half
+// (clear of its words) within `reach` pixels of the line.
 inline Line vertical(const QImage& page, const Grid& grid, int row, int column, int reach)
 {
     const int x = grid.xs[column];
