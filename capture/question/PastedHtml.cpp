@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "capture/question/PastedBorders.h"
 #include "ui/ClearBackground.h"
 #include "ui/QtHtml.h"
 
@@ -62,7 +63,8 @@ QString cleanedCss(const QString& css)
     return withoutOutside(clearbackground::withoutInCss(css));
 }
 
-// The tag's style attributes cleaned; a background attribute goes.
+// The tag's style attributes cleaned and their border widths written in
+// pixels; a background attribute goes.
 void clean(qthtml::StartTag& tag)
 {
     tag.removeAttributes(QStringLiteral("background"));
@@ -72,7 +74,7 @@ void clean(qthtml::StartTag& tag)
             continue;
         }
         const QString value = it->value();
-        const QString cleaned = cleanedCss(value);
+        const QString cleaned = pastedborders::styleInPixels(cleanedCss(value));
         if (cleaned == value) {
             ++it;
         } else if (cleaned.trimmed().isEmpty()) {

@@ -291,7 +291,7 @@ XMLElement* HtmlToWordML::table(QTextTable* t, long width, int depth)
                     merge->SetAttribute("w:val", "restart");
             }
             if (tcell.isValid())
-                addCellBorders(tcPr, tcell.format().toTableCellFormat(), tf);
+                addCellBorders(tcPr, tcell.format().toTableCellFormat());
             if (tcell.isValid() && !covered)
                 cell(tc, tcell, columnWidth * span, depth);
             else

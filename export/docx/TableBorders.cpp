@@ -19,6 +19,8 @@ namespace {
 constexpr int kMaxBorderEighths = 96;
 // Word's thinnest, a quarter point.
 constexpr int kMinBorderEighths = 2;
+// CSS's "medium", the width of a line given a style and no width.
+constexpr qreal kMediumPixels = 3;
 
 // One line: how wide (CSS pixels), drawn how, in what.
 struct Line {
@@ -80,7 +82,9 @@ void writeLine(XMLElement* parent, const char* side, const Line& line)
         return;
     }
     e->SetAttribute("w:val", style);
-    e->SetAttribute("w:sz", eighths(line.width));
+    // A double line's w:sz is the width of each of its two lines, drawn
+    // with a gap as wide: the CSS width is the three together.
+    e->SetAttribute("w:sz", eighths(line.style == QTextFrameFormat::BorderStyle_Double ? line.width / 3 : line.width));
     e->SetAttribute("w:space", 0);
     e->SetAttribute("w:color", colour.toUtf8().constData());
 }
@@ -88,6 +92,26 @@ void writeLine(XMLElement* parent, const char* side, const Line& line)
 Line tableLine(const QTextTableFormat& table)
 {
     return Line{table.border(), table.borderStyle(), table.borderBrush()};
+}
+
+// A cell's own edge, with CSS's defaults as the editor draws them: a style
+// without a width is medium, a width without a style is no line (Qt's
+// import sets no style for "none" nor for an unknown one, which it reads
+// as -1); without a colour of its own it is black, as the editor draws it
+// (the table's own lines are grey).
+Line cellLine(const QTextTableCellFormat& cell, const Edge& edge)
+{
+    Line line;
+    const int style = cell.hasProperty(edge.style) ? cell.intProperty(edge.style) : QTextFrameFormat::BorderStyle_None;
+    line.style = style > QTextFrameFormat::BorderStyle_None && style <= QTextFrameFormat::BorderStyle_Outset
+                     ? static_cast<QTextFrameFormat::BorderStyle>(style)
+                     : QTextFrameFormat::BorderStyle_None;
+    line.width = cell.hasProperty(edge.width) ? cell.doubleProperty(edge.width) : kMediumPixels;
+    // Qt's import gives an edge named without a colour a brush of no valid
+    // colour.
+    const QBrush brush = cell.brushProperty(edge.brush);
+    line.brush = brush.color().isValid() ? brush : QBrush();
+    return line;
 }
 
 }  // namespace
@@ -103,23 +127,15 @@ void addTableBorders(XMLElement* tblPr, const QTextTableFormat& table)
         writeLine(borders, side, line);
 }
 
-void addCellBorders(XMLElement* tcPr, const QTextTableCellFormat& cell, const QTextTableFormat& table)
+void addCellBorders(XMLElement* tcPr, const QTextTableCellFormat& cell)
 {
     const auto own = [&cell](const Edge& edge) { return cell.hasProperty(edge.width) || cell.hasProperty(edge.style); };
     if (std::none_of(std::begin(kEdges), std::end(kEdges), own))
         return;
     XMLElement* borders = addElement(tcPr, "w:tcBorders");
-    const Line fromTable = tableLine(table);
     for (const Edge& edge : kEdges) {
-        if (!own(edge))
-            continue;
-        Line line = fromTable;
-        line.width = cell.hasProperty(edge.width) ? cell.doubleProperty(edge.width) : fromTable.width;
-        if (cell.hasProperty(edge.style))
-            line.style = static_cast<QTextFrameFormat::BorderStyle>(cell.intProperty(edge.style));
-        if (cell.hasProperty(edge.brush))
-            line.brush = cell.brushProperty(edge.brush);
-        writeLine(borders, edge.element, line);
+        if (own(edge))
+            writeLine(borders, edge.element, cellLine(cell, edge));
     }
 }
 

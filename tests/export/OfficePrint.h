@@ -1,29 +1,35 @@
 #pragma once
 
-// A .docx as LibreOffice prints it, and counts of its pixels.
+// A document as LibreOffice prints it, an answer's .docx as LibreOffice
+// prints it, and counts of their pixels.
 
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "ExportFixture.h"
+#include "PastedAnswer.h"
 #include "export/office/Soffice.h"
 
 namespace officeprint {
 
-// The first page of the .docx at `docx` as LibreOffice prints it, at `dpi`.
-inline QImage printed(const QString& docx, const QString& dir, int dpi = 50)
+// The first page of the document at `file` (a .docx, an .html) as
+// LibreOffice prints it, at `dpi`.
+inline QImage printed(const QString& file, const QString& dir, int dpi = 50)
 {
     QString why;
-    if (!office::convert({docx}, QStringLiteral("pdf"), dir, why)) {
+    if (!office::convert({file}, QStringLiteral("pdf"), dir, why)) {
         ADD_FAILURE() << why.toStdString();
         return QImage();
     }
-    const QString pdf = office::convertedPath(docx, QStringLiteral("pdf"), dir);
+    const QString pdf = office::convertedPath(file, QStringLiteral("pdf"), dir);
     const QString prefix = QFileInfo(pdf).path() + QLatin1Char('/') + QFileInfo(pdf).completeBaseName();
     QProcess p;
     p.start(QStringLiteral("pdftoppm"),
@@ -34,6 +40,31 @@ inline QImage printed(const QString& docx, const QString& dir, int dpi = 50)
         return QImage();
     }
     return QImage(prefix + QStringLiteral(".png"));
+}
+
+// The first page of the answers .docx of one answer with `html`, as
+// LibreOffice prints it at `dpi`; a null image (and a failure) where
+// LibreOffice is missing or a step fails.
+inline QImage printedAnswer(const QString& html, int dpi = 50)
+{
+    if (office::findSoffice().isEmpty()) {
+        ADD_FAILURE() << "LibreOffice (soffice) is needed";
+        return QImage();
+    }
+    exportfixture::openDatabase();
+    QTemporaryDir out;
+    if (!out.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return QImage();
+    }
+    const QString docx = out.filePath(QStringLiteral("answers.docx"));
+    int leftOut = -1;
+    std::string err;
+    if (!pasted::exportAnswer(html, docx, leftOut, err)) {
+        ADD_FAILURE() << err;
+        return QImage();
+    }
+    return printed(docx, out.path(), dpi);
 }
 
 // Pixels whose colour lies within 24 of `rgb` in each channel.

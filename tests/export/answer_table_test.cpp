@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,8 +21,10 @@
 
 #include "DocxInspect.h"
 #include "ExportFixture.h"
+#include "PasteRoundTrip.h"
 #include "PastedAnswer.h"
 #include "PastedTable.h"
+#include "WriterTable.h"
 #include "export/docx/HtmlToWordML.h"
 #include "export/docx/Media.h"
 
@@ -156,6 +163,121 @@ TEST(AnswerTable, PastedTablePrintsItsCellLinesAndColours)
     }
 }
 
+// The cell of `doc`'s first table whose text begins with `words`.
+QTextTableCell cellOf(QTextDocument& doc, const QString& words)
+{
+    for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        for (int r = 0; table && r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextCursor cursor = table->cellAt(r, c).firstCursorPosition();
+                cursor.setPosition(table->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                if (cursor.selectedText().trimmed().startsWith(words))
+                    return table->cellAt(r, c);
+            }
+    }
+    return QTextTableCell();
+}
+
+// A Writer width in points as the editor keeps it: whole CSS pixels.
+int pixelsOf(double points)
+{
+    return points > 0 ? std::max(1, static_cast<int>(std::lround(points * 4 / 3))) : 0;
+}
+
+QTextFrameFormat::BorderStyle styleOf(const char* css)
+{
+    const std::map<std::string, QTextFrameFormat::BorderStyle> styles{{"solid", QTextFrameFormat::BorderStyle_Solid},
+                                                                      {"dashed", QTextFrameFormat::BorderStyle_Dashed},
+                                                                      {"dotted", QTextFrameFormat::BorderStyle_Dotted},
+                                                                      {"double", QTextFrameFormat::BorderStyle_Double}};
+    return styles.count(css) ? styles.at(css) : QTextFrameFormat::BorderStyle_None;
+}
+
+// An edge of a cell's format: its width, style and brush properties.
+struct Side {
+    const char* element;
+    QTextFormat::Property width, style, brush;
+    writertable::Edge writertable::Cell::*edge;
+};
+
+const Side kSides[] = {
+    {"w:top", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     QTextFormat::TableCellTopBorderBrush, &writertable::Cell::top},
+    {"w:left", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     QTextFormat::TableCellLeftBorderBrush, &writertable::Cell::left},
+    {"w:bottom", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush, &writertable::Cell::bottom},
+    {"w:right", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush, &writertable::Cell::right},
+};
+
+// Each edge of the pasted page `page`, saved and reopened: the reopened
+// editor keeps the edge's width in whole pixels, its style and its colour,
+// and the .docx of the saved answer writes it so; no line in both where
+// Writer has none.
+void expectEveryEdgeKept(const QString& page)
+{
+    pasteround::RoundTrip trip = pasteround::pastedSavedReopened(page);
+    ASSERT_FALSE(trip.saved.isEmpty());
+    ASSERT_TRUE(trip.shown);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString path = out.filePath(QStringLiteral("table.docx"));
+    int leftOut = -1;
+    std::string err;
+    ASSERT_TRUE(pasted::exportAnswer(trip.saved, path, leftOut, err)) << err;
+    inspect::Docx doc;
+    ASSERT_TRUE(doc.open(path)) << doc.error;
+    const Tables tables(doc.part("word/document.xml"));
+
+    for (const writertable::Cell& expected : writertable::cells()) {
+        SCOPED_TRACE(expected.words);
+        const QString words = QString::fromUtf8(expected.words);
+        const QTextTableCell shown = cellOf(*trip.shown, words);
+        ASSERT_TRUE(shown.isValid());
+        const QTextTableCellFormat format = shown.format().toTableCellFormat();
+        const Cell* printed = tables.cell(words);
+        ASSERT_NE(printed, nullptr);
+        EXPECT_EQ(printed->fill, writertable::fillOf(expected.words));
+        for (const Side& side : kSides) {
+            SCOPED_TRACE(side.element);
+            const writertable::Edge& edge = expected.*side.edge;
+            const int px = pixelsOf(edge.points);
+            if (px == 0) {
+                EXPECT_FALSE(format.hasProperty(side.style)) << "no line in the editor";
+                EXPECT_TRUE(printed->edges.count(side.element) == 0 || printed->edges.at(side.element).val == "nil");
+                continue;
+            }
+            EXPECT_EQ(format.doubleProperty(side.width), px);
+            EXPECT_EQ(format.intProperty(side.style), styleOf(edge.style));
+            EXPECT_EQ(format.brushProperty(side.brush).color().name(QColor::HexRgb).mid(1).toUpper(),
+                      QString::fromLatin1(edge.colour));
+            const std::string val = std::string(edge.style) == "solid" ? "single" : edge.style;
+            ASSERT_EQ(printed->edges.count(side.element), 1u);
+            // A double line's size is each of its lines': a third of the whole.
+            const int eighths = val == "double" ? px * 2 : px * 6;
+            EXPECT_EQ(printed->edges.at(side.element), (Line{val, std::to_string(eighths), edge.colour}));
+        }
+    }
+}
+
+// LibreOffice Writer's table (widths in points, dashed, dotted, double and
+// "none" edges) as Writer writes it and as Chromium copies it, pasted,
+// saved, reopened and exported.
+TEST(AnswerTable, WriterTableKeepsEveryEdgePastedSavedAndReopened)
+{
+    exportfixture::openDatabase();
+    {
+        SCOPED_TRACE("Writer's HTML");
+        expectEveryEdgeKept(writertable::html());
+    }
+    {
+        SCOPED_TRACE("Chromium's copy");
+        expectEveryEdgeKept(writertable::chromiumCopy());
+    }
+}
+
 TEST(AnswerTable, EachCellEdgeKeepsItsWidthStyleAndColour)
 {
     struct Case {
@@ -167,12 +289,26 @@ TEST(AnswerTable, EachCellEdgeKeepsItsWidthStyleAndColour)
     const Case cases[] = {
         {"border-top: 2px dashed #ff0000", "w:top", {"dashed", "12", "FF0000"}},
         {"border-left: 1px dotted #0000ff", "w:left", {"dotted", "6", "0000FF"}},
-        {"border-bottom: 3px double #00ff00", "w:bottom", {"double", "18", "00FF00"}},
+        {"border-bottom: 3px double #00ff00", "w:bottom", {"double", "6", "00FF00"}},
         {"border-right: 1px solid rgba(255,0,0,0.5)", "w:right", {"single", "6", "FF8080"}},
         {"border-top: 1px groove #000000", "w:top", {"single", "6", "000000"}},
         {"border-top: 500px solid #000000", "w:top", {"single", "96", "000000"}},
-        {"border: 1px solid #000000; border-right: 0px solid #000000", "w:right", {"nil", "", ""}},
+        // Qt keeps no zero width: the editor draws that style at medium (a
+        // paste gives such an edge the style none first).
+        {"border: 1px solid #000000; border-right: 0px solid #000000", "w:right", {"single", "18", "000000"}},
         {"border-top: 1px solid transparent", "w:top", {"nil", "", ""}},
+        // A style without a width is medium (3 px), as the editor draws it;
+        // without a colour it is black.
+        {"border-top-style: solid", "w:top", {"single", "18", "000000"}},
+        {"border-style: dashed; border-color: #ff0000", "w:left", {"dashed", "18", "FF0000"}},
+        {"border-bottom: dotted #0000ff", "w:bottom", {"dotted", "18", "0000FF"}},
+        {"border-right: double", "w:right", {"double", "6", "000000"}},
+        // A width without a style is no line; so are "none" and a style Qt
+        // does not know, whatever the width ("medium" Qt reads as 7 px).
+        {"border-width: 2px", "w:top", {"nil", "", ""}},
+        {"border-top: 2px #ff0000", "w:top", {"nil", "", ""}},
+        {"border-width: medium; border-style: none", "w:left", {"nil", "", ""}},
+        {"border-width: 2px; border-style: initial", "w:right", {"nil", "", ""}},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -5,35 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTemporaryDir>
 
 #include "AnswerColours.h"
-#include "ExportFixture.h"
 #include "OfficePrint.h"
-#include "PastedAnswer.h"
-#include "export/office/Soffice.h"
 
 namespace {
 
 using officeprint::darkPixels;
 using officeprint::pixelsNear;
-using officeprint::printed;
+using officeprint::printedAnswer;
 
 TEST(OfficeAnswerColours, NoBlackBarWhereTheEditorShowsNoBackground)
 {
-    ASSERT_FALSE(office::findSoffice().isEmpty()) << "LibreOffice (soffice) is needed";
-    exportfixture::openDatabase();
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    int leftOut = -1;
-    std::string err;
-    const QString coloured = out.filePath(QStringLiteral("coloured.docx"));
-    const QString plain = out.filePath(QStringLiteral("plain.docx"));
-    ASSERT_TRUE(pasted::exportAnswer(colours::answerHtml(), coloured, leftOut, err)) << err;
-    ASSERT_TRUE(pasted::exportAnswer(colours::plainHtml(), plain, leftOut, err)) << err;
-
-    const QImage page = printed(coloured, out.path());
-    const QImage plainPage = printed(plain, out.path());
+    const QImage page = printedAnswer(colours::answerHtml());
+    const QImage plainPage = printedAnswer(colours::plainHtml());
     ASSERT_FALSE(page.isNull());
     ASSERT_FALSE(plainPage.isNull());
     // The same words without colours print about as much black; a bar under
