@@ -28,13 +28,9 @@ bool isClearBackground(const QStringRef& declaration)
 
 }  // namespace
 
-QString withoutInCss(const QString& css)
+QString withoutDeclarations(const QString& css, const std::function<bool(const QStringRef&)>& drop)
 {
-    if (!css.contains(QLatin1String("transparent"), Qt::CaseInsensitive) &&
-        !css.contains(QLatin1String("a("), Qt::CaseInsensitive) &&
-        !css.contains(QLatin1String("a ("), Qt::CaseInsensitive))
-        return css;
-    // Declarations end at ';', '{' or '}'; a clear one goes with its ';'.
+    // Declarations end at ';', '{' or '}'; one dropped goes with its ';'.
     QString out;
     out.reserve(css.size());
     int from = 0;
@@ -44,7 +40,7 @@ QString withoutInCss(const QString& css)
             continue;
         const QStringRef declaration = css.midRef(from, i - from);
         from = i + 1;
-        if (isClearBackground(declaration)) {
+        if (drop(declaration)) {
             if (!end && css[i] != QLatin1Char(';'))
                 out += css[i];
             continue;
@@ -54,6 +50,15 @@ QString withoutInCss(const QString& css)
             out += css[i];
     }
     return out;
+}
+
+QString withoutInCss(const QString& css)
+{
+    if (!css.contains(QLatin1String("transparent"), Qt::CaseInsensitive) &&
+        !css.contains(QLatin1String("a("), Qt::CaseInsensitive) &&
+        !css.contains(QLatin1String("a ("), Qt::CaseInsensitive))
+        return css;
+    return withoutDeclarations(css, isClearBackground);
 }
 
 QString withoutInTag(const QString& tag)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringRef>
+
+#include <functional>
 
 // Backgrounds of no colour: background or background-color "transparent",
 // or an rgba()/hsla() colour of alpha 0 (with or without "!important").
@@ -10,6 +13,11 @@
 // LibreOffice and Chromium give every paragraph one. The paste and the
 // export drop them with these.
 namespace clearbackground {
+
+// `css` (a style attribute's declarations, or a style sheet) without the
+// declarations `drop` holds true for; a declaration ends at ';', '{' or '}',
+// and one dropped goes with its ';'.
+QString withoutDeclarations(const QString& css, const std::function<bool(const QStringRef&)>& drop);
 
 // `css` (a style attribute's declarations, or a style sheet) without its
 // declarations of a clear background; as it is where it has none.

@@ -37,25 +37,7 @@ QString withoutOutside(const QString& css)
 {
     if (!css.contains(QLatin1String("url"), Qt::CaseInsensitive) && !css.contains(QLatin1Char('\\')))
         return css;
-    QString out;
-    out.reserve(css.size());
-    int from = 0;
-    for (int i = 0; i <= css.size(); ++i) {
-        const bool end = i == css.size();
-        if (!end && css[i] != QLatin1Char(';') && css[i] != QLatin1Char('{') && css[i] != QLatin1Char('}'))
-            continue;
-        const QStringRef declaration = css.midRef(from, i - from);
-        from = i + 1;
-        if (namesOutside(declaration)) {
-            if (!end && css[i] != QLatin1Char(';'))
-                out += css[i];
-            continue;
-        }
-        out += declaration;
-        if (!end)
-            out += css[i];
-    }
-    return out;
+    return clearbackground::withoutDeclarations(css, namesOutside);
 }
 
 QString cleanedCss(const QString& css)

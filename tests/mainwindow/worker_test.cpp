@@ -1,5 +1,5 @@
 #include <QLabel>
-#include <QTextDocument>
+#include <QTextBrowser>
 
 #include <unistd.h>
 
@@ -12,6 +12,24 @@
 #include "support/Loopback.h"
 
 namespace {
+
+// What an offer or notice dialog shows: its labels (the title, the count of
+// lines left out), each line of its view, and whether every label shows its
+// text as plain characters.
+QStringList shownTexts(QDialog& dialog, bool* plain = nullptr)
+{
+    QStringList texts;
+    if (plain)
+        *plain = true;
+    for (QLabel* l : dialog.findChildren<QLabel*>()) {
+        texts << l->text();
+        if (plain && l->textFormat() != Qt::PlainText && !l->text().isEmpty())
+            *plain = false;
+    }
+    if (auto* view = dialog.findChild<QTextBrowser*>())
+        texts << view->toPlainText().split(QLatin1Char('\n'));
+    return texts;
+}
 
 std::string versionReply(const std::string& version, const std::string& url)
 {
@@ -46,8 +64,7 @@ TEST_F(WorkerOffer, NewerVersionsAreOffered)
         opened.clear();
         QStringList labels;
         onDialog = [&](QDialog& dialog) {
-            for (QLabel* l : dialog.findChildren<QLabel*>())
-                labels << l->text();
+            labels = shownTexts(dialog);
             return 1;  // 官网下载
         };
         start();
@@ -68,7 +85,7 @@ TEST_F(WorkerOffer, NewerVersionsAreOffered)
 }
 
 // An offer of 100,000 lines (under the answer's bound of 1 MiB) opens a
-// dialog of its first 40 lines and their count, in one label.
+// dialog of its first 40 lines, with the count of the others below them.
 TEST_F(WorkerOffer, AnOfferOfManyLinesShowsABoundedPart)
 {
     std::string reply = "{\"returnCode\":0,\"data\":{\"version\":\"2.1.0\",\"title\":\"新版本\",\"information\":[";
@@ -77,23 +94,22 @@ TEST_F(WorkerOffer, AnOfferOfManyLinesShowsABoundedPart)
     reply += "],\"url\":\"https://example.com/download\"}}";
     server->setReply("/svc/getVersion", 200, reply);
     QStringList lines;
-    int labels = 0;
+    QString leftOut;
     onDialog = [&](QDialog& dialog) {
-        const auto all = dialog.findChildren<QLabel*>();
-        labels = all.size();
-        QTextDocument document;
-        document.setHtml(all.last()->text());
-        lines = document.toPlainText().split(QLatin1Char('\n'));
+        if (auto* view = dialog.findChild<QTextBrowser*>())
+            lines = view->toPlainText().split(QLatin1Char('\n'));
+        const auto labels = dialog.findChildren<QLabel*>();
+        if (labels.size() == 2 && !labels.last()->isHidden())
+            leftOut = labels.last()->text();
         return 0;  // 下次再说
     };
     start();
     waitForWorker();
     ASSERT_EQ(shown, QStringList{QStringLiteral("Infomation")});
-    EXPECT_EQ(labels, 2);  // the title and the lines
-    ASSERT_EQ(lines.size(), 41);
+    ASSERT_EQ(lines.size(), 40);
     EXPECT_EQ(lines.first(), QStringLiteral("0"));
     EXPECT_EQ(lines[39], QStringLiteral("39"));
-    EXPECT_EQ(lines.last(), QStringLiteral("……（另有99960行未显示）"));
+    EXPECT_EQ(leftOut, QStringLiteral("……（另有99960行未显示）"));
 }
 
 TEST_F(WorkerOffer, OfferButtonsAndAddresses)
@@ -145,19 +161,22 @@ TEST_F(WorkerOffer, NoticeReachesTheListAsPlainText)
 
     // The link opens the notice dialog; 详情 opens the address.
     QStringList labels;
+    bool plain = false;
     onDialog = [&](QDialog& dialog) {
-        for (QLabel* l : dialog.findChildren<QLabel*>())
-            labels << l->text();
+        labels = shownTexts(dialog, &plain);
         for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
             labels << b->text();
         return 1;
     };
     QMetaObject::invokeMethod(list, "labelAdvertise_linkActivated", Q_ARG(QString, QStringLiteral("url")));
     EXPECT_EQ(shown.last(), QStringLiteral("Infomation"));
-    EXPECT_TRUE(labels.contains(QStringLiteral("第一行<br>第二行")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("第一行")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("第二行")));
     EXPECT_TRUE(labels.contains(QStringLiteral("详情")));
     EXPECT_TRUE(labels.contains(QStringLiteral("关闭")));
-    EXPECT_FALSE(labels.join(QString()).contains(QStringLiteral("<b>期末")));
+    // The title shows its characters, "<b>" included.
+    EXPECT_TRUE(labels.contains(QStringLiteral("<b>期末</b>复习")));
+    EXPECT_TRUE(plain);
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.com/notice")});
 
     onDialog = [](QDialog&) { return 0; };  // 关闭

@@ -307,7 +307,7 @@ TEST_F(BaseDataDialog, AWriteThatFailsShowsTheStoredStateAgain)
     box(1)->click();  // hide 物理
     settle();
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("数据库正被其他程序使用")))
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("本次修改没有保存：数据库正被其他程序使用")))
         << boxes.last().text.toStdString();
     EXPECT_TRUE(box(1)->isChecked());
     EXPECT_EQ(byName("物理").state, 1);
