@@ -175,6 +175,18 @@ protected:
 
     std::function<void()> restoreHandler_;
 
+    // A half-done question in the wizard of a window opened in `mode`, with
+    // the upper half kept and a selection drawn where a start needs them.
+    void pendingQuestion(int mode, bool upperHalf, bool cutter)
+    {
+        open(mode);
+        halfDoneQuestion();
+        if (upperHalf)
+            keepUpperHalf();
+        if (cutter)
+            select();
+    }
+
     // The half-done question is still in the wizard, whole.
     void expectKept()
     {
@@ -202,12 +214,7 @@ TEST_F(NewQuestion, StartingOneWithAQuestionPendingAsksFirst)
     for (const Start& start : kStarts) {
         for (const int reply : {0, static_cast<int>(QMessageBoxBase::Closed), 1}) {
             SCOPED_TRACE(std::string(start.name) + (reply == 1 ? ", 是" : reply == 0 ? ", 否" : ", Escape"));
-            open(start.mode);
-            halfDoneQuestion();
-            if (start.upperHalf)
-                keepUpperHalf();
-            if (start.cutter)
-                select();
+            pendingQuestion(start.mode, start.upperHalf, start.cutter);
             const QRect selection = window->cutter()->selection();
             modals.clear();
             modals.setAnswer(reply);
@@ -280,12 +287,7 @@ TEST_F(NewQuestion, AReportArrivingWhileTheBoxIsOpenIsDropped)
     for (const Start& start : kStarts) {
         for (const int reply : {0, 1}) {
             SCOPED_TRACE(std::string(start.name) + (reply == 1 ? ", 是" : ", 否"));
-            open(start.mode);
-            halfDoneQuestion();
-            if (start.upperHalf)
-                keepUpperHalf();
-            if (start.cutter)
-                select();
+            pendingQuestion(start.mode, start.upperHalf, start.cutter);
             modals.clear();
             modals.setAnswer(reply);
             whileTheBoxIsOpen([this] { reportScreenCapture(*window); });

@@ -81,6 +81,18 @@ protected:
     // Edits the question picture (the editor's turn to the right).
     void turnQuestionPicture() { viewer->questionEditor()->image_process_rotate(); }
 
+    // Types "补充" at the end of the answer shown and pastes a red picture
+    // after it; true once the picture is stored in the question's folder.
+    bool addToTheAnswerWithAPicture()
+    {
+        QTextEdit* text = viewer->answerEditor()->textEdit();
+        text->moveCursor(QTextCursor::End);
+        text->insertPlainText(QStringLiteral("补充"));
+        QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
+        text->paste();
+        return answerpictures::stored(*viewer->answerEditor());
+    }
+
     int storedScore(int id) const
     {
         for (const _detail_t& d : storedQuestions())
@@ -691,12 +703,7 @@ TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         open(0);
-        QTextEdit* text = viewer->answerEditor()->textEdit();
-        text->moveCursor(QTextCursor::End);
-        text->insertPlainText(QStringLiteral("补充"));
-        QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
-        text->paste();
-        ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
+        ASSERT_TRUE(addToTheAnswerWithAPicture());
         ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1);
         turnQuestionPicture();
         viewer->wrongAnswerEditor()->image_process_rotate();
@@ -773,12 +780,7 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
             SCOPED_TRACE(std::string(c.told ? c.told : "saved") + (then ? ", then 是" : ", then 否"));
             const int storedBefore = storedScore(details[0].id);
             open(0);
-            QTextEdit* text = viewer->answerEditor()->textEdit();
-            text->moveCursor(QTextCursor::End);
-            text->insertPlainText(QStringLiteral("补充"));
-            QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
-            text->paste();
-            ASSERT_TRUE(answerpictures::stored(*viewer->answerEditor()));
+            ASSERT_TRUE(addToTheAnswerWithAPicture());
             turnQuestionPicture();
             viewer->wrongAnswerEditor()->image_process_rotate();
             viewer->form()->scoreBox()->setValue(storedBefore + 1);
