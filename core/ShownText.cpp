@@ -95,6 +95,17 @@ QString cut(QStringView text, int max)
     return shownOf(text, keep(text.left(units), units < text.size(), max));
 }
 
+int length(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), static_cast<int>(text.size()));
+    int characters = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++characters;
+    return characters;
+}
+
 QString text(const std::string& utf8, int max)
 {
     max = std::max(max, 0);

@@ -50,6 +50,10 @@ constexpr std::size_t lookBytes(int max)
 // empty). A text of at most max characters comes back whole.
 QString cut(QStringView text, int max = kChars);
 
+// The characters of `text` as cut() counts them (its cost grows with the
+// text: for texts already cut).
+int length(QStringView text);
+
 // A UTF-8 text (any bytes: a stored value is a stranger's) as it is shown:
 // cut() of what its first lookBytes(max) bytes decode to, each byte of an
 // invalid sequence decoding as one U+FFFD. Only those bytes are read.

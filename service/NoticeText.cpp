@@ -67,7 +67,7 @@ ShownLines shownLines(const std::vector<std::string>& lines)
     size_t shown = 0;
     for (; shown < lines.size() && shown < static_cast<size_t>(kNoticeLines) && budget > 0; ++shown) {
         const QString line = shown::text(lines[shown], std::min(budget, kNoticeLineChars));
-        budget -= line.size();
+        budget -= shown::length(line);
         if (shown > 0)
             html += QStringLiteral("<br>");
         html += lineHtml(line);

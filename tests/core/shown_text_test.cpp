@@ -80,6 +80,8 @@ TEST(ShownCut, KeepsAtMostMaxCharactersWholeAndMarksTheCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(shown::cut(c.text, c.max), c.shown);
+        // Counted as the cut counts: max characters and the mark at most.
+        EXPECT_LE(shown::length(c.shown), std::max(c.max, 0) + 1);
         // The same text in UTF-8 shows the same, whole or cut.
         const std::string utf8 = c.text.toStdString();
         EXPECT_EQ(shown::text(utf8, c.max), c.shown);
@@ -89,6 +91,17 @@ TEST(ShownCut, KeepsAtMostMaxCharactersWholeAndMarksTheCut)
             head.chop(1);
         EXPECT_EQ(shown::head(utf8, c.max), head);
     }
+}
+
+TEST(ShownCut, LengthCountsCharactersAsTheCutDoes)
+{
+    EXPECT_EQ(shown::length(QString()), 0);
+    EXPECT_EQ(shown::length(QStringLiteral("勾股定理")), 4);
+    EXPECT_EQ(shown::length(kClef), 1);
+    EXPECT_EQ(shown::length(kAcute), 1);
+    EXPECT_EQ(shown::length(kFamily), 1);
+    EXPECT_EQ(shown::length(kFlags), 2);
+    EXPECT_EQ(shown::length(QStringLiteral("a") + kClef + kAcute), 3);
 }
 
 // What is read of a text is bounded by max: megabytes, bytes that are not

@@ -357,12 +357,25 @@ TEST(InfomationDialog, ShowsABoundedPartOfTheLines)
         QStringList shown;
     };
     const QString cutFifth = numberedShown(5, 1000).last().left(96) + QChar(0x2026);
+    // U+1D11E, one character of two UTF-16 units: counted as one.
+    const std::string clef = "\xF0\x9D\x84\x9E";
+    std::vector<std::string> clefLines(10);
+    QStringList clefsShown;
+    for (int i = 0; i < 10; ++i) {
+        for (int n = 0; n < 1000; ++n)
+            clefLines[i] += clef;
+        if (i < 5)
+            clefsShown << QString::fromStdString(clefLines[i]);
+    }
+    clefsShown.last() = clefsShown.last().left(2 * 96) + QChar(0x2026);
+    clefsShown << QStringLiteral("……（另有5行未显示）");
     const Case cases[] = {
         {"40 lines", numberedLines(40, 1), numberedShown(40, 1)},
         {"41 lines", numberedLines(41, 1), numberedShown(40, 1) << QStringLiteral("……（另有1行未显示）")},
         {"250,000 lines", numberedLines(250000, 1), numberedShown(40, 1) << QStringLiteral("……（另有249960行未显示）")},
         {"lines of 1000 characters", numberedLines(10, 1000),
          numberedShown(4, 1000) << cutFifth << QStringLiteral("……（另有5行未显示）")},
+        {"lines of 1000 characters of two UTF-16 units", clefLines, clefsShown},
         {"a line of a million characters", numberedLines(1, 1000000),
          QStringList{numberedShown(1, 4096).first() + QChar(0x2026)}},
         {"no lines", {}, QStringList{QString()}},
