@@ -17,14 +17,6 @@ namespace {
 
 const QString kMark = QStringLiteral("…");
 
-QString repeated(const QString& text, int times)
-{
-    QString all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
 std::string repeated(const std::string& text, int times)
 {
     std::string all;
@@ -70,7 +62,7 @@ TEST(ShownCut, KeepsAtMostMaxCharactersWholeAndMarksTheCut)
         {"combining mark at the cut", QStringLiteral("caf") + kAcute + QStringLiteral("s"), 4,
          QStringLiteral("caf") + kAcute + kMark},
         {"combining mark last", QStringLiteral("caf") + kAcute, 4, QStringLiteral("caf") + kAcute},
-        {"combining marks", repeated(kAcute, 3), 2, repeated(kAcute, 2) + kMark},
+        {"combining marks", kAcute.repeated(3), 2, kAcute.repeated(2) + kMark},
         {"emoji ZWJ sequence kept", QStringLiteral("a") + kFamily + QStringLiteral("b"), 2,
          QStringLiteral("a") + kFamily + kMark},
         {"emoji ZWJ sequence cut", QStringLiteral("a") + kFamily + kFamily, 1, QStringLiteral("a") + kMark},
@@ -145,9 +137,9 @@ TEST(ShownCut, CharactersOfManyCodePointsShowWholeOrNotAtAll)
     const QString heavy = QStringLiteral("e") + marks;  // 21 code points
     const int fit = static_cast<int>(shown::lookCodePoints(shown::kChars)) / 21;
     ASSERT_LT(fit, shown::kChars);
-    const QString text = repeated(heavy, shown::kChars + 10);
-    EXPECT_EQ(shown::cut(text, shown::kChars), repeated(heavy, fit) + kMark);
-    EXPECT_EQ(shown::text(text.toStdString()), repeated(heavy, fit) + kMark);
+    const QString text = heavy.repeated(shown::kChars + 10);
+    EXPECT_EQ(shown::cut(text, shown::kChars), heavy.repeated(fit) + kMark);
+    EXPECT_EQ(shown::text(text.toStdString()), heavy.repeated(fit) + kMark);
 
     const QString endless = QStringLiteral("e") + QString(100000, QChar(0x0301)) + QStringLiteral("f");
     EXPECT_EQ(shown::cut(endless, shown::kChars), kMark);

@@ -10,15 +10,6 @@
 namespace hostile {
 namespace {
 
-QString repeat(const QString& s, int n)
-{
-    QString out;
-    out.reserve(s.size() * n);
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
 QString page(const QString& body)
 {
     return QStringLiteral("<html><head><meta charset=\"utf-8\"/></head><body>") + body +
@@ -53,21 +44,21 @@ std::vector<Case> cases(const QString& dir)
     writeBomb(dir + QStringLiteral("/bomb.jpg"));
     const QString pic = dir + QStringLiteral("/pic.png");
 
-    const QString wideRow = QStringLiteral("<tr>") + repeat(QStringLiteral("<td colspan=\"100000\">格</td>"), 10) +
+    const QString wideRow = QStringLiteral("<tr>") + QStringLiteral("<td colspan=\"100000\">格</td>").repeated(10) +
                             QStringLiteral("</tr>");
-    const QString tallRow = QStringLiteral("<tr>") + repeat(QStringLiteral("<td rowspan=\"100000\">高</td>"), 10) +
+    const QString tallRow = QStringLiteral("<tr>") + QStringLiteral("<td rowspan=\"100000\">高</td>").repeated(10) +
                             QStringLiteral("</tr>");
     return {
         {"spans of 100000 columns, 300 cells",
-         page(QStringLiteral("<table border=\"1\">") + repeat(wideRow, 30) +
+         page(QStringLiteral("<table border=\"1\">") + wideRow.repeated(30) +
               QStringLiteral("<tr><td>宽表尾</td></tr></table>")),
          QStringLiteral("宽表尾")},
         {"one row of 300 cells spanning 100000 columns each",
-         page(QStringLiteral("<table><tr>") + repeat(QStringLiteral("<td colspan=100000>x</td>"), 300) +
+         page(QStringLiteral("<table><tr>") + QStringLiteral("<td colspan=100000>x</td>").repeated(300) +
               QStringLiteral("<td>长行尾</td></tr></table>")),
          QStringLiteral("长行尾"), 0, false},
         {"spans of 100000 rows",
-         page(QStringLiteral("<table border=\"1\">") + repeat(tallRow, 10) + QStringLiteral("</table><p>高表尾</p>")),
+         page(QStringLiteral("<table border=\"1\">") + tallRow.repeated(10) + QStringLiteral("</table><p>高表尾</p>")),
          QStringLiteral("高表尾")},
         {"spans that are no numbers",
          page(QStringLiteral("<table><tr><td colspan=\"-5\" rowspan=\"-1\">a</td><td colspan=\"0\">b</td>"
@@ -75,14 +66,14 @@ std::vector<Case> cases(const QString& dir)
                              "坏跨度</td></tr></table>")),
          QStringLiteral("坏跨度")},
         {"3000 nested tables",
-         page(repeat(QStringLiteral("<table border=\"1\"><tr><td>层"), 3000) + QStringLiteral("最深的表") +
-              repeat(QStringLiteral("</td></tr></table>"), 3000)),
+         page(QStringLiteral("<table border=\"1\"><tr><td>层").repeated(3000) + QStringLiteral("最深的表") +
+              QStringLiteral("</td></tr></table>").repeated(3000)),
          QStringLiteral("最深的表")},
         {"3000 nested divs, lists and spans",
-         page(repeat(QStringLiteral("<div>段"), 1000) + repeat(QStringLiteral("<ul><li>项"), 1000) +
-              repeat(QStringLiteral("<span style=\"font-weight:600\">字"), 1000) + QStringLiteral("最深的段") +
-              repeat(QStringLiteral("</span>"), 1000) + repeat(QStringLiteral("</li></ul>"), 1000) +
-              repeat(QStringLiteral("</div>"), 1000)),
+         page(QStringLiteral("<div>段").repeated(1000) + QStringLiteral("<ul><li>项").repeated(1000) +
+              QStringLiteral("<span style=\"font-weight:600\">字").repeated(1000) + QStringLiteral("最深的段") +
+              QStringLiteral("</span>").repeated(1000) + QStringLiteral("</li></ul>").repeated(1000) +
+              QStringLiteral("</div>").repeated(1000)),
          QStringLiteral("最深的段")},
         {"sizes far beyond any page",
          page(QStringLiteral("<p style=\"margin-left:100000000px; margin-top:100000000px; "

@@ -11,15 +11,6 @@
 
 namespace {
 
-QString repeated(const QString& piece, int times)
-{
-    QString out;
-    out.reserve(piece.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
 int countOf(const QString& html, const QString& piece)
 {
     return html.count(piece);
@@ -57,8 +48,8 @@ TEST(QtHtml, DeepNestingIsBoundedAndEveryWordStays)
     constexpr int kDeep = 100000;
     for (const QString& name : {QStringLiteral("div"), QStringLiteral("span"), QStringLiteral("blockquote")}) {
         SCOPED_TRACE(name.toStdString());
-        const QString page = repeated(QStringLiteral("<%1>词").arg(name), kDeep) + QStringLiteral("深处") +
-                             repeated(QStringLiteral("</%1>").arg(name), kDeep);
+        const QString page = QStringLiteral("<%1>词").arg(name).repeated(kDeep) + QStringLiteral("深处") +
+                             QStringLiteral("</%1>").arg(name).repeated(kDeep);
         const QString bounded = qthtml::boundNesting(page);
         EXPECT_LE(deepest(bounded, name), qthtml::kMaxDepth);
         EXPECT_EQ(countOf(bounded, QStringLiteral("<") + name + QLatin1Char('>')),
@@ -76,10 +67,10 @@ TEST(QtHtml, SiblingsStayAndAddedTablesAreCounted)
     constexpr int kMany = 20000;
     for (const QString& piece : {QStringLiteral("<li>一项"), QStringLiteral("<p>一段"), QStringLiteral("<tr><td>格")}) {
         SCOPED_TRACE(piece.toStdString());
-        const QString page = QStringLiteral("<table><ul>") + repeated(piece, kMany);
+        const QString page = QStringLiteral("<table><ul>") + piece.repeated(kMany);
         EXPECT_EQ(qthtml::boundNesting(page), page);
     }
-    const QString cells = repeated(QStringLiteral("<td>格</tr>"), 2000);
+    const QString cells = QStringLiteral("<td>格</tr>").repeated(2000);
     const QString bounded = qthtml::boundNesting(cells);
     EXPECT_EQ(countOf(bounded, QStringLiteral("格")), 2000);
     QTextDocument document;
