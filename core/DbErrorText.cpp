@@ -37,22 +37,23 @@ std::string notSaved(int code)
 
 std::string describe(int code, const std::string& sqliteText)
 {
-    const std::string chinese = cause(code);
-    if (chinese.empty())
+    // A text that begins with a character beyond ASCII is the program's own
+    // Chinese (described already); SQLite's own texts are English.
+    if (!sqliteText.empty() && static_cast<unsigned char>(sqliteText[0]) >= 0x80)
         return sqliteText;
-    if (sqliteText.compare(0, chinese.size(), chinese) == 0)
-        return sqliteText;  // described already
-    if (sqliteText.empty())
-        return chinese;
-    return chinese + "（" + sqliteText + "）";
+    std::string chinese = cause(code);
+    if (chinese.empty() && (code & 0xff) == SQLITE_TOOBIG)
+        chinese = "内容超出了数据库能读取的长度";
+    if (chinese.empty())
+        chinese = "数据库出错（代码 " + std::to_string(code) + "）";
+    return chinese;
 }
 
 std::string ofConnection(sqlite3* db)
 {
     if (!db)
-        return "open database failed";
-    const char* msg = sqlite3_errmsg(db);
-    return describe(sqlite3_extended_errcode(db), msg ? msg : "unknown error");
+        return cause(SQLITE_CANTOPEN);
+    return describe(sqlite3_extended_errcode(db), std::string());
 }
 
 }  // namespace dberror

@@ -17,7 +17,8 @@ namespace {
 constexpr int kDefaultUser = 10000;
 constexpr int kBusyTimeoutMs = 3000;
 
-const char* const kNoConnection = "open database failed";
+// What a failure without a connection says (as a missing file does).
+const char* const kNoConnection = "无法打开数据库文件";
 const char* const kNoItem = "no item find";
 const char* const kNoUser = "用户不存在";
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(DbErrorText, CommonCausesAreSaidInChineseWithSqlitesTextAfterIt)
+TEST(DbErrorText, EveryFailureIsSaidInChineseOnly)
 {
     struct Case {
         int code;
@@ -21,26 +21,27 @@ TEST(DbErrorText, CommonCausesAreSaidInChineseWithSqlitesTextAfterIt)
         std::string shown;
     };
     const Case cases[] = {
-        {SQLITE_BUSY, "database is locked", "数据库正被其他程序使用，请稍后再试（database is locked）"},
-        {SQLITE_LOCKED, "database table is locked", "数据库正被其他程序使用，请稍后再试（database table is locked）"},
-        {SQLITE_READONLY, "attempt to write a readonly database",
-         "数据库是只读的，无法保存修改（attempt to write a readonly database）"},
-        {SQLITE_READONLY_DIRECTORY, "attempt to write a readonly database",
-         "数据库是只读的，无法保存修改（attempt to write a readonly database）"},
-        {SQLITE_CORRUPT, "database disk image is malformed", "数据库文件已损坏（database disk image is malformed）"},
-        {SQLITE_NOTADB, "file is not a database", "数据库文件已损坏（file is not a database）"},
-        {SQLITE_FULL, "database or disk is full", "磁盘已满，无法保存修改（database or disk is full）"},
-        {SQLITE_CANTOPEN, "unable to open database file", "无法打开数据库文件（unable to open database file）"},
-        {SQLITE_IOERR_WRITE, "disk I/O error", "读写数据库文件时出错（disk I/O error）"},
-        // Other failures keep SQLite's text.
-        {SQLITE_ERROR, "no such table: detail", "no such table: detail"},
-        {SQLITE_CONSTRAINT, "NOT NULL constraint failed: type.name", "NOT NULL constraint failed: type.name"},
+        {SQLITE_BUSY, "database is locked", "数据库正被其他程序使用，请稍后再试"},
+        {SQLITE_LOCKED, "database table is locked", "数据库正被其他程序使用，请稍后再试"},
+        {SQLITE_READONLY, "attempt to write a readonly database", "数据库是只读的，无法保存修改"},
+        {SQLITE_READONLY_DIRECTORY, "attempt to write a readonly database", "数据库是只读的，无法保存修改"},
+        {SQLITE_CORRUPT, "database disk image is malformed", "数据库文件已损坏"},
+        {SQLITE_NOTADB, "file is not a database", "数据库文件已损坏"},
+        {SQLITE_FULL, "database or disk is full", "磁盘已满，无法保存修改"},
+        {SQLITE_CANTOPEN, "unable to open database file", "无法打开数据库文件"},
+        {SQLITE_IOERR_WRITE, "disk I/O error", "读写数据库文件时出错"},
+        {SQLITE_TOOBIG, "string or blob too big", "内容超出了数据库能读取的长度"},
+        // Any other failure by its code.
+        {SQLITE_ERROR, "no such table: detail", "数据库出错（代码 1）"},
+        {SQLITE_CONSTRAINT_NOTNULL, "NOT NULL constraint failed: type.name", "数据库出错（代码 1299）"},
+        {SQLITE_ERROR, "", "数据库出错（代码 1）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sqlite);
         EXPECT_EQ(dberror::describe(c.code, c.sqlite), c.shown);
         // Described once only, whoever passes the text on.
         EXPECT_EQ(dberror::describe(c.code, dberror::describe(c.code, c.sqlite)), c.shown);
+        EXPECT_EQ(dberror::describe(SQLITE_ERROR, c.shown), c.shown);
     }
 }
 
@@ -76,9 +77,9 @@ TEST(DbErrorText, TheConnectionsLastFailureIsDescribed)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     EXPECT_NE(sqlite3_exec(db, "SELECT * FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(dberror::ofConnection(db), "数据库文件已损坏（file is not a database）");
+    EXPECT_EQ(dberror::ofConnection(db), "数据库文件已损坏");
     sqlite3_close(db);
-    EXPECT_EQ(dberror::ofConnection(nullptr), "open database failed");
+    EXPECT_EQ(dberror::ofConnection(nullptr), "无法打开数据库文件");
 }
 
 }  // namespace

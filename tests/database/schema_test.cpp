@@ -249,7 +249,7 @@ TEST(DatabaseSchema, FailedSetupKeepsNoneOfTheDefaultRows)
         ASSERT_EQ(sqlite::createTables(raw.handle(), err), 0) << err;
         ASSERT_EQ(raw.exec(refuseUsers), SQLITE_OK);
         EXPECT_EQ(sqlite::insertDefaultData(raw.handle(), err), -1);
-        EXPECT_EQ(err, "users refused");
+        EXPECT_EQ(err, "数据库出错（代码 1811）");  // the trigger's own text is not shown
         EXPECT_EQ(raw.scalarInt("SELECT COUNT(*) FROM type"), 0);
         EXPECT_EQ(raw.scalarInt("SELECT COUNT(*) FROM user"), 0);
         EXPECT_TRUE(sqlite3_get_autocommit(raw.handle())) << "a transaction was left open";
@@ -260,13 +260,13 @@ TEST(DatabaseSchema, NoConnectionGivesTheErrorText)
 {
     std::string err;
     EXPECT_EQ(sqlite::createTables(nullptr, err), -1);
-    EXPECT_EQ(err, "open database failed");
+    EXPECT_EQ(err, "无法打开数据库文件");
     err.clear();
     EXPECT_EQ(sqlite::insertDefaultData(nullptr, err), -1);
-    EXPECT_EQ(err, "open database failed");
+    EXPECT_EQ(err, "无法打开数据库文件");
 }
 
-TEST(DatabaseSchema, UnopenableFileFailsWithSqliteText)
+TEST(DatabaseSchema, UnopenableFileFailsInChinese)
 {
     // The folder "database" is a plain file here.
     const std::string folder = freshPath("plainfile");
@@ -278,7 +278,7 @@ TEST(DatabaseSchema, UnopenableFileFailsWithSqliteText)
     int version = 0;
     std::string err;
     EXPECT_EQ(db.getVersion(version, err), -1);
-    EXPECT_EQ(err, "无法打开数据库文件（unable to open database file）");
+    EXPECT_EQ(err, "无法打开数据库文件");
     std::map<int, _type_t> types;
     err.clear();
     EXPECT_EQ(db.getTypes(10000, types, err), -1);

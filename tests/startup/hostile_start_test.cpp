@@ -158,7 +158,7 @@ TEST_F(HostileStart, DamagedOrForeignDatabasesAreRefusedUntouched)
          {QStringLiteral("数据表 detail 多出必填的列 owner")}},
         {"held by another program's write",
          [&](const QString&, const QString& data) { makeDatabase(data + "/database/Lorvane.db"); },
-         {QStringLiteral("数据库正被其他程序使用"), QStringLiteral("database is locked")},
+         {QStringLiteral("数据库正被其他程序使用")},
          [&](const QString& data) {
              ASSERT_EQ(sqlite3_open(QFile::encodeName(data + "/database/Lorvane.db").constData(), &holder), SQLITE_OK);
              ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -239,8 +239,7 @@ TEST_F(HostileStart, FoldersAndFilesThatCannotBeWrittenAreNamedWithTheReason)
              ASSERT_TRUE(
                  QFile::setPermissions(data + "/database/Lorvane.db", QFileDevice::ReadOwner | QFileDevice::ReadOther));
          },
-         {QStringLiteral("%1/database/Lorvane.db"), QStringLiteral("数据库是只读的"),
-          QStringLiteral("readonly database")}},
+         {QStringLiteral("%1/database/Lorvane.db"), QStringLiteral("数据库是只读的")}},
         {"application-data folder not writable (no lock file)",
          [&](const QString& appData, const QString& data) {
              ownedTree(appData, data);
