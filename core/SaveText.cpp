@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "core/ShownText.h"
 #include "core/QuestionFolder.h"
+#include "core/ShownText.h"
 
 namespace savetext {
 

@@ -178,9 +178,9 @@ struct AnswerPaste::Paste {
 };
 
 struct AnswerPaste::Source {
-    QByteArray png;  // a copied picture's bytes, named kCopiedName
-    QUrl page;       // the address relative picture names are resolved against
-    int beyond = 0;  // pictures marked before the import: beyond kMaxPictures
+    QByteArray png;             // a copied picture's bytes, named kCopiedName
+    QUrl page;                  // the address relative picture names are resolved against
+    int beyond = 0;             // pictures marked before the import: beyond kMaxPictures
     bool picturesOnly = false;  // a copied picture or a list of files: no text of its own
 };
 

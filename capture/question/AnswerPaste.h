@@ -18,11 +18,11 @@ class QWidget;
 
 namespace answerpicture {
 class PictureSlot;
-}
+}  // namespace answerpicture
 
 namespace platform {
 class PictureDocument;
-}
+}  // namespace platform
 
 // What a paste or a drop brings into the answer editor. Every picture it
 // names becomes the question's own, as the tool bar's insert stores one:
@@ -74,11 +74,11 @@ public:
 
     // Why pictures of a paste were not kept.
     struct NotKept {
-        int remote = 0;      // an address elsewhere: not on this computer
-        int missing = 0;     // a file not found
-        int refused = 0;     // not a picture (or not readable, not written)
-        int late = 0;        // no store ended for kStallBound during a save
-        int beyond = 0;      // beyond kMaxPictures
+        int remote = 0;   // an address elsewhere: not on this computer
+        int missing = 0;  // a file not found
+        int refused = 0;  // not a picture (or not readable, not written)
+        int late = 0;     // no store ended for kStallBound during a save
+        int beyond = 0;   // beyond kMaxPictures
         int total() const { return remote + missing + refused + late + beyond; }
     };
 

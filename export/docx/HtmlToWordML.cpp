@@ -221,9 +221,8 @@ void HtmlToWordML::picture(XMLElement* p, const QString& name, double w, double 
     // A data: picture goes in from its own bytes. One that cannot be read
     // leaves no trace in the text; the media set counts it.
     const QUrl url(name);
-    const bool added = platform::isDataPicture(url)
-                           ? media_.addData(platform::dataPictureBytes(url), name, rId, pixels)
-                           : media_.add(picturePath(name), rId, pixels);
+    const bool added = platform::isDataPicture(url) ? media_.addData(platform::dataPictureBytes(url), name, rId, pixels)
+                                                    : media_.add(picturePath(name), rId, pixels);
     if (!added)
         return;
     w = pictureSide(w);

@@ -13,9 +13,9 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
-#include <QTextEdit>
 #include <QUrl>
 
 #include <gtest/gtest.h>
