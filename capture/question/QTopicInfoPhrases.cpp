@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStringListModel>
+#include <QTextBoundaryFinder>
 
 #include <string>
 #include <vector>
@@ -74,6 +75,24 @@ void QTopicInfo::runPhraseMenu(int type, QLineEdit* line)
         line->setText(chosen->data().toString());
 }
 
+namespace {
+
+// `text` as far as a line of maxLength UTF-16 units takes it (a line counts
+// units, the cut characters), ending on a whole character, so that taking
+// an offer never leaves half a surrogate pair or a letter without its mark.
+QString withinLine(const QString& text, int maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(maxLength);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    return text.left(std::max(finder.position(), 0));
+}
+
+}  // namespace
+
 void QTopicInfo::offerCompletion(int type, QLineEdit* line, const QString& text)
 {
     if (text.simplified().isEmpty())
@@ -87,7 +106,7 @@ void QTopicInfo::offerCompletion(int type, QLineEdit* line, const QString& text)
     // Offered as far as the line takes them.
     QStringList offered;
     for (const std::string& name : names)
-        offered << shown::head(name, line->maxLength());
+        offered << withinLine(shown::head(name, line->maxLength()), line->maxLength());
     completer->setModel(new QStringListModel(offered, completer));
 }
 

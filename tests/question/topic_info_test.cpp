@@ -322,6 +322,23 @@ TEST_F(Phrases, TypingOffersStoredPhrasesContainingTheText)
     EXPECT_EQ(completions(line), QStringList{QStringLiteral("路径\\含\"引号\" 😀")});
 }
 
+// A phrase longer than the line takes is offered as far as the line takes
+// it, in whole characters: the line counts UTF-16 units, so a phrase of
+// characters of two units each is offered at half as many characters.
+TEST_F(Phrases, AnOfferFitsTheLineInWholeCharacters)
+{
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    QTopicInfo form(nullptr, QTopicInfo::WizardMode);
+    QLineEdit* line = form.pointLine();
+    const int units = line->maxLength();
+    ASSERT_GT(units, 2);
+    PhraseBook_db::instance()->add(QTopicInfo::PointPhrase, ("a" + clef.repeated(units)).toStdString());
+    typeText(line, QStringLiteral("a"));
+    const QStringList offered = completions(line);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0], QStringLiteral("a") + clef.repeated((units - 1) / 2));
+}
+
 // ---------------------------------------------------------------- observers
 
 class Recorder : public IObserver {
