@@ -4,14 +4,12 @@
 // picture, and the cutter as it was; 是 makes the new question.
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -35,6 +33,7 @@
 #include "capture/window/QImportTopic.h"
 #include "core/Settings.h"
 #include "support/AnswerPictures.h"
+#include "support/SaveFaults.h"
 #include "support/WaitFor.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
@@ -119,15 +118,7 @@ protected:
         QTextEdit* text = wizard->answerEditor()->textEdit();
         text->setPlainText(QStringLiteral("x = 4"));
         text->moveCursor(QTextCursor::End);
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("image/png"), png);
-        QApplication::clipboard()->setMimeData(mime);
+        QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
         text->paste();
         ASSERT_TRUE(answerpictures::stored(*wizard->answerEditor()));
         pending = window->createdRecord().detail_path;
