@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -80,6 +81,18 @@ protected:
     }
     // Edits the question picture (the editor's turn to the right).
     void turnQuestionPicture() { viewer->questionEditor()->image_process_rotate(); }
+
+    // The files a save writes, in the order it puts them in place, and their
+    // bytes on the disk for a question.
+    static constexpr const char* kSavedFiles[] = {questionfolder::kAnswer, questionfolder::kQuestion,
+                                                  questionfolder::kWrongAnswer};
+    std::array<QByteArray, 3> savedFiles(const _detail_t& detail) const
+    {
+        std::array<QByteArray, 3> bytes;
+        for (int i = 0; i < 3; ++i)
+            bytes[i] = fileBytes(file(detail, kSavedFiles[i]));
+        return bytes;
+    }
 
     // Types "补充" at the end of the answer shown and pastes a red picture
     // after it; true once the picture is stored in the question's folder.
@@ -696,10 +709,8 @@ TEST_F(Viewer, AFailedWriteLeavesEveryOldFileAndThePastedPictureGoes)
                  {3, "保存第%1题的错解图片失败：磁盘空间不足。本次修改没有保存。"}};
     const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    const char* const names[] = {questionfolder::kAnswer, questionfolder::kQuestion, questionfolder::kWrongAnswer};
-    QByteArray old[3];
-    for (int i = 0; i < 3; ++i)
-        old[i] = fileBytes(file(details[0], names[i]));
+    const auto& names = kSavedFiles;
+    const std::array<QByteArray, 3> old = savedFiles(details[0]);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         open(0);
@@ -767,10 +778,8 @@ TEST_F(Viewer, ASaveCutShortSaysWhatIsOnTheDisk)
     };
     const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    const char* const names[] = {questionfolder::kAnswer, questionfolder::kQuestion, questionfolder::kWrongAnswer};
-    QByteArray old[3];
-    for (int i = 0; i < 3; ++i)
-        old[i] = fileBytes(file(details[0], names[i]));
+    const auto& names = kSavedFiles;
+    const std::array<QByteArray, 3> old = savedFiles(details[0]);
     const auto everyNamedPictureIsThere = [&] {
         for (const QString& picture : savefaults::picturesNamed(file(details[0], questionfolder::kAnswer)))
             EXPECT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
