@@ -27,16 +27,17 @@ bool isPlainName(const std::string& name);
 //
 // SQLite applies its length limit to every value and also to every record a
 // statement builds: the row an UPDATE writes, the rows a GROUP BY or an
-// ORDER BY sorts. A question row holds five free texts (test point, source,
-// remark and the two reserved texts), each up to kMaxValueBytes as earlier
-// versions let them in, and its other columns (numbers, dates, the folder
+// ORDER BY sorts. The widest row holds six free texts (an account's six
+// fields; a question has five: test point, source, remark and the two
+// reserved texts), each up to kMaxValueBytes as earlier versions let them
+// in, and its other columns (numbers, dates, the folder
 // name) of at most a few KiB together; kRowSlackBytes is far beyond those. So
 // the notebook's own connection sets its limit to kMaxRowBytes: every row it
 // can read it can also write back and sort, while no single value beyond
 // that is ever allocated.
 namespace valuebound {
 inline constexpr int kMaxValueBytes = 4 * 1024 * 1024;
-inline constexpr int kRowTexts = 5;
+inline constexpr int kRowTexts = 6;
 inline constexpr int kRowSlackBytes = 1024 * 1024;
 inline constexpr int kMaxRowBytes = kRowTexts * kMaxValueBytes + kRowSlackBytes;
 }  // namespace valuebound

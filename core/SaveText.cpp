@@ -58,11 +58,16 @@ QString notSaved(const _detail_t& detail, const QString& fileName, int error)
 
 QString partlySaved(const _detail_t& detail, const QStringList& saved, int error)
 {
+    return partlySaved(detail, saved, reason(error));
+}
+
+QString partlySaved(const _detail_t& detail, const QStringList& saved, const QString& why)
+{
     QStringList parts;
     for (const QString& name : saved)
         parts << part(name);
     return QStringLiteral("%1的%2已保存，其余修改没有保存：%3。")
-        .arg(question(detail), parts.join(QStringLiteral("、")), reason(error));
+        .arg(question(detail), parts.join(QStringLiteral("、")), why);
 }
 
 }  // namespace savetext

@@ -31,5 +31,7 @@ QString notSaved(const _detail_t& detail, const QString& fileName, int error);
 // The files `saved` (names) were put in place, the rest of the save was not:
 // "第3题的答案与解析已保存，其余修改没有保存：磁盘空间不足。"
 QString partlySaved(const _detail_t& detail, const QStringList& saved, int error);
+// The same with the reason in words (the database's refusal of the rest).
+QString partlySaved(const _detail_t& detail, const QStringList& saved, const QString& why);
 
 }  // namespace savetext

@@ -17,8 +17,6 @@ namespace {
 constexpr int kDefaultUser = 10000;
 constexpr int kBusyTimeoutMs = 3000;
 
-// What a failure without a connection says (as a missing file does).
-const char* const kNoConnection = "无法打开数据库文件";
 const char* const kNoItem = "no item find";
 const char* const kNoUser = "用户不存在";
 
@@ -114,7 +112,7 @@ template <size_t N>
 int execEach(sqlite3* db, const char* const (&statements)[N], std::string& err)
 {
     if (!db) {
-        err = kNoConnection;
+        err = dberror::cause(SQLITE_CANTOPEN);
         return -1;
     }
     for (const char* sql : statements) {
@@ -438,7 +436,7 @@ sqlite::~sqlite()
 void sqlite::open(const std::string& path)
 {
     // A connection that fails to open is kept: its operations then fail with
-    // SQLite's own text, which start-up shows.
+    // the cause in Chinese, which start-up shows.
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK)
         return;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -492,7 +490,7 @@ bool sqlite::connected(std::string& err) const
 {
     if (db_)
         return true;
-    err = kNoConnection;
+    err = dberror::cause(SQLITE_CANTOPEN);
     return false;
 }
 
@@ -509,7 +507,7 @@ int sqlite::createIndexes(sqlite3* db, std::string& err)
 int sqlite::insertDefaultData(sqlite3* db, std::string& err)
 {
     if (!db) {
-        err = kNoConnection;
+        err = dberror::cause(SQLITE_CANTOPEN);
         return -1;
     }
     sqldb::Transaction tx(db, "default_data");

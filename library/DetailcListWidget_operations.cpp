@@ -227,10 +227,16 @@ void DetailcListWidget::menu_move_triggered()
             // and the pupil is told so.
             const int result = db->moveDetail(d.id, d.user_id, grade, term, subject, err);
             if (result != 0) {
-                if (moved > 0)
-                    err = format("已移动 {0} 道题目，其余 {1} 道没有移动。", moved,
+                if (moved > 0) {
+                    // What did move is saved: the refusal's "not saved" would
+                    // say otherwise, so only its reason follows.
+                    const std::string notSaved = "本次修改没有保存：";
+                    if (err.compare(0, notSaved.size(), notSaved) == 0)
+                        err.erase(0, notSaved.size());
+                    err = format("已移动 {0} 道题目，其余 {1} 道没有移动：", moved,
                                  static_cast<int>(moving.size()) - moved) +
                           err;
+                }
                 return result;
             }
             ++moved;

@@ -136,7 +136,8 @@ void Infomation::fitInto(const QRect& area)
     const int excess = area.isEmpty() ? 0 : minimumSizeHint().height() - area.height();
     if (excess > 0) {
         const int least = kMinimumLines * lines_->fontMetrics().lineSpacing() + 2 * int(document->documentMargin());
-        height = std::max(least, height - excess);
+        // Never taller than the lines themselves; at least a few lines high.
+        height = std::max(std::min(least, height), height - excess);
         lines_->setFixedHeight(height);
         layout_->activate();
     }

@@ -12,7 +12,10 @@ bool isClearColour(QString value)
     value = value.trimmed();
     if (value == QLatin1String("transparent"))
         return true;
-    static const QRegularExpression zeroAlpha(QStringLiteral("^(rgba|hsla)\\s*\\([^)]*,\\s*0*(\\.0*)?%?\\s*\\)$"));
+    // Possessive: no run of blanks is tried two ways (a pasted style is a
+    // stranger's).
+    static const QRegularExpression zeroAlpha(
+        QStringLiteral("^(rgba|hsla)\\s*+\\([^)]*,\\s*+0*+(?:\\.0*+)?%?\\s*+\\)$"));
     return zeroAlpha.match(value).hasMatch();
 }
 

@@ -93,7 +93,9 @@ void keepNumbersWithUnits(const QString& line, std::vector<Place>& places)
 // phrase, with the closing punctuation after it, can go to the next line
 // whole. `x` holds the offsets of
 // clusterOffsets. A closing bracket closes the last one still open. Takes
-// time in proportion to the length of `line`, however deep the brackets.
+// time in proportion to the length of `line` times the closing brackets of
+// one run (each looks ahead at most a line's width); `line` is cut before it
+// is laid out.
 void keepBracketedPhrases(const QString& line, const std::vector<qreal>& x, qreal width, std::vector<Place>& places)
 {
     const int n = line.size();

@@ -355,7 +355,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, platform::refusedPictureName());
         copied.beyond = prepared.beyond;
         QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, edit_->document()));
-        pastedhtml::markBeyond(scratch, platform::refusedPictureName());
+        pastedhtml::markBeyond(scratch, platform::refusedPictureName(), prepared.marks);
         pastedhtml::dropBackgroundPictures(scratch);
         // A browser's "copy image" gives the picture and HTML naming it
         // where it came from: the picture itself is kept.

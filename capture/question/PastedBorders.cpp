@@ -16,13 +16,6 @@ namespace {
 // CSS's "medium", the width of a line whose width is not given.
 constexpr int kMediumPixels = 3;
 
-const QRegularExpression& styleAttribute()
-{
-    static const QRegularExpression re(QStringLiteral("[\\s\"'/]style\\s*=\\s*(\"[^\"]*+\"|'[^']*+')"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 // A declaration that sets border widths: its name and colon, its value.
 const QRegularExpression& widthDeclaration()
 {
@@ -236,19 +229,6 @@ QString styleInPixels(const QString& css)
             out += QStringLiteral("; border-%1-style: none").arg(QLatin1String(names[side]));
     }
     return out;
-}
-
-QString inPixels(const QString& tag)
-{
-    if (!tag.contains(QLatin1String("border"), Qt::CaseInsensitive))
-        return tag;
-    const QRegularExpressionMatch style = styleAttribute().match(tag);
-    if (!style.hasMatch())
-        return tag;
-    // The value without its quotes.
-    const int from = style.capturedStart(1) + 1;
-    const int to = style.capturedEnd(1) - 1;
-    return tag.left(from) + styleInPixels(tag.mid(from, to - from)) + tag.mid(to);
 }
 
 }  // namespace pastedborders

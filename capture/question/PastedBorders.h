@@ -35,8 +35,4 @@ constexpr int kMaxBorderPixels = 100;
 // would draw that edge's style at its default width.
 QString styleInPixels(const QString& css);
 
-// `tag` (an opening tag as the page writes it, "<td ... style=...>") with
-// the border declarations of its style attribute written as above.
-QString inPixels(const QString& tag);
-
 }  // namespace pastedborders

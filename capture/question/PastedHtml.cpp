@@ -80,6 +80,30 @@ bool givenSide(const qthtml::StartTag& tag, const char* side, double* value)
     return ok;
 }
 
+// Where a numeric entity at `at` naming U+FFFC ends ("&#65532;", "&#xfffc;"),
+// read as Qt's import reads one (at most nine characters up to its ';', no
+// blank); `at` where there is none. Qt would make such an entity the
+// character that marks a picture left out.
+int replacementEntityEnd(const QStringRef& text, int at)
+{
+    if (at + 2 >= text.size() || text.at(at) != QLatin1Char('&') || text.at(at + 1) != QLatin1Char('#'))
+        return at;
+    const int semicolon = text.indexOf(QLatin1Char(';'), at + 2);
+    if (semicolon < 0 || semicolon - (at + 1) > 9)
+        return at;
+    QStringRef number = text.mid(at + 2, semicolon - at - 2);
+    if (number.isEmpty() || number.contains(QLatin1Char(' ')))
+        return at;
+    int base = 10;
+    if (number.at(0) == QLatin1Char('x') || number.at(0) == QLatin1Char('X')) {
+        base = 16;
+        number = number.mid(1);
+    }
+    bool ok = false;
+    const uint value = number.toUInt(&ok, base);
+    return ok && value == kBeyond.unicode() ? semicolon + 1 : at;
+}
+
 // A picture no one sees at the size the page gives it.
 bool tooSmallToSee(const qthtml::StartTag& tag)
 {
@@ -148,6 +172,7 @@ Prepared prepare(const QString& html, int bound, const QString& mark)
         }
         tag.leftOut = true;
         tag.instead = kBeyond;
+        ++prepared.marks;
         const qthtml::Attribute* source = tag.attribute(QStringLiteral("src"));
         if (const qthtml::Attribute* other = tag.attribute(QStringLiteral("source"))) {
             // Qt takes the last of src and source.
@@ -162,29 +187,36 @@ Prepared prepare(const QString& html, int bound, const QString& mark)
             out += cleanedCss(text.toString());
             return;
         }
-        if (!text.contains(kBeyond)) {
+        if (!text.contains(kBeyond) && !text.contains(QLatin1String("&#"))) {
             out += text;
             return;
         }
-        for (const QChar c : text) {
-            if (c != kBeyond)
-                out += c;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == kBeyond)
+                continue;
+            const int end = replacementEntityEnd(text, i);
+            if (end > i)
+                i = end - 1;
+            else
+                out += text.at(i);
         }
     };
     prepared.html = qthtml::rewritten(html, qthtml::kMaxDepth, edits);
     return prepared;
 }
 
-void markBeyond(QTextDocument& document, const QString& name)
+void markBeyond(QTextDocument& document, const QString& name, int most)
 {
     std::vector<int> positions;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
+    for (QTextBlock block = document.begin(); block.isValid() && static_cast<int>(positions.size()) < most;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd() && static_cast<int>(positions.size()) < most; ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.charFormat().isImageFormat())
                 continue;
             const QString text = fragment.text();
-            for (int i = text.indexOf(kBeyond); i >= 0; i = text.indexOf(kBeyond, i + 1))
+            for (int i = text.indexOf(kBeyond); i >= 0 && static_cast<int>(positions.size()) < most;
+                 i = text.indexOf(kBeyond, i + 1))
                 positions.push_back(fragment.position() + i);
         }
     }

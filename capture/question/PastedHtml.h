@@ -31,13 +31,15 @@ namespace pastedhtml {
 struct Prepared {
     QString html;
     int beyond = 0;  // pictures beyond the bound, not counting marks `mark` named
+    int marks = 0;   // U+FFFC written in place of the pictures beyond the bound
 };
 
 Prepared prepare(const QString& html, int bound, const QString& mark);
 
-// Gives every U+FFFC of `document` that is no picture yet the picture
-// `name`, in one edit.
-void markBeyond(QTextDocument& document, const QString& name);
+// Gives the U+FFFC of `document` that are no picture yet the picture `name`,
+// in one edit: at most `most` of them (Prepared::marks; the page's own
+// U+FFFC, written or as an entity, were left out by prepare()).
+void markBeyond(QTextDocument& document, const QString& name, int most);
 
 // Takes every background picture out of `document` (blocks, characters,
 // tables, cells, frames), in one edit.

@@ -165,7 +165,21 @@ bool QViewItem::save()
 
     std::string err;
     if (updateRecord(edited, err) != 0) {
-        tell(QString::fromUtf8(err.c_str()));
+        // The files edited here are new on the disk (an answer left as it
+        // was is written again unchanged): say so, and what the database
+        // refused.
+        QStringList changed;
+        for (const QString& name : placed) {
+            if (answerEdited || QFileInfo(name).fileName() != QLatin1String(questionfolder::kAnswer))
+                changed << name;
+        }
+        QString why = QString::fromUtf8(err.c_str());
+        const QString notSaved = QStringLiteral("本次修改没有保存：");
+        if (changed.isEmpty())
+            tell(why);
+        else
+            tell(savetext::partlySaved((*list_)[static_cast<size_t>(index_)], changed,
+                                       why.startsWith(notSaved) ? why.mid(notSaved.size()) : why));
         return false;
     }
     storePhrases(edited);

@@ -182,6 +182,13 @@ private:
             return;
         }
         closeImplied(tag.name);
+        // The page is bounded as Qt nests it before this walk; where this
+        // simpler reading of what a tag closes keeps more open, the rest is
+        // written as it is and not followed, so every step stays cheap.
+        if (static_cast<int>(open_.size()) >= kMaxFollowedDepth) {
+            put(raw);
+            return;
+        }
         Open entry{tag.name, tag.name == QLatin1String("table")};
         if (entry.table)
             tables_.beginTable();

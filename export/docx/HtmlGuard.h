@@ -25,6 +25,9 @@
 namespace docx {
 
 constexpr int kMaxElementDepth = 32;
+// The elements the guard itself follows at once (its own reading of which
+// tags a tag closes is simpler than Qt's).
+constexpr int kMaxFollowedDepth = 8 * kMaxElementDepth;
 constexpr int kMaxSpan = 63;
 
 QString guardHtml(const QString& html);

@@ -62,6 +62,13 @@ TEST_F(BackupProgram, UnsafeOrUnfitArchivesAreRefusedAndTheFolderIsUntouched)
         {"nested parent", {{"database/Lorvane.db", good}, {"item/../../y", "escaped"}}, "item/../../y"},
         {"absolute", {{"database/Lorvane.db", good}, {"/tmp/lorvane-abs", "escaped"}}, "/tmp/lorvane-abs"},
         {"backslash", {{"database/Lorvane.db", good}, {"..\\z", "escaped"}}, "..\\z"},
+        // One spelling for each name: every check sees the path written to.
+        {"a dot folder",
+         {{"database/Lorvane.db", good}, {"./database/Lorvane.db-mj1234", "x"}},
+         "./database/Lorvane.db-mj1234"},
+        {"an empty folder name",
+         {{"database/Lorvane.db", good}, {"database//phrase.db-wal", "x"}},
+         "database//phrase.db-wal"},
         {"no database", {{"Lorvane.ini", "[General]\n"}, {"item/", ""}}, "database/Lorvane.db"},
         {"version 3", {{"database/Lorvane.db", old}}, "这是旧版本错题本的备份（数据版本 3）"},
         {"not a database", {{"database/Lorvane.db", QByteArray(4096, 'x')}}, "数据库"},
@@ -144,8 +151,8 @@ TEST_F(BackupProgram, ABackupRollsBackAHotJournalAndPacksNone)
     ASSERT_EQ(restored.exitCode, 0) << restored.output.toStdString();
     EXPECT_EQ(restored.output, QStringLiteral("还原成功"));
     sqlite3* back = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(data + "/database/Lorvane.db").constData(), &back,
-                              SQLITE_OPEN_READONLY, nullptr),
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(data + "/database/Lorvane.db").constData(), &back, SQLITE_OPEN_READONLY,
+                              nullptr),
               SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(back, "SELECT COUNT(*), COUNT(remark) FROM detail", -1, &stmt, nullptr);

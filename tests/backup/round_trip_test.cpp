@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -212,6 +213,46 @@ TEST_F(RoundTrip, ABackupItsRestoreWouldRefuseSaysSoAndWritesNothing)
         EXPECT_EQ(saved.output, c.told);
         EXPECT_EQ(fileBytes(archive), QByteArray("an older backup"));
     }
+}
+
+// What the data folder holds that its restore would refuse or miss makes no
+// backup either: a name the restore calls unsafe, a database that is a link
+// (links are not packed, and an archive without the database is refused).
+TEST_F(RoundTrip, ABackupOfWhatItCannotPackSaysSoAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString told;
+    };
+    const QString moved = root + "/elsewhere.db";
+    const std::vector<Case> cases = {
+        {"a backslash in a name", [&] { writeFile(data + "/item/a\\b.txt", "x"); },
+         QStringLiteral("备份失败：数据文件夹中的 item/a\\b.txt 无法放进备份，这样的备份无法还原")},
+        {"the database a link",
+         [&] {
+             QFile::remove(moved);
+             ASSERT_TRUE(QFile::rename(database(), moved));
+             ASSERT_TRUE(QFile::link(moved, database()));
+         },
+         QStringLiteral("备份失败：数据文件夹中没有数据库 database/Lorvane.db")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(data + "/item/a\\b.txt");
+        QFile::remove(database());
+        makeDatabase(database(), 4, "first");
+        c.make();
+        setArchive(backups + "/older.zip");
+        writeFile(archive, "an older backup");
+        const Outcome saved = runProgram("0");
+        EXPECT_EQ(saved.exitCode, 1);
+        EXPECT_EQ(saved.output, c.told);
+        EXPECT_EQ(fileBytes(archive), QByteArray("an older backup"));
+    }
+    QFile::remove(data + "/item/a\\b.txt");
+    QFile::remove(database());
+    makeDatabase(database(), 4, "first");
 }
 
 }  // namespace

@@ -367,8 +367,7 @@ TEST_F(ListOperations, MoveTakesTheChosenBucketAndAFailureKeepsEarlierMoves)
     list->menu_move_triggered();
     ASSERT_EQ(modals.count(), 1);
     // In the pupil's words, with what did move; never SQLite's text.
-    EXPECT_EQ(modals.last().text,
-              QStringLiteral("已移动 1 道题目，其余 2 道没有移动。本次修改没有保存：内容不符合数据库的要求"));
+    EXPECT_EQ(modals.last().text, QStringLiteral("已移动 1 道题目，其余 2 道没有移动：内容不符合数据库的要求"));
     EXPECT_EQ(pageIds(), (std::vector<int>{a, b, c}));  // not reloaded
     EXPECT_EQ(count(), 2);                              // a has gone to the other subject
 

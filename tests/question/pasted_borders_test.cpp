@@ -91,19 +91,25 @@ TEST(PastedBorders, EveryWidthReachesTheEditorInWholePixels)
     }
 }
 
-TEST(PastedBorders, OnlyTheStyleAttributesBorderWidthsChange)
+TEST(PastedBorders, OnlyBorderWidthsChange)
 {
-    const QString tags[] = {
-        QStringLiteral("<td width=\"12pt\" title=\"border: 2pt\">"),
-        QStringLiteral("<p style=\"margin: 2pt; padding: 1in; font-size: 12pt\">"),
-        QStringLiteral("<td style='border-top-left-radius: 2pt; border-spacing: 1pt; outline: 2pt solid'>"),
+    const QString styles[] = {
+        QStringLiteral("margin: 2pt; padding: 1in; font-size: 12pt"),
+        QStringLiteral("border-top-left-radius: 2pt; border-spacing: 1pt; outline: 2pt solid"),
     };
-    for (const QString& tag : tags)
-        EXPECT_EQ(pastedborders::inPixels(tag), tag);
-    EXPECT_EQ(pastedborders::inPixels(QStringLiteral("<td title=\"x\" style='border: 2.25pt solid #000'>")),
-              QStringLiteral("<td title=\"x\" style='border: 3px solid #000'>"));
-    EXPECT_EQ(pastedborders::inPixels(QStringLiteral("<td style=\"border-top: 0 solid\">")),
-              QStringLiteral("<td style=\"border-top: 0px solid; border-top-style: none\">"));
+    for (const QString& style : styles)
+        EXPECT_EQ(pastedborders::styleInPixels(style), style);
+    EXPECT_EQ(pastedborders::styleInPixels(QStringLiteral("border: 2.25pt solid #000")),
+              QStringLiteral("border: 3px solid #000"));
+    EXPECT_EQ(pastedborders::styleInPixels(QStringLiteral("border-top: 0 solid")),
+              QStringLiteral("border-top: 0px solid; border-top-style: none"));
+    // Other attributes stay as the page wrote them.
+    const QString prepared =
+        pastedhtml::prepare(QStringLiteral("<table><tr><td width=\"12pt\" title=\"border: 2pt\">x</td></tr></table>"),
+                            10, QStringLiteral("mark.png"))
+            .html;
+    EXPECT_TRUE(prepared.contains(QStringLiteral("border: 2pt"))) << prepared.toStdString();
+    EXPECT_TRUE(prepared.contains(QStringLiteral("12pt"))) << prepared.toStdString();
 }
 
 }  // namespace

@@ -120,6 +120,40 @@ TEST(PastedPage, QtMakesNoMorePicturesThanTheBoundWhateverTheSpelling)
     }
 }
 
+// The character that stands for a picture left out, written by the page
+// itself (as it is or as an entity), is no picture: only the pictures left
+// out become marks, however many such characters the page holds.
+TEST(PastedPage, OnlyPicturesLeftOutBecomeMarks)
+{
+    const QString mark = QStringLiteral("mark.png");
+    const QString own = QString(QChar::ObjectReplacementCharacter) +
+                        QStringLiteral(" &#65532; &#xfffc; &#XFFFC; &#0065532; ").repeated(500);
+    const QString page = QStringLiteral("<p>") + own +
+                         QStringLiteral("<img src=\"a.png\"><img src=\"b.png\"><img src=\"c.png\">") + own;
+    const pastedhtml::Prepared prepared = pastedhtml::prepare(page, 1, mark);
+    EXPECT_EQ(prepared.marks, 2);
+    QTextDocument document;
+    document.setHtml(prepared.html);
+    pastedhtml::markBeyond(document, mark, prepared.marks);
+    // Pictures alike side by side are one fragment: counted by characters.
+    int marks = 0;
+    int pictures = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            pictures += fragment.length();
+            if (fragment.charFormat().toImageFormat().name() == mark)
+                marks += fragment.length();
+        }
+    }
+    EXPECT_EQ(marks, 2);
+    EXPECT_EQ(pictures, 3);
+    // No character of the page's own stands for a picture.
+    EXPECT_EQ(document.toPlainText().count(QChar::ObjectReplacementCharacter), 3);
+}
+
 // What else the prepared page keeps and changes.
 TEST(PastedPage, PreparedPageTable)
 {

@@ -419,6 +419,25 @@ TEST_F(Viewer, FailedSaveKeepsTheQuestionAndItsEdits)
     EXPECT_EQ(storedScore(details[0].id), 7);
 }
 
+// The files of a save are in place when the database refuses the record:
+// the pupil is told they are saved and what was not.
+TEST_F(Viewer, ARecordRefusedAfterTheFilesSaysTheFilesAreSaved)
+{
+    open(0);
+    database().failUpdates = true;
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral("补充"));
+    viewer->form()->scoreBox()->setValue(7);
+    next();
+    EXPECT_EQ(modals.last().text,
+              QStringLiteral("第%1题的答案与解析已保存，其余修改没有保存：磁盘已满。").arg(details[0].number));
+    EXPECT_TRUE(
+        QString::fromUtf8(fileBytes(file(details[0], questionfolder::kAnswer))).contains(QStringLiteral("补充")));
+    EXPECT_EQ(viewer->index(), 0);
+    EXPECT_EQ(storedScore(details[0].id), details[0].score);
+}
+
 TEST_F(Viewer, ShortcutShowsAndOpensTheFolder)
 {
     open(2);

@@ -348,6 +348,11 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         if (journals::isSideFile(rel) || journals::isBesideDatabase(rel) ||
             journals::isLeftOut(info.isDir() ? rel + QLatin1Char('/') : rel))
             continue;
+        // A name its restore would refuse makes no backup.
+        if (!isSafeEntryName(info.isDir() ? rel + QLatin1Char('/') : rel)) {
+            error = QStringLiteral("数据文件夹中的 %1 无法放进备份，这样的备份无法还原").arg(rel);
+            return false;
+        }
         if (info.isDir())
             dirs << rel;
         else if (info.isFile())
@@ -355,6 +360,12 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
     }
     dirs.sort();
     files.sort();
+    // The restore takes no archive without the notebook's database (the
+    // database or its folder may be a link, which is not packed).
+    if (!files.contains(QLatin1String(databaseEntry()))) {
+        error = QStringLiteral("数据文件夹中没有数据库 %1").arg(QLatin1String(databaseEntry()));
+        return false;
+    }
 
     int code = 0;
     zip_t* za = zip_open(local(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -425,9 +436,15 @@ bool isSafeEntryName(const QString& name)
         return false;  // a drive letter
     if (name.contains(QChar(0)))
         return false;
+    // One spelling for each name, as the backup writes it: no "." or ".."
+    // and no empty part (a folder's own entry ends with one '/'), so every
+    // check of a name sees the path the extraction writes to.
     const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString& part : parts) {
-        if (part == QLatin1String(".."))
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return false;
+        if (part.isEmpty() && !(i == parts.size() - 1 && i > 0))
             return false;
     }
     return true;
