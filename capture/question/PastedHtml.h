@@ -17,8 +17,10 @@ class QTextDocument;
 //    turns into the refusal mark after the import, without a cursor move
 //    each. A U+FFFC of the page itself goes (Qt shows nothing for one).
 //  - a picture nobody sees (within an element Qt does not show: script,
-//    title, head, style; hidden by display: none; 0 wide or high, or 1×1
-//    and smaller) goes, uncounted.
+//    title, head, style; hidden by display: none in its own style attribute
+//    or in that of an element around it; 0 wide or high, or 1×1 and
+//    smaller) goes, uncounted. Style sheets are not read for it: a picture
+//    only a style sheet hides is shown by Qt, so it is counted and kept.
 //  - a background picture (a "background" attribute; a declaration naming a
 //    url(), in a style attribute or a style sheet) goes: the answer names
 //    only the question's own files. dropBackgroundPictures() takes what
