@@ -403,7 +403,7 @@ bool longQuestion(sqlite3* db, const std::string& column, int bound, std::string
 }
 
 // What the pupil can change of a question in the notebook: its 考点, 来源
-// and 备注 (the form, 修改来源, 修改备注); the other texts only go with the
+// and 备注 (the form, 修改题目来源, 修改备注); the other texts only go with the
 // question.
 bool editable(const std::string& column)
 {
