@@ -223,8 +223,9 @@ TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)
 
     auto dialog = open();
     dialog->clicked_create();
-    EXPECT_EQ(boxTexts(),
-              (QStringList{"读取文件失败：编号2", "读取文件失败：编号4", "读取文件失败：编号5", "导出完成"}));
+    EXPECT_EQ(boxTexts(), (QStringList{"读取文件失败：高三 上学期 数学 编号 2，它的答案与解析未导出。",
+                                       "读取文件失败：高三 上学期 数学 编号 4，它的答案与解析未导出。",
+                                       "读取文件失败：高三 上学期 数学 编号 5，它的答案与解析未导出。", "导出完成"}));
     EXPECT_EQ(numberLines(document("答案与解析")), (QStringList{"一、填空题", "编号：3"}));
     EXPECT_EQ(numberLines(document("题目")).size(), 6);
 }
@@ -271,7 +272,7 @@ TEST_F(ExportRun, AFolderNameThatClimbsOutIsLeftOutAndWhatItNamesStays)
         EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
     }
     EXPECT_EQ(QDir(pupil.path()).entryList(QDir::Files).size(), static_cast<int>(files.size()));
-    EXPECT_EQ(boxTexts(), QStringList{"导出完成。以下题目的文件夹名称已损坏，未导出：编号 1"});
+    EXPECT_EQ(boxTexts(), QStringList{"导出完成。以下题目的文件夹名称已损坏，未导出：高三 上学期 数学 编号 1。"});
     const QStringList topics =
         QDir(out.path() + QStringLiteral("/岚溪错题本导出")).entryList({QStringLiteral("*题目*.docx")});
     ASSERT_EQ(topics.size(), 1);
@@ -361,6 +362,43 @@ TEST_F(ExportRun, TheOldStyleWithoutAWordProcessorSaysSoAndWritesNothing)
     qputenv("PATH", path);
     EXPECT_EQ(boxTexts(),
               QStringList{QStringLiteral("导出错题再现失败！") + QString::fromUtf8(WordProcessing2::noWordText())});
+}
+
+// 编号 repeat in every subject: a question left out is named with its
+// grade, term and subject, and a long list stays a few names and a count.
+TEST_F(ExportRun, LeftOutQuestionsAreNamedAsThePupilFindsThem)
+{
+    const int physics = exportfixture::typeId("物理");
+    const auto damaged = [&](int number, int subjectId) {
+        _detail_t q = exportfixture::makeQuestion(number, fill, "r-damaged");
+        q.subject = subjectId;
+        q.detail_path = "a/b";
+        return q;
+    };
+    const std::vector<_detail_t> kept = list;
+    const struct {
+        const char* name;
+        std::vector<_detail_t> leftOut;
+        QString told;
+    } cases[] = {
+        {"编号 1 in 数学 and in 物理",
+         {damaged(1, subject.id), damaged(1, physics)},
+         QStringLiteral(
+             "导出完成。以下题目的文件夹名称已损坏，未导出：高三 上学期 数学 编号 1、高三 上学期 物理 编号 1。")},
+        {"twelve of them", std::vector<_detail_t>(12, damaged(1, physics)),
+         QStringLiteral("导出完成。以下题目的文件夹名称已损坏，未导出：%1 等 12 道题目。")
+             .arg(QVector<QString>(10, QStringLiteral("高三 上学期 物理 编号 1")).toList().join(QStringLiteral("、")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list = kept;
+        list.insert(list.end(), c.leftOut.begin(), c.leftOut.end());
+        modals.clear();
+        auto dialog = open();
+        dialog->clicked_create();  // the second run overwrites the first's documents
+        ASSERT_FALSE(boxTexts().isEmpty());
+        EXPECT_EQ(boxTexts().last(), c.told);
+    }
 }
 
 }  // namespace
