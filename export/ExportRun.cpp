@@ -43,9 +43,11 @@ std::string utf8(const QString& s)
     return s.toUtf8().toStdString();
 }
 
-// The answer's HTML from its first "<html>" on (the bytes up to the first
-// zero byte); false when the file cannot be read, is larger than any answer
-// the program writes (then not read, and `tooLarge` set) or holds no "<html>".
+// The answer's HTML in UTF-8 from its first "<html>" on (the text up to the
+// first zero character), read as the answer editor reads it
+// (questionfolder::answerText); false when the file cannot be read, is
+// larger than any answer the program writes (then not read, and `tooLarge`
+// set) or holds no "<html>".
 bool readAnswer(const std::string& path, std::string& content, bool& tooLarge)
 {
     QByteArray bytes;
@@ -53,13 +55,14 @@ bool readAnswer(const std::string& path, std::string& content, bool& tooLarge)
     tooLarge = read == questionfolder::AnswerRead::TooLarge;
     if (read != questionfolder::AnswerRead::Read)
         return false;
-    const int zero = bytes.indexOf('\0');
+    QString text = questionfolder::answerText(bytes);
+    const int zero = text.indexOf(QChar(0));
     if (zero >= 0)
-        bytes.truncate(zero);
-    const int start = bytes.indexOf("<html>");
+        text.truncate(zero);
+    const int start = text.indexOf(QLatin1String("<html>"));
     if (start < 0)
         return false;
-    content = bytes.mid(start).toStdString();
+    content = text.mid(start).toUtf8().toStdString();
     return true;
 }
 

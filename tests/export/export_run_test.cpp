@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <map>
 
@@ -210,6 +211,31 @@ TEST_F(ExportRun, PicturesTheDocumentsCannotHoldAreCounted)
     inspect::Docx topics;
     ASSERT_TRUE(topics.open(document("题目")));
     EXPECT_EQ(topics.pictureCount(), 3);
+}
+
+// An answer file is read as the answer editor reads it: UTF-8 unless it
+// names another encoding (a page without a charset line prints as the
+// viewer shows it, one naming GBK as GBK).
+TEST_F(ExportRun, AnswersAreReadAsTheAnswerEditorReadsThem)
+{
+    const QString page = QStringLiteral("<html><head>%1</head><body><p>%2</p></body></html>");
+    const auto write = [](const _detail_t& q, const QByteArray& bytes) {
+        QFile html(exportfixture::questionFile(q, "answer_right.html"));
+        ASSERT_TRUE(html.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        html.write(bytes);
+    };
+    QTextCodec* gbk = QTextCodec::codecForName("GBK");
+    ASSERT_NE(gbk, nullptr);
+    write(list[0], page.arg(QString(), QStringLiteral("解：对称轴 x = 1")).toUtf8());
+    write(list[1], gbk->fromUnicode(page.arg(QStringLiteral("<meta charset=\"gbk\">"), QStringLiteral("解：顶点式"))));
+    auto dialog = open();
+    dialog->clicked_create();
+    EXPECT_EQ(boxTexts(), QStringList{"导出完成"});
+    inspect::Docx answers;
+    ASSERT_TRUE(answers.open(document("答案与解析")));
+    EXPECT_TRUE(answers.paragraphs().contains(QStringLiteral("解：对称轴 x = 1")))
+        << answers.paragraphs().join('|').toStdString();
+    EXPECT_TRUE(answers.paragraphs().contains(QStringLiteral("解：顶点式")));
 }
 
 TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)

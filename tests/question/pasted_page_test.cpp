@@ -34,6 +34,7 @@
 #include "support/AnswerPictures.h"
 #include "support/TestEnv.h"
 #include "ui/ModalRecorder.h"
+#include "ui/PictureBound.h"
 #include "ui/QtHtml.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST(PastedPage, OnlyPicturesLeftOutBecomeMarks)
     EXPECT_EQ(prepared.marks, 2);
     QTextDocument document;
     document.setHtml(prepared.html);
-    pastedhtml::markBeyond(document, mark, prepared.marks);
+    picturebound::markBeyond(document, mark, prepared.marks);
     // Pictures alike side by side are one fragment: counted by characters.
     int marks = 0;
     int pictures = 0;
