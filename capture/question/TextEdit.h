@@ -98,8 +98,9 @@ public:
     // encoding; a file without markup is shown as plain text), its nesting
     // and pictures bounded as a paste's (picturebound::bounded: the
     // pictures beyond kMaxPictures show the grey mark, picturesBeyond()
-    // tells how many; the document then differs from the file, which only a
-    // save of an edit replaces). False, and nothing
+    // tells how many) and its background pictures dropped (as a paste's);
+    // the document then differs from the file, which only a save of an
+    // edit replaces. False, and nothing
     // changed, when the file is missing, cannot be opened or is larger than
     // questionfolder::kMaxAnswerBytes (then not read); otherwise the file
     // name is kept, the modified flags are cleared and the pictures stored

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "capture/question/AnswerPaste.h"
+#include "capture/question/PastedHtml.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "ui/Modal.h"
@@ -86,11 +87,16 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         const picturebound::Bounded bounded = picturebound::bounded(text);
         QTextDocument* document = textEdit_->document();
         textEdit_->setHtml(bounded.html);
-        if (bounded.marks > 0) {
+        if (bounded.marks > 0)
             picturebound::markBeyond(*document, bounded.marks);
-            // The marks are what the answer shows, not an edit to undo.
-            document->clearUndoRedoStacks();
-        }
+        // A background picture (of a table, a cell, a style, however its
+        // name is spelled) is none of the question's own files: an answer
+        // from elsewhere (an archive, an older notebook) shows none, as a
+        // paste keeps none.
+        pastedhtml::dropBackgroundPictures(*document);
+        // The marks and the dropped backgrounds are what the answer shows,
+        // not an edit to undo.
+        document->clearUndoRedoStacks();
         picturesBeyond_ = bounded.beyond;
     } else {
         textEdit_->setPlainText(text);

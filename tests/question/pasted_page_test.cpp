@@ -390,6 +390,21 @@ int backgroundPictures(QTextDocument* document)
     return found;
 }
 
+// Pages giving a background picture through a url() spelled with an entity
+// (which Qt decodes before it reads the style).
+struct BackgroundPage {
+    const char* name;
+    const char* page;  // %1: a picture file's URL, %2: a picture as a data: URL
+};
+const BackgroundPage kBackgroundPages[] = {
+    {"a paragraph's background-image", "<p style=\"background-image:&#117;rl(%1)\">字</p>"},
+    {"a hexadecimal entity, quoted", "<p style=\"background-image: &#x75;rl('%1')\">字</p>"},
+    {"an entity inside the name", "<p style=\"background: #ff0 u&#114;l(%2)\">字</p>"},
+    {"a span's background", "<p><span style=\"background-image:&#117;rl(%2)\">字</span></p>"},
+    {"a table's background", "<table style=\"background-image:&#117;rl(%1)\"><tr><td>字</td></tr></table>"},
+    {"a cell's background", "<table><tr><td style=\"background:&#117;rl(%2)\">字</td></tr></table>"},
+};
+
 }  // namespace
 
 // A background picture whose url() is spelled with an entity (which Qt
@@ -406,18 +421,7 @@ TEST(PastedPage, BackgroundPicturesSpelledWithEntitiesStayOutOfTheAnswer)
     ASSERT_TRUE(background.save(QStringLiteral("entity-background.png")));
     const QString file =
         QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
-    const struct {
-        const char* name;
-        const char* page;  // %1: a picture file's URL, %2: a picture as a data: URL
-    } cases[] = {
-        {"a paragraph's background-image", "<p style=\"background-image:&#117;rl(%1)\">字</p>"},
-        {"a hexadecimal entity, quoted", "<p style=\"background-image: &#x75;rl('%1')\">字</p>"},
-        {"an entity inside the name", "<p style=\"background: #ff0 u&#114;l(%2)\">字</p>"},
-        {"a span's background", "<p><span style=\"background-image:&#117;rl(%2)\">字</span></p>"},
-        {"a table's background", "<table style=\"background-image:&#117;rl(%1)\"><tr><td>字</td></tr></table>"},
-        {"a cell's background", "<table><tr><td style=\"background:&#117;rl(%2)\">字</td></tr></table>"},
-    };
-    for (const auto& c : cases) {
+    for (const BackgroundPage& c : kBackgroundPages) {
         SCOPED_TRACE(c.name);
         const QString question = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString folder = QStringLiteral("item/u/") + question;
@@ -439,6 +443,38 @@ TEST(PastedPage, BackgroundPicturesSpelledWithEntitiesStayOutOfTheAnswer)
         ASSERT_EQ(files.size(), 1);
         EXPECT_TRUE(saved.contains(folder + QLatin1Char('/') + files[0]));
         edit.paste()->discard();
+    }
+}
+
+// An answer file from elsewhere (an archive, an older notebook) shows no
+// background picture either, and opens unmodified with nothing to undo: a
+// save of anything else leaves the file as it is.
+TEST(PastedPage, AnOpenedAnswerShowsNoBackgroundPicture)
+{
+    testenv::prepareDataFolder();
+    QImage background(16, 16, QImage::Format_RGB32);
+    background.fill(Qt::green);
+    ASSERT_TRUE(background.save(QStringLiteral("entity-background.png")));
+    const QString file =
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
+    for (const BackgroundPage& c : kBackgroundPages) {
+        SCOPED_TRACE(c.name);
+        QFile answer(QStringLiteral("answer_right.html"));
+        ASSERT_TRUE(answer.open(QFile::WriteOnly | QFile::Truncate));
+        answer.write((QStringLiteral("<html><body>") +
+                      QString::fromUtf8(c.page)
+                          .replace(QLatin1String("%1"), file)
+                          .replace(QLatin1String("%2"), pngDataUrl(Qt::blue)) +
+                      QStringLiteral("</body></html>"))
+                         .toUtf8());
+        answer.close();
+        TextEdit edit(nullptr);
+        ASSERT_TRUE(edit.loadHtml(answer.fileName()));
+        QTextDocument* document = edit.textEdit()->document();
+        EXPECT_EQ(backgroundPictures(document), 0);
+        EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("字")));
+        EXPECT_FALSE(document->isModified());
+        EXPECT_FALSE(document->isUndoAvailable());
     }
 }
 
