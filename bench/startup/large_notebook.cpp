@@ -7,7 +7,10 @@
 //
 // Then, where this process may drop the system's page cache (as root, through
 // /proc/sys/vm/drop_caches), the same with the cache dropped before every
-// start, as on a laptop's first start of the day.
+// start, as on a laptop's first start of the day; the close 100 ms after the
+// window shows, while the walk for left parts is under way (the x to the
+// exit); and that walk itself, run in this process, warm and cold: how long
+// after the window every folder has been looked at.
 //
 //     bench_large_notebook [runs] [program] [folders]
 //
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "StartRun.h"
+#include "platform/LeftPartWalk.h"
 
 namespace {
 
@@ -74,6 +78,17 @@ bool dropCaches()
     return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2 && drop.flush();
 }
 
+// No first-run tip (whose base-data dialog would wait for the pupil when the
+// window is closed) and no update check: the same settings for both
+// notebooks, written before their first start.
+bool writeSettings(const QString& appData)
+{
+    QDir().mkpath(appData + QStringLiteral("/Lorvane"));
+    QFile ini(appData + QStringLiteral("/Lorvane/Lorvane.ini"));
+    const QByteArray text = "[General]\nfirst_run=6\nauto_update=2\n";
+    return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(text) == text.size();
+}
+
 Program lorvane(const char* label, const std::string& path, std::vector<std::string> env, const QString& appData,
                 const std::string& reports, const std::string& tag)
 {
@@ -106,7 +121,8 @@ bool timeStarts(const std::vector<Program*>& programs, int runs, bool cold)
 
 void print(const char* title, int runs, const Program& empty, const Program& large)
 {
-    std::printf("%s, %d runs each (ms)                median      p10      p90\n", title, runs);
+    std::printf("%s, %d runs each\n", title, runs);
+    std::printf("  (ms)                                       median      p10      p90\n");
     for (const Program* p : {&empty, &large}) {
         std::printf("  %-26s window shown %8.1f %8.1f %8.1f\n", p->label, quantile(p->shown, 0.5),
                     quantile(p->shown, 0.1), quantile(p->shown, 0.9));
@@ -150,6 +166,10 @@ int main(int argc, char** argv)
     const std::string largeLabel = label.toStdString();
     large.label = largeLabel.c_str();
 
+    if (!writeSettings(largeData) || !writeSettings(data.path() + QStringLiteral("/empty"))) {
+        std::fprintf(stderr, "cannot write the settings of the notebooks\n");
+        return 1;
+    }
     // Untimed: the first start of each makes its database; one more of each
     // warms the file cache.
     for (Program* p : {&empty, &large, &empty, &large}) {
@@ -178,5 +198,55 @@ int main(int argc, char** argv)
     if (!timeStarts({&coldEmpty, &coldLarge}, coldRuns, true))
         return 1;
     print("page cache dropped before every start", coldRuns, coldEmpty, coldLarge);
+
+    // The close while the walk for left parts is under way (the cache
+    // dropped, the window shown 100 ms before): the x to the exit.
+    Program closeEmpty = coldEmpty;
+    Program closeLarge = coldLarge;
+    for (Program* p : {&closeEmpty, &closeLarge}) {
+        std::vector<std::string> closing;
+        for (const std::string& e : p->environment)
+            if (e.rfind("LORVANE_QUIT_AFTER_STARTUP=", 0) != 0)
+                closing.push_back(e);
+        closing.emplace_back("LORVANE_CLOSE_AFTER_STARTUP=100");
+        p->environment = closing;
+        p->closes = true;
+    }
+    for (int i = 0; i < coldRuns; ++i) {
+        for (Program* p : {&closeEmpty, &closeLarge}) {
+            dropCaches();
+            const Run run = runOnce(*p);
+            if (run.closing < 0 || run.ended < 0) {
+                std::fprintf(stderr, "%s did not close its window and end cleanly\n", p->label);
+                return 1;
+            }
+            p->closing.push_back(run.ended - run.closing);
+        }
+    }
+    std::printf("closed 100 ms after the window showed, page cache dropped, %d runs each\n", coldRuns);
+    std::printf("  (ms)                                       median      p10      p90\n");
+    for (const Program* p : {&closeEmpty, &closeLarge})
+        std::printf("  %-26s x to exit    %8.1f %8.1f %8.1f\n", p->label, quantile(p->closing, 0.5),
+                    quantile(p->closing, 0.1), quantile(p->closing, 0.9));
+
+    // The walk itself, as the program runs it after its window shows (here
+    // at once, in this process): how long until every folder is looked at.
+    std::vector<double> walks[2];
+    platform::removeLeftParts(largeData + QStringLiteral("/Lorvane/item"));  // warms the cache
+    for (int i = 0; i < coldRuns; ++i) {
+        for (const bool cold : {false, true}) {
+            if (cold)
+                dropCaches();
+            QElapsedTimer clock;
+            clock.start();
+            platform::removeLeftParts(largeData + QStringLiteral("/Lorvane/item"));
+            walks[cold].push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::printf("the walk of the %d folders for left parts, %d runs each\n", folders, coldRuns);
+    std::printf("  (ms)                                       median      p10      p90\n");
+    for (const bool cold : {false, true})
+        std::printf("  %-39s %8.1f %8.1f %8.1f\n", cold ? "page cache dropped" : "folders in the page cache",
+                    quantile(walks[cold], 0.5), quantile(walks[cold], 0.1), quantile(walks[cold], 0.9));
     return 0;
 }
