@@ -91,4 +91,21 @@ int removeLeftParts(const QString& itemRoot)
     return walk.removed();
 }
 
+int removeLeftPartsIn(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* names = ::fdopendir(fd);
+    if (!names) {
+        ::close(fd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(names))
+        removed += removeLeftPart(::dirfd(names), entry->d_name) ? 1 : 0;
+    ::closedir(names);
+    return removed;
+}
+
 }  // namespace platform

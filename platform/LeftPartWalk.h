@@ -66,4 +66,11 @@ private:
 // The whole walk at once: the number of parts removed.
 int removeLeftParts(const QString& itemRoot);
 
+// The parts left in the one question folder `folder` (opened without
+// following a link there; nothing deeper looked into): what the walk does
+// for that folder, at once. A save into a question folder calls it first,
+// so a part a killed save left goes at the next use of its folder, whether
+// or not a walk has reached it yet. The number of parts removed.
+int removeLeftPartsIn(const QString& folder);
+
 }  // namespace platform

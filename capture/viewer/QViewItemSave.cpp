@@ -21,6 +21,7 @@
 #include "core/QuestionFolder.h"
 #include "core/SaveText.h"
 #include "core/Sqlite.h"
+#include "platform/LeftPartWalk.h"
 #include "platform/PartFile.h"
 #include "ui/AwaitTask.h"
 
@@ -150,6 +151,9 @@ bool QViewItem::save()
         tell(questionfolder::answerTooLargeText());
         return false;
     }
+    // A part a save cut short left in this folder goes at its next use.
+    if (folder && (answerWritten || questionEdited || wrongEdited))
+        platform::removeLeftPartsIn(*folder);
     PendingFiles files;
     if (answerWritten && !writeAnswer(path(questionfolder::kAnswer), files))
         return false;

@@ -1043,6 +1043,33 @@ TEST_F(Viewer, AFolderThatRefusesWritesStillTakesAScore)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before) << "a part left";
 }
 
+// A part a killed save left in a question's folder goes at the next save
+// into that folder, before any walk reaches it: a regular file of a part's
+// name only, never one reached through a link, nothing else.
+TEST_F(Viewer, ASaveRemovesThePartsAKilledSaveLeftInItsFolder)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    const QString outside = QDir::current().absoluteFilePath(QStringLiteral("outside.part"));
+    writeBytes(outside, "kept");
+    writeBytes(folder + QStringLiteral("/.answer_right.html.Ab12Cd.part"), "left");
+    writeBytes(folder + QStringLiteral("/.question.png.Zz99yy.part"), "left");
+    writeBytes(folder + QStringLiteral("/notes.part"), "not a part's name");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/.link.Qq11Rr.part")));
+    open(0);
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral("补充"));
+    modals.setAnswer(1);
+    viewer->buttonClicked(2);
+    ASSERT_EQ(changed->count(), 1);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    EXPECT_FALSE(left.contains(QStringLiteral(".answer_right.html.Ab12Cd.part"))) << left.join(' ').toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral(".question.png.Zz99yy.part")));
+    EXPECT_TRUE(left.contains(QStringLiteral("notes.part")));
+    EXPECT_TRUE(left.contains(QStringLiteral(".link.Qq11Rr.part")));
+    EXPECT_TRUE(QFileInfo(outside).isFile());
+}
+
 // An answer file of more pictures than a paste keeps (one an older version
 // or a restored archive holds): the first 2000 show, each one beyond shows
 // the grey mark, the pupil is told, and an edit saves the answer as shown.
