@@ -1,15 +1,20 @@
 #include "library/ClearDetail.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 #include "capture/question/AnswerPicture.h"
@@ -74,17 +79,82 @@ ClearDetail::ClearDetail(std::vector<std::tuple<int, int, int>> counts, QWidget*
     }
     layout->addWidget(table_);
 
+    // How far a clean-up has come; shown only while it works.
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setObjectName(QStringLiteral("clearProgressText"));
+    progressLabel_->setTextFormat(Qt::PlainText);
+    progressLabel_->hide();
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("clearProgress"));
+    bar_->setFormat(QStringLiteral("%p%"));
+    bar_->hide();
+    layout->addWidget(progressLabel_);
+    layout->addWidget(bar_);
+
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("清理"), QDialogButtonBox::YesRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::NoRole);
+    clearButton_ = buttons->addButton(QStringLiteral("清理"), QDialogButtonBox::YesRole);
+    cancelButton_ = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::NoRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &ClearDetail::on_clear_clicked);
     connect(buttons, &QDialogButtonBox::rejected, this, &ClearDetail::reject);
     layout->addWidget(buttons);
 
     addLayout(layout);
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(50);
+    connect(progressTimer_, &QTimer::timeout, this, &ClearDetail::showProgress);
 }
 
 ClearDetail::~ClearDetail() = default;
+
+QString ClearDetail::progressText(int done, int total)
+{
+    return QStringLiteral("正在清理：已清理 %1 / %2 道题目").arg(done).arg(total);
+}
+
+void ClearDetail::reject()
+{
+    // A clean-up under way ends whole: 取消, Escape and the title bar's
+    // close button wait for it.
+    if (working_)
+        return;
+    QDialogBase::reject();
+}
+
+void ClearDetail::closeEvent(QCloseEvent* event)
+{
+    if (working_) {
+        event->ignore();
+        return;
+    }
+    QDialogBase::closeEvent(event);
+}
+
+void ClearDetail::setWorking(bool on)
+{
+    working_ = on;
+    table_->setEnabled(!on);
+    clearButton_->setEnabled(!on);
+    cancelButton_->setEnabled(!on);
+    if (auto* close = titleBar()->findChild<QAbstractButton*>(QStringLiteral("closeButton")))
+        close->setEnabled(!on);
+    progressLabel_->setVisible(on);
+    bar_->setVisible(on);
+    showProgress();
+    if (on)
+        progressTimer_->start();
+    else
+        progressTimer_->stop();
+}
+
+void ClearDetail::showProgress()
+{
+    const int total = std::max(0, total_.load());
+    const int done = std::clamp(done_.load(), 0, total);
+    bar_->setRange(0, std::max(total, 1));
+    bar_->setValue(done);
+    progressLabel_->setText(progressText(done, total));
+}
 
 void ClearDetail::removeQuestionFolder(const std::string& userFolder, const std::string& path)
 {
@@ -100,7 +170,8 @@ void ClearDetail::removeQuestionFolder(const std::string& userFolder, const std:
 }
 
 void ClearDetail::removeFoldersOfDeleted(IDatabase& db, const std::string& userFolder,
-                                         const std::vector<std::string>& paths)
+                                         const std::vector<std::string>& paths,
+                                         const std::function<void(std::size_t)>& handled)
 {
     std::set<std::string> remaining;
     std::string err;
@@ -138,41 +209,69 @@ void ClearDetail::removeFoldersOfDeleted(IDatabase& db, const std::string& userF
                                                           : rowless::namedFolders(remaining, saveFolders);
     for (std::size_t i = 0; i < named.size(); ++i)
         keep[saveFolderAt[i]] = named[i];
+    // The paths kept without a look at the disk are dealt with at once.
+    const std::size_t skipped = paths.size() - unnamed.size();
     for (std::size_t i = 0; i < unnamed.size(); ++i) {
         if (!keep[i])
             removeQuestionFolder(userFolder, unnamed[i]);
+        if (handled)
+            handled(skipped + i + 1);
     }
+    if (handled && unnamed.empty() && !paths.empty())
+        handled(paths.size());
 }
 
 void ClearDetail::on_clear_clicked()
 {
+    if (working_)
+        return;
     std::vector<std::tuple<int, int, int>> chosen;
+    int expected = 0;
     for (int row = 0; row < table_->rowCount(); ++row) {
         const QTableWidgetItem* first = table_->item(row, 0);
-        if (first && (first->flags() & Qt::ItemIsEnabled) && first->checkState() == Qt::Checked)
+        if (first && (first->flags() & Qt::ItemIsEnabled) && first->checkState() == Qt::Checked) {
             chosen.push_back(counts_[static_cast<std::size_t>(row)]);
+            expected += std::max(0, std::get<2>(chosen.back()));
+        }
     }
     if (chosen.empty())
         return;
 
     const int userId = AppContext::instance()->user.id;
     const std::string userFolder = std::to_string(userId);
+    done_.store(0);
+    total_.store(expected);
+    setWorking(true);
     std::string err;
+    // The dialog shows the progress itself and takes no click meanwhile
+    // (setWorking); it stays movable and painted.
     const int rc = awaitTask(
         [&]() -> int {
             IDatabase* db = Singleton<sqlite>::instance();
+            int before = 0;  // the questions of the rows cleared already
             for (const auto& [grade, term, count] : chosen) {
-                (void)count;
                 std::vector<std::string> paths;
                 const int result = db->clearDetails(userId, grade, term, paths, err);
                 if (result != 0)
                     return result;
+                // The count shown was read when the dialog opened; the rows
+                // deleted now are the ones to go through.
+                const int deleted = static_cast<int>(paths.size());
+                total_.store(total_.load() - std::max(0, count) + deleted);
                 // A folder that a remaining row names stays.
-                removeFoldersOfDeleted(*db, userFolder, paths);
+                removeFoldersOfDeleted(*db, userFolder, paths, [&](std::size_t handled) {
+                    const int now = before + static_cast<int>(handled);
+                    done_.store(now);
+                    if (onStep_)
+                        onStep_(now);
+                });
+                before += deleted;
+                done_.store(before);
             }
             return 0;
         },
-        err);
+        err, BusyDialog::OwnWindow);
+    setWorking(false);
     if (rc == 0) {
         accept();
         return;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 #include <tuple>
 
@@ -28,6 +29,7 @@
 #include "service/NoticeText.h"
 #include "service/WebAddress.h"
 #include "ui/AwaitTask.h"
+#include "ui/LiteralText.h"
 #include "ui/Modal.h"
 #include "ui/QMessageBoxBase.h"
 #include "ui/StyledPaint.h"
@@ -54,6 +56,61 @@ QTableWidgetItem* textItem(const std::string& stored, Qt::Alignment alignment)
     item->setTextAlignment(alignment);
     return item;
 }
+
+// The notice's title as a link that gives way to the controls of its row:
+// the whole title where there is room, else its beginning with "…" (the
+// whole title is the tip), so a long title never widens the window. Its
+// least width shows a few characters.
+class NoticeLink : public QLabel {
+public:
+    explicit NoticeLink(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::RichText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    void setTitle(const QString& title)
+    {
+        title_ = title;
+        setToolTip(plainToolTip(title));
+        updateGeometry();
+        showTitle();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+        return QSize(fontMetrics().horizontalAdvance(title_) + margins + 2, QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int few = fontMetrics().horizontalAdvance(QStringLiteral("期末复习…"));
+        return QSize(std::min(sizeHint().width(), few), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        showTitle();
+    }
+
+private:
+    void showTitle()
+    {
+        const int room = std::max(contentsRect().width() - 2 * margin() - 2, 0);
+        const QFontMetrics metrics = fontMetrics();
+        const QString shown = metrics.horizontalAdvance(title_) <= room
+                                  ? title_
+                                  : metrics.elidedText(title_, Qt::ElideRight, room);
+        const QString html = title_.isEmpty() ? QString()
+                                              : QStringLiteral("<a href=\"url\">%1</a>").arg(shown.toHtmlEscaped());
+        if (html != text())
+            setText(html);
+    }
+
+    QString title_;
+};
 
 const Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 const Qt::Alignment kCentre = Qt::AlignCenter;
@@ -135,8 +192,7 @@ DetailcListWidget::DetailcListWidget(QWidget* parent, bool compactForm)
     checkSelectAll->setObjectName(QStringLiteral("select_all"));
     labelAdvertiseIcon = new QLabel(this);
     labelAdvertiseIcon->setFixedSize(24, 24);
-    labelAdvertise = new QLabel(this);
-    labelAdvertise->setTextFormat(Qt::RichText);
+    labelAdvertise = new NoticeLink(this);
     connect(labelAdvertise, &QLabel::linkActivated, this, &DetailcListWidget::labelAdvertise_linkActivated);
     btnPrevious = new QToolButton(this);
     btnPrevious->setObjectName(QStringLiteral("previous_page"));
@@ -471,9 +527,8 @@ void DetailcListWidget::setAdvertisement(_advertisement_t notice)
     advertisement = std::move(notice);
     labelAdvertiseIcon->setPixmap(QPixmap(QStringLiteral(":/Lorvane/Resources/new.png")));
     // The title is the service's text, shown as it is (never as markup),
-    // as much of it as a title shows.
-    const QString title = notice::titleText(advertisement.title);
-    labelAdvertise->setText(QStringLiteral("<a href=\"url\">%1</a>").arg(title.toHtmlEscaped()));
+    // as much of it as a title shows and its row has room for.
+    static_cast<NoticeLink*>(labelAdvertise)->setTitle(notice::titleText(advertisement.title));
 }
 
 void DetailcListWidget::labelAdvertise_linkActivated(const QString&)

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/Navigation.h"
+#include "app/Startup.h"
 #include "library/dataStatistics.h"
 #include "support/ChildRun.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 // Set in the child that runs the tip's test at a scale factor.
 const char kTipScale[] = "LORVANE_TIP_TEST_SCALE";
+// Set in the child that runs the notice's test at a scale factor.
+const char kNoticeScale[] = "LORVANE_NOTICE_TEST_SCALE";
 
 QRect inWindow(const QWidget* window, const QWidget* child)
 {
@@ -57,6 +61,16 @@ QPoint tipArrow(const Lorvane& window)
                                          << settings.left() << ".." << settings.right() << " x " << settings.top()
                                          << ".." << settings.bottom() << ", window " << window.width() << " x "
                                          << window.height();
+}
+
+// Lays the window out afresh, all its layouts computed again.
+void relayout(QWidget& window)
+{
+    for (QLayout* layout : window.findChildren<QLayout*>())
+        layout->invalidate();
+    if (window.layout())
+        window.layout()->activate();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(MainWindowTest, StartsWithTheDefaultBaseDataAndTheFirstRunTipOnce)
@@ -363,6 +377,77 @@ TEST_F(MainWindowTest, TheLeftColumnKeepsItsWidthOnEveryTab)
     QTest::qWait(50);
     EXPECT_EQ(window->subjectList()->width(), width);
     waitForWorker();
+}
+
+// The service's notice never widens the window: the main window opens at
+// three quarters of a 1280 x 720 screen (of 1920 x 1080 at 150 %, the same
+// in the window's pixels), 960 pixels wide, and holds all its controls at
+// that width with a notice of the longest title as without one. The title
+// gives way to the bottom row's controls, shortened with "…" (the whole
+// title its tip), and shows whole where there is room. Run again at 150 %
+// by ANoticeNeverWidensTheWindowAtAScale.
+TEST_F(MainWindowTest, ANoticeNeverWidensTheWindow)
+{
+    if (!qEnvironmentVariableIsSet(kNoticeScale))
+        GTEST_SKIP()
+            << "run in a child of its own, with the program's style, by ANoticeNeverWidensTheWindowAtEachScale";
+    EXPECT_EQ(qApp->devicePixelRatio(), qEnvironmentVariable(kNoticeScale).toDouble());
+    // The program's look: its style sheet sets the fonts, and so the widths.
+    applyStyleAndTranslation();
+    setIniValue(QStringLiteral("first_run"), 6);
+    start();
+    waitForWorker();
+    const int kOpening = 960;
+    EXPECT_LE(window->minimumSizeHint().width(), kOpening);
+    window->resize(kOpening, 540);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == kOpening; }, 5000));
+
+    QString title;
+    for (int i = 0; i < 5; ++i)
+        title += QStringLiteral("期末复习：函数与几何重点");
+    ASSERT_EQ(title.size(), 60);
+    _advertisement_t notice;
+    notice.title = title.toStdString();
+    DetailcListWidget* list = window->questionList();
+    list->setAdvertisement(notice);
+    // Every layout as the next change of the window (a tab, a page, a
+    // resize) lays it out again.
+    relayout(*window);
+    EXPECT_LE(window->minimumSizeHint().width(), kOpening);
+    EXPECT_EQ(window->width(), kOpening);
+
+    const QString link = list->noticeLink()->text();
+    EXPECT_TRUE(link.startsWith(QStringLiteral("<a href=\"url\">期末复习"))) << link.toStdString();
+    EXPECT_TRUE(link.endsWith(QStringLiteral("…</a>"))) << link.toStdString();
+    EXPECT_TRUE(list->noticeLink()->toolTip().contains(title));
+    // The link, the page buttons and the page's number side by side, in the window.
+    const QRect linkRect = inWindow(window.get(), list->noticeLink());
+    for (const char* name : {"previous_page", "page_number", "next_page"}) {
+        const QWidget* control = list->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        const QRect r = inWindow(window.get(), control);
+        EXPECT_TRUE(window->rect().contains(r)) << name;
+        EXPECT_FALSE(r.intersects(linkRect)) << name;
+    }
+
+    // With room, the whole title.
+    window->resize(2400, 700);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list->noticeLink()->text() == QStringLiteral("<a href=\"url\">%1</a>").arg(title); }, 5000))
+        << list->noticeLink()->text().toStdString();
+}
+
+TEST(MainWindowScaled, ANoticeNeverWidensTheWindowAtEachScale)
+{
+    for (const char* scale : {"1", "1.5"}) {
+        SCOPED_TRACE(scale);
+        childrun::setValue(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        childrun::setValue(QString::fromLatin1(kNoticeScale), QString::fromLatin1(scale));
+        QString output;
+        EXPECT_EQ(childrun::runTest(QStringLiteral("MainWindowTest.ANoticeNeverWidensTheWindow"), &output, 180000), 0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/Lorvane.h"
@@ -63,6 +65,9 @@
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "export/QExportDialog.h"
+#include "library/ClearDetail.h"
+#include "library/DetailcListWidget.h"
+#include "library/dataStatistics.h"
 #include "platform/camera/FileFeed.h"
 #include "service/Infomation.h"
 #include "service/httpUtil.h"
@@ -355,8 +360,32 @@ protected:
     std::unique_ptr<QSystemSet> settings;
     std::unique_ptr<QMessageBoxBase> box;
     std::unique_ptr<Infomation> notice;
+    std::unique_ptr<ClearDetail> clear;
     std::vector<_detail_t> stored;
 };
+
+// The service's longest notice title: 60 characters, as wide as they come.
+std::string longNoticeTitle()
+{
+    std::string title;
+    for (int i = 0; i < 5; ++i)
+        title += "期末复习：函数与几何重点";
+    return title;
+}
+
+// One row for every grade and term of the base data, as 清理 lists them.
+std::vector<std::tuple<int, int, int>> everyGradeAndTerm(const AppContext& context)
+{
+    std::vector<std::tuple<int, int, int>> rows;
+    for (const auto& [grade, g] : context.types) {
+        if (g.group != 1)
+            continue;
+        for (const auto& [term, t] : context.types)
+            if (t.group == 2)
+                rows.emplace_back(grade, term, 1234);
+    }
+    return rows;
+}
 
 // Each row opens (or moves on) one window and hands it back for the check;
 // the rows run in order, so 题目收录 goes from the cutter through the three
@@ -386,8 +415,40 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow->workerThread()->isRunning(); }, 30000));
              return mainWindow.get();
          }},
+        {"main window with the service's notice",
+         [this] {
+             _advertisement_t shown;
+             shown.title = longNoticeTitle();
+             mainWindow->questionList()->setAdvertisement(shown);
+             // Laid out afresh, as the window's next change lays it out.
+             for (QLayout* layout : mainWindow->findChildren<QLayout*>())
+                 layout->invalidate();
+             mainWindow->layout()->activate();
+             // Once laid out, the link shows the title's beginning.
+             const QLabel* link = mainWindow->questionList()->noticeLink();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return link->text().contains(QStringLiteral("期末复习")); }, 10000))
+                 << link->text().toStdString();
+             return mainWindow.get();
+         }},
+        {"main window with the notice, statistics tab, 题目汇总",
+         [this] {
+             mainWindow->mainTabs()->setCurrentIndex(1);
+             auto* statistics = qobject_cast<dataStatistics*>(mainWindow->mainTabs()->currentWidget());
+             EXPECT_NE(statistics, nullptr);
+             if (statistics)
+                 statistics->buttons()->button(4)->click();
+             return mainWindow.get();
+         }},
+        {"清理 dialog",
+         [this] {
+             clear = std::make_unique<ClearDetail>(everyGradeAndTerm(*ctx()), nullptr);
+             clear->show();
+             return clear.get();
+         }},
         {"capture window, page in the cutter",
          [this] {
+             clear.reset();
+             mainWindow->mainTabs()->setCurrentIndex(0);
              capture = std::make_unique<QImportTopic>(nullptr);
              capture->show();
              EXPECT_TRUE(QTest::qWaitFor(
