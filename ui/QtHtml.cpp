@@ -255,10 +255,13 @@ struct Open {
     bool hidden = false;
     int list = -1;  // the innermost list open at or below it (its index); -1: none
     // A list: the items Qt placed in it so far, how it marks them, where its
-    // start tag's attributes end in the written page, its style attribute.
+    // start tag's attributes end and its style attribute is in the written
+    // page, that attribute's value.
     int items = 0;
     ListMarker marker;
     int tagEnd = -1;
+    int styleAt = -1;  // its (last) style attribute in the written page, -1: none
+    int styleLength = 0;
     QString style;
     bool forced = false;  // a list: its style is written (an item of it was written as a <div>)
     bool asDiv = false;   // an item beyond the bound, written as a <div>
@@ -556,8 +559,8 @@ private:
         entry.id = id;
         entry.qtNone = parentQtNone || shownByQtAsNothing(tag.name);
         entry.block = isBlockElement(tag.name) && !entry.qtNone;
-        const Attribute* style = attributeOf(tag, "style");
-        entry.hidden = entry.qtNone || parentHidden || (style && hidesElement(style->value().toString()));
+        const Attribute* hiding = attributeOf(tag, "style");
+        entry.hidden = entry.qtNone || parentHidden || (hiding && hidesElement(hiding->value().toString()));
         tag.hidden = entry.hidden;
         if (edits_.startTag)
             edits_.startTag(tag);
@@ -586,6 +589,8 @@ private:
         }
         entry.list = open_.empty() ? -1 : open_.back().list;
         if ((tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul")) && !entry.qtNone) {
+            // As the edit left them: what is written.
+            const Attribute* style = attributeOf(tag, "style");
             const Attribute* type = attributeOf(tag, "type");
             entry.list = static_cast<int>(open_.size());
             entry.marker = listMarker(tag.name, type ? type->value() : QStringRef(),
@@ -601,8 +606,11 @@ private:
         if (where.pushed)
             open_.push_back(entry);
         write(tag, slash);
-        if (list && where.pushed)
+        if (list && where.pushed) {
             open_.back().tagEnd = tagEnd_;
+            open_.back().styleAt = styleAt_;
+            open_.back().styleLength = styleLength_;
+        }
         if (item && where.pushed)
             pendingItem_ = static_cast<int>(open_.size()) - 1;
     }
@@ -629,8 +637,8 @@ private:
         pendingItem_ = static_cast<int>(open_.size()) - 1;
     }
 
-    // The list's style attribute written again last, the style the walk
-    // read added (Qt takes the last style attribute).
+    // The list's (last) style attribute written again, the style the walk
+    // read added.
     void forceListStyle(const Open& list)
     {
         const QString declarations = (list.style.isEmpty() ? QString() : list.style + QLatin1Char(';')) +
@@ -641,7 +649,11 @@ private:
             quote = QLatin1Char('\'');
         if (declarations.contains(quote))
             return;  // no quote writes it: its items keep their own marks
-        patches_.push_back({list.tagEnd, QStringLiteral(" style=") + quote + declarations + quote});
+        const QString attribute = QStringLiteral(" style=") + quote + declarations + quote;
+        if (list.styleAt >= 0)
+            patches_.push_back({list.styleAt, list.styleLength, attribute});
+        else
+            patches_.push_back({list.tagEnd, 0, attribute});
     }
 
     static Open synthetic(const QString& name, bool hidden, int list)
@@ -694,10 +706,15 @@ private:
 
     void writeAttribute(const Attribute& attribute)
     {
+        const int from = out_.size();
+        if (attribute.key.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+            styleAt_ = from;
         out_ += QLatin1Char(' ');
         out_ += attribute.key;
-        if (attribute.token.isEmpty())
+        if (attribute.token.isEmpty()) {
+            styleLength_ = out_.size() - from;
             return;
+        }
         out_ += QLatin1Char('=');
         out_ += attribute.token;
         // A quote the page never closed: Qt read the value to the end.
@@ -705,10 +722,14 @@ private:
         if ((quote == QLatin1Char('"') || quote == QLatin1Char('\'')) &&
             (attribute.token.size() == 1 || !attribute.token.endsWith(quote)))
             out_ += quote;
+        if (styleAt_ == from)
+            styleLength_ = out_.size() - from;
     }
 
     void write(const StartTag& tag, bool slash)
     {
+        styleAt_ = -1;
+        styleLength_ = 0;
         out_ += QLatin1Char('<');
         out_ += tag.written;
         if (edits_.startTag) {
@@ -791,14 +812,16 @@ private:
         for (const Patch& patch : patches_) {
             whole += out_.midRef(from, patch.at - from);
             whole += patch.text;
-            from = patch.at;
+            from = patch.at + patch.length;
         }
         whole += out_.midRef(from);
         return whole;
     }
 
+    // `length` characters of the written page at `at` replaced by `text`.
     struct Patch {
         int at;
+        int length;
         QString text;
     };
 
@@ -820,6 +843,8 @@ private:
     Attribute style_;
     Attribute type_;
     int tagEnd_ = 0;
+    int styleAt_ = -1;
+    int styleLength_ = 0;
     // The item (its index among the open elements) that has shown nothing
     // yet: Qt counts it in its list once something shows.
     int pendingItem_ = -1;

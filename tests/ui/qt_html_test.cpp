@@ -182,12 +182,19 @@ TEST(QtHtml, LongListsShowEveryItemWithItsMarker)
         {"in a table cell",
          QStringLiteral("<table><tr><td><ol>") + items(k + 7) + QStringLiteral("</ol></td><td>旁</td></tr></table>")},
     };
+    // A paste's edit takes attributes out of tags (they move in the list
+    // the walk reads the style of a list from).
+    qthtml::Edits edits;
+    edits.startTag = [](qthtml::StartTag& tag) { tag.removeAttributes(QStringLiteral("data-x")); };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        const QString bounded = qthtml::rewritten(shape.page);
         const QStringList whole = shown(shape.page);
+        const QString bounded = qthtml::rewritten(shape.page);
         EXPECT_EQ(shown(bounded), whole);
         EXPECT_LE(listsOf(bounded).first, k);
+        QString edited = shape.page;
+        edited.replace(QStringLiteral("<ol"), QStringLiteral("<ol data-x=1"));
+        EXPECT_EQ(shown(qthtml::rewritten(edited, qthtml::kMaxDepth, edits)), whole);
         // As the editor saves it and opens it again.
         QTextDocument saved;
         saved.setHtml(bounded);
@@ -220,7 +227,9 @@ TEST(QtHtml, ALongListAStyleSheetMarksCountsOnOneWay)
     const QString sheet = QStringLiteral("<style>ol { list-style-type: lower-roman }</style>");
     const QString page = sheet + QStringLiteral("<ol>") + items(3) + QStringLiteral("</ol><ol style=\"color:red\">") +
                          items(k + 20) + QStringLiteral("</ol>");
-    const QStringList blocks = shown(qthtml::rewritten(page));
+    const QString bounded = qthtml::rewritten(page);
+    EXPECT_EQ(bounded.count(QStringLiteral("style=")), 1);  // one style attribute: an XML reader takes it too
+    const QStringList blocks = shown(bounded);
     ASSERT_EQ(blocks.size(), 3 + k + 20);
     EXPECT_EQ(blocks[2], QStringLiteral("1|iii. 第3项"));
     for (int i = 0; i < k + 20; ++i)
@@ -288,8 +297,7 @@ TEST(QtHtml, OnlyTheLastAttributesOfATagAreWritten)
             edits.startTag = [&](qthtml::StartTag& t) { told = static_cast<int>(t.attributes.size()); };
         const QString written = qthtml::rewritten(page, qthtml::kMaxDepth, edits);
         EXPECT_EQ(written.count(QStringLiteral(" data-")), qthtml::kMaxAttributes - 2);
-        if (edited)
-            EXPECT_EQ(told, qthtml::kMaxAttributes);
+        EXPECT_EQ(told, edited ? qthtml::kMaxAttributes : 0);
         QTextDocument document;
         document.setHtml(written);
         QTextImageFormat picture;
