@@ -159,10 +159,10 @@ struct Kind {
     }
 };
 
-// Runs `work` in a child process: its time in ms and the child's peak
+// Runs `work` in a child process: the ms it gives and the child's peak
 // memory in MB beyond what it had when it began; negative ms: not done in
 // `limitSeconds` (the child is stopped).
-std::pair<double, double> inChild(const std::function<void()>& work, int limitSeconds)
+std::pair<double, double> inChild(const std::function<double()>& work, int limitSeconds)
 {
     int pipes[2];
     if (pipe(pipes) != 0)
@@ -172,10 +172,7 @@ std::pair<double, double> inChild(const std::function<void()>& work, int limitSe
         close(pipes[0]);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        double figures[2] = {static_cast<double>(clock.elapsed()), 0};
+        double figures[2] = {work(), 0};
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         figures[1] = (after.ru_maxrss - before.ru_maxrss) / 1024.0;
@@ -201,6 +198,17 @@ std::pair<double, double> inChild(const std::function<void()>& work, int limitSe
         figures[0] = -1;
     close(pipes[0]);
     return {figures[0], figures[1]};
+}
+
+// `work` giving its own time in ms.
+std::function<double()> timed(const std::function<void()>& work)
+{
+    return [work] {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        return static_cast<double>(clock.elapsed());
+    };
 }
 
 QString shownMs(double ms, int limitSeconds)
@@ -237,13 +245,12 @@ void measureKinds(int count, int limitSeconds)
         double once = 0;
         for (const int n : {count, 2 * count}) {
             const QString page = kind.page(n);
-            const auto walk = inChild([&] { (void)qthtml::boundNesting(page); }, limitSeconds);
-            const auto import = inChild(
-                [&] {
-                    QTextDocument document;
-                    document.setHtml(qthtml::boundNesting(page));
-                },
-                limitSeconds);
+            const auto walk = inChild(timed([&] { (void)qthtml::boundNesting(page); }), limitSeconds);
+            const auto import = inChild(timed([&] {
+                                            QTextDocument document;
+                                            document.setHtml(qthtml::boundNesting(page));
+                                        }),
+                                        limitSeconds);
             if (n == count) {
                 once = import.first;
                 std::printf("%-34s %7d %9s %9s", kind.name, n, qPrintable(shownMs(walk.first, limitSeconds)),
@@ -297,9 +304,9 @@ void measureLists(int count, const QString& user, int limitSeconds)
         static int runs = 0;
         ++runs;
         const auto paste = inChild(
-            [&] { (void)pasteInto(page, user, QStringLiteral("bench-list-paste-%1").arg(runs), limitSeconds); },
+            [&] { return pasteInto(page, user, QStringLiteral("bench-list-paste-%1").arg(runs), limitSeconds); },
             limitSeconds);
-        const auto open = inChild([&] { (void)openAnswer(page, user, QStringLiteral("bench-list-open-%1").arg(runs)); },
+        const auto open = inChild([&] { return openAnswer(page, user, QStringLiteral("bench-list-open-%1").arg(runs)); },
                                   limitSeconds);
         std::printf("  %-32s %6d %14s %14s\n", kind.name, count, qPrintable(shownMs(paste.first, limitSeconds)),
                     qPrintable(shownMs(open.first, limitSeconds)));
