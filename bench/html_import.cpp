@@ -306,8 +306,8 @@ void measureLists(int count, const QString& user, int limitSeconds)
         const auto paste = inChild(
             [&] { return pasteInto(page, user, QStringLiteral("bench-list-paste-%1").arg(runs), limitSeconds); },
             limitSeconds);
-        const auto open = inChild([&] { return openAnswer(page, user, QStringLiteral("bench-list-open-%1").arg(runs)); },
-                                  limitSeconds);
+        const auto open = inChild(
+            [&] { return openAnswer(page, user, QStringLiteral("bench-list-open-%1").arg(runs)); }, limitSeconds);
         std::printf("  %-32s %6d %14s %14s\n", kind.name, count, qPrintable(shownMs(paste.first, limitSeconds)),
                     qPrintable(shownMs(open.first, limitSeconds)));
         std::fflush(stdout);

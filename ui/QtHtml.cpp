@@ -69,8 +69,6 @@ struct ListMarker {
     QString prefix;
     QString suffix = QStringLiteral(".");
 
-    bool numbered() const { return style >= Decimal; }
-
     // Qt's QTextList::itemText() of item `n` (from 1), and its drawn bullet.
     QString of(int n) const
     {

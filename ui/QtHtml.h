@@ -34,12 +34,15 @@
 //    break, a left-out cell a blank).
 //  - the items of one list (Qt's import costs the square of them): an <li>
 //    Qt puts into an <ol> or <ul> beyond its first kMaxListItems is written
-//    as a <div> (Qt sets it at the list's indent, outside the list) that
-//    begins with the number or bullet Qt would have drawn for it, as text
-//    ("101. ", "•"); a numbered list goes on counting through them. The
-//    number is read from the list's tag, its type and style attributes; a
-//    list a style sheet may mark is written with that style too, so Qt's
-//    numbers and the walk's agree.
+//    as a <div> (Qt sets it at the list's indent, outside the list) whose
+//    first text is the number or bullet Qt would have drawn for it ("101. ",
+//    "• "); a numbered list goes on counting through them. Items are
+//    counted as Qt counts them: an <li> in which something shows (text, a
+//    picture, a line break, a rule, a table) before a list or its first
+//    block's end. The marker is read from the list's tag and its type and
+//    style attributes; where a style sheet names list styles, a long list
+//    gets the style the walk read written into its style attribute, so
+//    Qt's numbers and the walk's agree (the sheet's is not followed).
 //  - the attributes of one tag (Qt keeps each as two strings): only the
 //    last kMaxAttributes are written (Qt takes the last of equal ones).
 // Pictures are bounded by the callers (an edit). The walk itself looks at
@@ -57,8 +60,8 @@ constexpr int kMaxDepth = 256;
 // Attributes of one tag: far more than any page gives one.
 constexpr int kMaxAttributes = 1000;
 
-// Items of one list Qt's import holds as a list; Qt's import of many lists
-// this long costs less than the same items as paragraphs.
+// Items of one list Qt's import holds as a list: Qt's import of any number
+// of lists this long costs at most about twice as many paragraphs.
 constexpr int kMaxListItems = 100;
 
 // Views into the page being walked (valid while the walk runs).
