@@ -266,6 +266,22 @@ void measureKinds(int count, int limitSeconds)
     }
 }
 
+// The walk alone over one tag of `count` attributes (" a" each), without
+// and with a tag edit (as a paste walks): its time and peak memory.
+void measureAttributes(int count, int limitSeconds)
+{
+    const QString page = QStringLiteral("<p") + QStringLiteral(" a").repeated(count) + QStringLiteral(">字</p>");
+    qthtml::Edits edits;
+    edits.startTag = [](qthtml::StartTag&) {};
+    const auto plain = inChild(timed([&] { (void)qthtml::boundNesting(page); }), limitSeconds);
+    const auto edited = inChild(timed([&] { (void)qthtml::rewritten(page, qthtml::kMaxDepth, edits); }), limitSeconds);
+    std::printf("one tag of %d attributes (%.0f MB of UTF-16): walk %s ms, %.0f MB more; with a tag edit %s ms, "
+                "%.0f MB more\n",
+                count, page.size() * 2 / 1048576.0, qPrintable(shownMs(plain.first, limitSeconds)), plain.second,
+                qPrintable(shownMs(edited.first, limitSeconds)), edited.second);
+    std::fflush(stdout);
+}
+
 // An answer file of `html` opened in the viewer's editor: the load call.
 double openAnswer(const QString& html, const QString& user, const QString& question)
 {
@@ -348,8 +364,10 @@ int main(int argc, char** argv)
     ModalRecorder modals;  // the message about pictures not kept never blocks
     const QString user = QString::fromStdString(AppContext::instance()->user_folder);
 
-    if (only.isEmpty() || only == QLatin1String("kinds"))
+    if (only.isEmpty() || only == QLatin1String("kinds")) {
         measureKinds(kindCount, limitSeconds);
+        measureAttributes(25 * 1024 * 1024, limitSeconds);
+    }
     if (only.isEmpty() || only == QLatin1String("lists")) {
         std::printf("%-34s %6s %14s %14s\n", "one list of many items", "items", "paste call ms", "open ms");
         for (const int count : listCounts)
