@@ -26,7 +26,7 @@
 #include "core/Settings.h"
 #include "core/SettingsFileCheck.h"
 #include "core/Sqlite.h"
-#include "platform/PartFile.h"
+#include "platform/LeftPartWalk.h"
 #include "platform/RemoveTree.h"
 #include "platform/System.h"
 #include "platform/Translation.h"
@@ -125,6 +125,39 @@ void scheduleStartupReport()
         else if (closeGiven)
             QTimer::singleShot(std::max(0, closeAfter), qApp, [report] { closeMainWindow(report); });
     });
+}
+
+namespace {
+
+// Below the pool's work a window waits for (thumbnails at 0, pages above).
+constexpr int kLeftPartWalkPriority = -1;
+// Names looked at in one slice of the walk: a few milliseconds of the pool's
+// thread when the folders are in the cache.
+constexpr int kLeftPartWalkSlice = 2048;
+
+// One slice of `walk`, then the next queued behind whatever came meanwhile;
+// once the walk is over, the test hook's report.
+void walkLeftParts(std::shared_ptr<platform::LeftPartWalk> walk, QString report)
+{
+    startInBackground(
+        [walk, report] {
+            if (walk->step(kLeftPartWalkSlice)) {
+                walkLeftParts(walk, report);
+                return;
+            }
+            if (!report.isEmpty())
+                appendLine(report, QByteArray::number(walk->removed()));
+        },
+        kLeftPartWalkPriority);
+}
+
+}  // namespace
+
+void scheduleLeftPartWalk(const QString& itemRoot)
+{
+    const QString report = qEnvironmentVariable("LORVANE_PARTS_WALKED");
+    QTimer::singleShot(
+        0, qApp, [itemRoot, report] { walkLeftParts(std::make_shared<platform::LeftPartWalk>(itemRoot), report); });
 }
 
 namespace {
@@ -232,11 +265,6 @@ int runLorvane(int argc, char** argv)
         }
     }
 
-    // Parts a save of the last run left, cut short by its end (the named
-    // ones of a file system without O_TMPFILE): nothing of this run has
-    // written a part yet, and the lock keeps every other run out.
-    platform::removeLeftParts(QFile::decodeName((AppContext::instance()->data_path + "/item").c_str()));
-
     // The question database (created with its default data on first start)
     // and the built-in local account.
     {
@@ -267,5 +295,6 @@ int runLorvane(int argc, char** argv)
     withholdPluginFoldersUntilShown();
     Singleton<Lorvane>::instance()->show();
     scheduleStartupReport();
+    scheduleLeftPartWalk(QFile::decodeName((AppContext::instance()->data_path + "/item").c_str()));
     return app.exec();
 }

@@ -32,6 +32,16 @@ void applyStyleAndTranslation();
 //                                  exit from there).
 void scheduleStartupReport();
 
+// Starts, once the event loop runs, the walk that removes the part files
+// saves cut short left in the question folders under `itemRoot`
+// (platform/LeftPartWalk.h): in slices on the background pool, below the
+// work a window waits for, never waited for at the program's end. So the
+// start costs the same whatever the number of questions. Test hook:
+//   LORVANE_PARTS_WALKED=<file>  appends the number of parts removed and a
+//                                line break to <file> once every question
+//                                folder has been looked at.
+void scheduleLeftPartWalk(const QString& itemRoot);
+
 // The whole start-up and event loop; main() calls this and ends with
 // exitLeavingBackgroundWork (ui/AwaitTask.h) on its result.
 int runLorvane(int argc, char** argv);

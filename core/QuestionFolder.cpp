@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 #include <QUuid>
 
 #include "core/PlainName.h"
@@ -82,6 +83,12 @@ AnswerRead readAnswer(const QString& path, QByteArray& bytes)
         return AnswerRead::TooLarge;
     bytes = std::move(read);
     return AnswerRead::Read;
+}
+
+QString answerText(const QByteArray& bytes)
+{
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    return QTextCodec::codecForHtml(bytes, utf8)->toUnicode(bytes);
 }
 
 QString answerTooLargeText()

@@ -72,6 +72,12 @@ enum class AnswerRead {
 // otherwise bytes is left empty and no more than the bound plus one byte is
 // ever read.
 AnswerRead readAnswer(const QString& path, QByteArray& bytes);
+// The text of an answer file's bytes, read alike by every reader (the
+// answer editor in the viewer and the wizard, the export): UTF-8, as the
+// program writes it, unless the file names another encoding -- a byte-order
+// mark, or a charset in a <meta> tag near its start (as Qt's
+// HTML detection finds one); a charset no codec knows reads as UTF-8.
+QString answerText(const QByteArray& bytes);
 // What the pupil is told for an answer file that is too large to be one the
 // program wrote.
 QString answerTooLargeText();

@@ -825,8 +825,9 @@ int sqlite::getHotPoints(int user_id, int grade, int term, int subject, std::map
     // for), so that points that begin alike are one point before the ten
     // are chosen. The beginnings are taken first (MATERIALIZED): grouped
     // straight from the table, each sorted row would hold the whole point
-    // beside its beginning, and a point of nearly the 4 MiB a value may
-    // hold would make it a record SQLite refuses.
+    // beside its beginning, and a point near the 25 MiB the connection
+    // reads (valuebound::kMaxRowBytes) would make it a record SQLite
+    // refuses.
     const std::string sql = format(
         "WITH weighed AS MATERIALIZED (SELECT {4} AS head, (0.2 + (1-state)*0.8)*times AS A FROM detail "
         "WHERE user_id = {0} AND grade = {1} AND term = {2} AND subject = {3} AND point <> '') "

@@ -17,6 +17,7 @@
 #include "core/AppContext.h"
 #include "core/Program.h"
 #include "core/QuestionFolder.h"
+#include "core/QuestionName.h"
 #include "core/Utils.h"
 #include "export/DetailSpaceWidget.h"
 #include "export/ExportPlan.h"
@@ -42,9 +43,11 @@ std::string utf8(const QString& s)
     return s.toUtf8().toStdString();
 }
 
-// The answer's HTML from its first "<html>" on (the bytes up to the first
-// zero byte); false when the file cannot be read, is larger than any answer
-// the program writes (then not read, and `tooLarge` set) or holds no "<html>".
+// The answer's HTML in UTF-8 from its first "<html>" on (the text up to the
+// first zero character), read as the answer editor reads it
+// (questionfolder::answerText); false when the file cannot be read, is
+// larger than any answer the program writes (then not read, and `tooLarge`
+// set) or holds no "<html>".
 bool readAnswer(const std::string& path, std::string& content, bool& tooLarge)
 {
     QByteArray bytes;
@@ -52,13 +55,14 @@ bool readAnswer(const std::string& path, std::string& content, bool& tooLarge)
     tooLarge = read == questionfolder::AnswerRead::TooLarge;
     if (read != questionfolder::AnswerRead::Read)
         return false;
-    const int zero = bytes.indexOf('\0');
+    QString text = questionfolder::answerText(bytes);
+    const int zero = text.indexOf(QChar(0));
     if (zero >= 0)
-        bytes.truncate(zero);
-    const int start = bytes.indexOf("<html>");
+        text.truncate(zero);
+    const int start = text.indexOf(QLatin1String("<html>"));
     if (start < 0)
         return false;
-    content = bytes.mid(start).toStdString();
+    content = text.mid(start).toUtf8().toStdString();
     return true;
 }
 
@@ -96,13 +100,13 @@ std::optional<std::string> QExportDialog::questionFile(const _detail_t& question
     return rootFor(question) + "/" + utf8(*file);
 }
 
-std::vector<_detail_t> QExportDialog::withPlainFolders(std::vector<_detail_t> list, QStringList& refused)
+std::vector<_detail_t> QExportDialog::withPlainFolders(std::vector<_detail_t> list, questionname::Listing& refused)
 {
     const std::string& user = AppContext::instance()->user_folder;
     const auto damaged = [&](const _detail_t& q) {
         if (questionfolder::folder(user, q.detail_path))
             return false;
-        refused << QString::number(q.number);
+        refused.add(questionname::of(q));
         return true;
     };
     list.erase(std::remove_if(list.begin(), list.end(), damaged), list.end());
@@ -218,10 +222,11 @@ bool QExportDialog::exportQuestionsAndAnswers(IWordExport& exporter, const std::
         const std::optional<std::string> answer = questionFile(q, questionfolder::kAnswer);
         bool tooLarge = false;
         if (!answer || !readAnswer(*answer, a.content, tooLarge)) {
-            QMessageBoxBase::information(this, QStringLiteral("提示"),
-                                         (tooLarge ? questionfolder::answerTooLargeText() + QStringLiteral("：")
-                                                   : QStringLiteral("读取文件失败：")) +
-                                             QStringLiteral("编号%1").arg(q.number));
+            QMessageBoxBase::information(
+                this, QStringLiteral("提示"),
+                QStringLiteral("%1：%2，它的答案与解析未导出。")
+                    .arg(tooLarge ? questionfolder::answerTooLargeText() : QStringLiteral("读取文件失败"),
+                         questionname::name(questionname::of(q))));
             continue;
         }
         exporter.answers.push_back(std::move(a));
@@ -273,7 +278,7 @@ void QExportDialog::clicked_create()
     fillExporter(*exporter, options, folder, fileName);
     // A question whose folder name is not plain is left out and named at
     // the end; the others are exported.
-    QStringList refused;
+    questionname::Listing refused;
     const std::vector<_detail_t> list = withPlainFolders(
         exportplan::documentOrder(*questions, order, exportplan::randomEngine()), refused);
 
@@ -299,6 +304,6 @@ void QExportDialog::clicked_create()
     QString text = leftOut > 0 ? QStringLiteral("导出完成，%1 张图片无法读取，未能导出").arg(leftOut)
                                : QStringLiteral("导出完成");
     if (!refused.isEmpty())
-        text += QStringLiteral("。以下题目的文件夹名称已损坏，未导出：编号 %1").arg(refused.join(QStringLiteral("、")));
+        text += QStringLiteral("。以下题目的文件夹名称已损坏，未导出：%1。").arg(refused.text());
     QMessageBoxBase::information(this, QStringLiteral("提示"), text);
 }

@@ -21,6 +21,7 @@
 
 #include "core/AppContext.h"
 #include "core/QuestionFolder.h"
+#include "core/QuestionName.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "core/Utils.h"
@@ -231,21 +232,21 @@ bool QExportDialog::copyQuestions()
         QMessageBoxBase::information(this, QStringLiteral("提示"), QStringLiteral("创建目录失败 %1").arg(userRoot));
         return false;
     }
-    QStringList failed;
+    questionname::Listing failed;
     int done = 0;
     for (const _detail_t& q : *questions) {
         const std::optional<QString> from = questionfolder::folder(userFolder, q.detail_path);
         if (from && !questionfolder::copyFiles(*from, QString::fromStdString(dataRoot) + QLatin1Char('/') + *from)) {
             copyFailed_.insert(q.detail_path);
-            failed << QString::number(q.number);
+            failed.add(questionname::of(q));
         }
         progress.setValue(++done);
     }
     progress.close();
     if (!failed.isEmpty()) {
-        QMessageBoxBase::information(this, QStringLiteral("提示"),
-                                     QStringLiteral("以下题目的文件未能复制，导出时将从数据文件夹读取：编号 %1")
-                                         .arg(failed.join(QStringLiteral("、"))));
+        QMessageBoxBase::information(
+            this, QStringLiteral("提示"),
+            QStringLiteral("以下题目的文件未能复制，导出时将从数据文件夹读取：%1。").arg(failed.text()));
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include "core/QuestionName.h"
 #include "core/Records.h"
 #include "ui/QDialogBase.h"
 
@@ -93,9 +94,9 @@ private:
     // "<root>/item/<user>/<detail_path>/<name>"; nothing for a folder name
     // that is not plain.
     std::optional<std::string> questionFile(const _detail_t& question, const char* name) const;
-    // The list without the questions whose folder name is not plain; their
-    // numbers are appended to `refused`.
-    static std::vector<_detail_t> withPlainFolders(std::vector<_detail_t> list, QStringList& refused);
+    // The list without the questions whose folder name is not plain; they
+    // are added to `refused`.
+    static std::vector<_detail_t> withPlainFolders(std::vector<_detail_t> list, questionname::Listing& refused);
     void fillExporter(IWordExport& exporter, int options, const QString& folder, const QString& fileName) const;
     bool confirmOverwrite(const QStringList& paths);
     // Runs one document's step; `part` names the document ("题目"), `count`

@@ -27,7 +27,7 @@
 #include "export/office/Session.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
-#include "ui/QtHtml.h"
+#include "ui/PictureBound.h"
 
 namespace {
 
@@ -296,8 +296,9 @@ QString WordProcessing2::answerPage() const
         body.appendChild(number);
 
         QDomDocument answer;
-        // Its nesting bounded as Qt reads it, before the XML reader or Qt's.
-        if (!answer.setContent(qthtml::boundNesting(fromUtf8(a.content))))
+        // Its nesting and pictures bounded as Qt reads it, before the XML
+        // reader or Qt's (the marks are made once the page is read).
+        if (!answer.setContent(picturebound::bounded(fromUtf8(a.content)).html))
             continue;  // not well-formed: only its number
         const QDomElement answerBody = answer.documentElement().firstChildElement(QStringLiteral("body"));
         for (QDomElement p = answerBody.firstChildElement(QStringLiteral("p")); !p.isNull();
@@ -341,6 +342,7 @@ int WordProcessing2::printAnswers(platform::PictureDocument& document, std::stri
     // later ones.
     document.setDrawnInOrder(true);
     document.setHtml(answerPage());
+    picturebound::markBeyond(document);
     // A picture wider than the page would run off its edge.
     fitPictures(document, printableWidth(printer));
     // The answers go onto the pages in their order: the share of the pages

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -90,6 +91,30 @@ bool folderSyncRefuses(const QString& folder)
     return fault && !fault(folder);
 }
 
+// The named parts this process holds (device and inode), so that a walk for
+// the parts killed saves left never takes a live one: a named part is made
+// and entered here under the lock, and the walk looks and removes under it
+// too. Never destroyed: a walk left to end on its own may still run while
+// the process ends.
+struct LiveParts {
+    std::mutex mutex;
+    std::multiset<std::pair<dev_t, ino_t>> held;  // an inode freed may come again
+};
+
+LiveParts& liveParts()
+{
+    static LiveParts* parts = new LiveParts;
+    return *parts;
+}
+
+std::pair<dev_t, ino_t> identityOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
 // Flushes the folder of `target`, so that a name just given or changed in
 // it is on the disk. A file system that cannot flush a folder (EINVAL) has
 // nothing of it to flush.
@@ -153,9 +178,13 @@ PartFile::PartFile(const QString& target)
         fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         QByteArray pattern = QFile::encodeName(partPattern(target));
+        std::lock_guard<std::mutex> lock(liveParts().mutex);
         fd_ = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(kPartSuffix)), O_CLOEXEC);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             named_ = pattern;
+            held_ = identityOf(fd_);
+            liveParts().held.insert(held_);
+        }
     }
     // The mode of every file the program makes, from the start: a part that
     // gets its name is a file like the others (a replace sets the old file's
@@ -170,6 +199,12 @@ PartFile::~PartFile()
         ::close(fd_);
     if (!named_.isEmpty() && !linked_)
         ::unlink(named_.constData());
+    if (!named_.isEmpty()) {
+        std::lock_guard<std::mutex> lock(liveParts().mutex);
+        const auto entry = liveParts().held.find(held_);
+        if (entry != liveParts().held.end())
+            liveParts().held.erase(entry);
+    }
 }
 
 bool PartFile::write(const char* data, qint64 size)
@@ -246,8 +281,11 @@ bool PartFile::giveHiddenName(const QString& target)
         for (int i = 0; i < 6; ++i)
             name[at + i] = QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
         const QByteArray hidden = QFile::encodeName(name);
+        std::lock_guard<std::mutex> lock(liveParts().mutex);
         if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, hidden.constData(), AT_SYMLINK_FOLLOW) == 0) {
             named_ = hidden;
+            held_ = identityOf(fd_);
+            liveParts().held.insert(held_);
             return true;
         }
         if (errno != EEXIST)
@@ -304,79 +342,39 @@ bool replaceWhole(const QString& target, const QByteArray& bytes)
 
 bool isPartName(const QString& fileName)
 {
-    // "." + at least one character of the target's name + "." + 6 + suffix.
-    static const QString suffix = QString::fromLatin1(kPartSuffix);
-    const int letters = fileName.size() - suffix.size() - 6;
-    if (!fileName.startsWith(QLatin1Char('.')) || !fileName.endsWith(suffix) || letters < 3 ||
-        fileName.at(letters - 1) != QLatin1Char('.'))
+    const QByteArray bytes = fileName.toUtf8();
+    return isPartName(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// "." + at least one byte of the target's name + "." + 6 + suffix. The
+// letters and the suffix are ASCII, so the bytes of a name and its
+// characters give the same answer.
+bool isPartName(const char* name, std::size_t size)
+{
+    const std::size_t suffix = std::strlen(kPartSuffix);
+    if (size < 1 + 1 + 1 + 6 + suffix || name[0] != '.' || std::memcmp(name + size - suffix, kPartSuffix, suffix) != 0)
         return false;
-    for (int i = letters; i < letters + 6; ++i) {
-        const QChar c = fileName.at(i);
-        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+    const std::size_t letters = size - suffix - 6;
+    if (name[letters - 1] != '.')
+        return false;
+    for (std::size_t i = letters; i < letters + 6; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     }
     return true;
 }
 
-namespace {
-
-// The names of `folder`, one call each, until the budget (names looked at,
-// shared by the whole walk) runs out; "." and ".." are not given. No name is
-// held beyond its call: the walk's memory is one name, whatever the folder
-// holds.
-template <typename Call>
-void eachName(const QByteArray& folder, int& budget, Call call)
+bool removeLeftPart(int folder, const char* name)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    while (budget > 0) {
-        const dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        --budget;
-        call(QByteArray(entry->d_name));
-    }
-    ::closedir(dir);
-}
-
-bool isFolder(const QByteArray& path)
-{
+    if (!isPartName(name, std::strlen(name)))
+        return false;
+    std::lock_guard<std::mutex> lock(liveParts().mutex);
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const QByteArray& path)
-{
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-int removeLeftParts(const QString& itemRoot, int maxEntries)
-{
-    int removed = 0;
-    int budget = maxEntries;
-    const QByteArray root = QFile::encodeName(itemRoot);
-    eachName(root, budget, [&](const QByteArray& user) {
-        const QByteArray userFolder = root + '/' + user;
-        if (!isFolder(userFolder))
-            return;
-        eachName(userFolder, budget, [&](const QByteArray& question) {
-            const QByteArray questionFolder = userFolder + '/' + question;
-            if (!isFolder(questionFolder))
-                return;
-            eachName(questionFolder, budget, [&](const QByteArray& name) {
-                const QByteArray path = questionFolder + '/' + name;
-                if (isPartName(QFile::decodeName(name)) && isRegularFile(path) && ::unlink(path.constData()) == 0)
-                    ++removed;
-            });
-        });
-    });
-    return removed;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        liveParts().held.count({st.st_dev, st.st_ino}) > 0)
+        return false;
+    return ::unlinkat(folder, name, 0) == 0;
 }
 
 namespace partfile {

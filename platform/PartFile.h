@@ -4,7 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <functional>
+#include <sys/types.h>
+#include <utility>
 
 // A file written whole or not at all, never in place of another: its bytes
 // go to a part file beside the target, which is flushed to the disk and then
@@ -13,11 +16,15 @@
 // the name sees the whole file, also after a power cut. Either way the
 // folder is flushed to the disk after the naming; where that fails a new
 // name is taken back, while a rename stands (see Placed). Where the file
-// system can (O_TMPFILE) the part has no name until then, so a write cut
-// short, even by the end of the process, leaves nothing; elsewhere it is the
-// hidden "<folder>/.<target name>.XXXXXX.part", removed when the part goes
-// unnamed (one that a kill left is removed by removeLeftParts at the next
-// start).
+// system can (O_TMPFILE) the part has no name while it is written, so a
+// write cut short, even by the end of the process, leaves nothing; a replace
+// gives it the hidden name "<folder>/.<target name>.XXXXXX.part" just before
+// its rename. Elsewhere the part has that name from the start. A named part
+// is removed when it goes unnamed; one that a kill or a power cut left (in
+// the moment before a replace's rename, or anywhere in a save without
+// O_TMPFILE) is removed by the walk the program's next start begins in the
+// background once its window shows (platform/LeftPartWalk.h), which never
+// takes a part a PartFile of this process holds.
 // The target's folder must exist: none is made. A new file gets the mode
 // every file the program makes gets (0666 less the process's umask); a
 // replacing one keeps the mode of the file it replaces.
@@ -66,6 +73,9 @@ private:
 
     int fd_ = -1;
     QByteArray named_;  // empty for a part without a name
+    // The named part's device and inode, entered among the live parts that
+    // removeLeftPart leaves alone.
+    std::pair<dev_t, ino_t> held_{0, 0};
     bool linked_ = false;
     qint64 written_ = 0;
 };
@@ -82,21 +92,19 @@ bool writeWhole(const QString& target, const QByteArray& bytes);
 bool replaceWhole(const QString& target, const QByteArray& bytes);
 
 // Whether `fileName` (a name without folder) is one this program gives a
-// named part: ".<target name>.XXXXXX.part", the X letters or digits.
+// named part: ".<target name>.XXXXXX.part", the X ASCII letters or digits.
+// The one test of a part's name: the backup leaves out what it matches.
 bool isPartName(const QString& fileName);
+// The same for a name as the file system holds it (`size` bytes, in any
+// encoding).
+bool isPartName(const char* name, std::size_t size);
 
-// The names removeLeftParts looks at, at most: a notebook of 50,000
-// questions with a few pictures each.
-inline constexpr int kMaxLeftPartEntries = 500000;
-
-// Removes the part files a save cut short (by the end of the process, a
-// power cut) left in the question folders `<itemRoot>/<user>/<folder>/`:
-// regular files whose names isPartName, nothing else, no link followed, no
-// deeper folder looked into. At most `maxEntries` names are looked at (a
-// walk of a huge or hostile tree ends there). Call it before anything of
-// this process writes a part under `itemRoot`: a live part would go too.
-// The number of parts removed.
-int removeLeftParts(const QString& itemRoot, int maxEntries = kMaxLeftPartEntries);
+// Removes the entry `name` of the folder open as `folder` (a descriptor)
+// where it is a part a save cut short left: a regular file, no link (none is
+// followed), whose name isPartName and that no PartFile of this process
+// holds. True when it was removed. Safe on any thread, at any time: a part
+// being written stays.
+bool removeLeftPart(int folder, const char* name);
 
 // The suffix of the named part files (".part").
 const char* partSuffix();

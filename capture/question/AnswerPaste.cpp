@@ -26,6 +26,7 @@
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
 #include "ui/AwaitTask.h"
+#include "ui/PictureBound.h"
 #include "ui/QMessageBoxBase.h"
 
 namespace {
@@ -355,7 +356,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, platform::refusedPictureName());
         copied.beyond = prepared.beyond;
         QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, edit_->document()));
-        pastedhtml::markBeyond(scratch, platform::refusedPictureName(), prepared.marks);
+        picturebound::markBeyond(scratch, platform::refusedPictureName(), prepared.marks);
         pastedhtml::dropBackgroundPictures(scratch);
         // A browser's "copy image" gives the picture and HTML naming it
         // where it came from: the picture itself is kept.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/PictureBound.h"
+
 class QMimeData;
 class QTextDocument;
 class QTextEdit;
@@ -68,7 +70,7 @@ class AnswerPaste : public QObject {
     Q_OBJECT
 public:
     // The most pictures one paste keeps.
-    static constexpr int kMaxPictures = 2000;
+    static constexpr int kMaxPictures = picturebound::kMaxPictures;
     // A save gives up a picture after this long without a store ending.
     static constexpr std::chrono::milliseconds kStallBound{10000};
 

@@ -9,12 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "ui/CssBorderWidths.h"
+
 namespace pastedborders {
 
 namespace {
-
-// CSS's "medium", the width of a line whose width is not given.
-constexpr int kMediumPixels = 3;
 
 // A declaration that sets border widths: its name and colon, its value.
 const QRegularExpression& widthDeclaration()
@@ -62,12 +61,6 @@ double pixelsPer(const QString& unit)
     return 1.0;
 }
 
-int keywordPixels(const QString& keyword)
-{
-    const QString k = keyword.toLower();
-    return k == QLatin1String("thin") ? 1 : k == QLatin1String("medium") ? kMediumPixels : 5;
-}
-
 // Whole pixels of a number in `unit`: zero stays zero, anything above it
 // is at least one pixel and at most the bound.
 int wholePixels(const QString& number, const QString& unit)
@@ -88,7 +81,7 @@ std::optional<int> widthPixels(const QString& part)
     if (!m.hasMatch())
         return std::nullopt;
     if (m.capturedLength(3) > 0)
-        return keywordPixels(m.captured(3));
+        return cssborder::keywordPixels(m.captured(3));
     if (m.capturedLength(2) == 0 && m.captured(1).toDouble() != 0)
         return std::nullopt;  // a unitless number other than zero
     return wholePixels(m.captured(1), m.captured(2));
@@ -162,7 +155,7 @@ QString shorthand(const QString& name, const QString& value, Zero& zero)
 {
     const Parts parts = partsOf(value);
     QStringList widths, styles, others;
-    int px = kMediumPixels;
+    int px = cssborder::kMediumPixels;
     for (const QString& part : parts.parts) {
         if (const std::optional<int> w = widthPixels(part); w && widths.isEmpty()) {
             px = *w;

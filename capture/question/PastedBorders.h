@@ -16,7 +16,7 @@
 //  - every width in whole CSS pixels (96 to the inch): pt, pc, in, cm, mm,
 //    q and px rounded to the nearest pixel, a width above zero at least
 //    1 px and at most kMaxBorderPixels; thin, medium and thick as 1, 3 and
-//    5 px;
+//    5 px (ui/CssBorderWidths.h);
 //  - a shorthand's parts in Qt's order;
 //  - an edge left with a zero width given the style none, after the rest.
 // Everything else (em and ex widths, other declarations, other attributes)

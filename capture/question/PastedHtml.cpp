@@ -5,21 +5,18 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
-#include <QTextImageFormat>
 #include <QTextTable>
 
 #include <functional>
-#include <vector>
 
 #include "capture/question/PastedBorders.h"
 #include "ui/ClearBackground.h"
+#include "ui/PictureBound.h"
 #include "ui/QtHtml.h"
 
 namespace pastedhtml {
 
 namespace {
-
-const QChar kBeyond = QChar::ObjectReplacementCharacter;
 
 bool namesOutside(const QStringRef& declaration)
 {
@@ -81,30 +78,6 @@ bool givenSide(const qthtml::StartTag& tag, const char* side, double* value)
     return ok;
 }
 
-// Where a numeric entity at `at` naming U+FFFC ends ("&#65532;", "&#xfffc;"),
-// read as Qt's import reads one (at most nine characters up to its ';', no
-// blank); `at` where there is none. Qt would make such an entity the
-// character that marks a picture left out.
-int replacementEntityEnd(const QStringRef& text, int at)
-{
-    if (at + 2 >= text.size() || text.at(at) != QLatin1Char('&') || text.at(at + 1) != QLatin1Char('#'))
-        return at;
-    const int semicolon = text.indexOf(QLatin1Char(';'), at + 2);
-    if (semicolon < 0 || semicolon - (at + 1) > 9)
-        return at;
-    QStringRef number = text.mid(at + 2, semicolon - at - 2);
-    if (number.isEmpty() || number.contains(QLatin1Char(' ')))
-        return at;
-    int base = 10;
-    if (number.at(0) == QLatin1Char('x') || number.at(0) == QLatin1Char('X')) {
-        base = 16;
-        number = number.mid(1);
-    }
-    bool ok = false;
-    const uint value = number.toUInt(&ok, base);
-    return ok && value == kBeyond.unicode() ? semicolon + 1 : at;
-}
-
 // A picture no one sees at the size the page gives it.
 bool tooSmallToSee(const qthtml::StartTag& tag)
 {
@@ -156,83 +129,26 @@ void dropInFrames(QTextFrame* frame, const std::function<void()>& editing)
 
 Prepared prepare(const QString& html, int bound, const QString& mark)
 {
-    Prepared prepared;
-    int counted = 0;
+    picturebound::Counter pictures(bound, mark);
     qthtml::Edits edits;
-    edits.startTag = [&](qthtml::StartTag& tag) {
+    edits.startTag = [&pictures](qthtml::StartTag& tag) {
         clean(tag);
-        if (tag.name != QLatin1String("img"))
-            return;
-        if (tag.hidden || tooSmallToSee(tag)) {
+        // A picture nobody sees is not stored: left out, uncounted.
+        if (tag.name == QLatin1String("img") && (tag.hidden || tooSmallToSee(tag)))
             tag.leftOut = true;
-            return;
-        }
-        if (counted < bound) {
-            ++counted;
-            return;
-        }
-        tag.leftOut = true;
-        tag.instead = kBeyond;
-        ++prepared.marks;
-        const qthtml::Attribute* source = tag.attribute(QStringLiteral("src"));
-        if (const qthtml::Attribute* other = tag.attribute(QStringLiteral("source"))) {
-            // Qt takes the last of src and source.
-            if (!source || other > source)
-                source = other;
-        }
-        if (!source || source->value().trimmed() != mark)
-            ++prepared.beyond;
+        pictures.startTag(tag);
     };
     edits.text = [](QStringRef text, bool inStyle, QString& out) {
-        if (inStyle) {
+        if (inStyle)
             out += cleanedCss(text.toString());
-            return;
-        }
-        if (!text.contains(kBeyond) && !text.contains(QLatin1String("&#"))) {
-            out += text;
-            return;
-        }
-        for (int i = 0; i < text.size(); ++i) {
-            if (text.at(i) == kBeyond)
-                continue;
-            const int end = replacementEntityEnd(text, i);
-            if (end > i)
-                i = end - 1;
-            else
-                out += text.at(i);
-        }
+        else
+            picturebound::Counter::text(text, out);
     };
+    Prepared prepared;
     prepared.html = qthtml::rewritten(html, qthtml::kMaxDepth, edits);
+    prepared.beyond = pictures.beyond();
+    prepared.marks = pictures.marks();
     return prepared;
-}
-
-void markBeyond(QTextDocument& document, const QString& name, int most)
-{
-    std::vector<int> positions;
-    for (QTextBlock block = document.begin(); block.isValid() && static_cast<int>(positions.size()) < most;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd() && static_cast<int>(positions.size()) < most; ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isImageFormat())
-                continue;
-            const QString text = fragment.text();
-            for (int i = text.indexOf(kBeyond); i >= 0 && static_cast<int>(positions.size()) < most;
-                 i = text.indexOf(kBeyond, i + 1))
-                positions.push_back(fragment.position() + i);
-        }
-    }
-    if (positions.empty())
-        return;
-    QTextImageFormat picture;
-    picture.setName(name);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (int position : positions) {
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(picture);
-    }
-    cursor.endEditBlock();
 }
 
 void dropBackgroundPictures(QTextDocument& document)

@@ -9,16 +9,18 @@ class QTextDocument;
 // written again as Qt reads it (qthtml::rewritten, ui/QtHtml.h: what the
 // walk cannot read as Qt does is text, nesting is bounded), so what is
 // counted here is what Qt makes:
-//  - Qt places each picture by cursor moves over its whole paragraph (a
-//    paragraph of n pictures costs n squared). Every picture element counts
-//    against `bound`, whatever it names (a name named twice is two
-//    elements: it is still stored once, by the paste); once `bound` counted,
-//    each further one becomes one U+FFFC character, which markBeyond()
-//    turns into the refusal mark after the import, without a cursor move
-//    each. A U+FFFC of the page itself goes (Qt shows nothing for one).
+//  - the pictures are bounded as every import bounds them
+//    (picturebound::Counter, ui/PictureBound.h): every picture element
+//    counts against `bound`, whatever it names (a name named twice is two
+//    elements: it is still stored once, by the paste); each one beyond it
+//    becomes one U+FFFC character, which picturebound::markBeyond() turns
+//    into the refusal mark after the import. A U+FFFC of the page itself
+//    goes (Qt shows nothing for one).
 //  - a picture nobody sees (within an element Qt does not show: script,
-//    title, head, style; hidden by display: none; 0 wide or high, or 1×1
-//    and smaller) goes, uncounted.
+//    title, head, style; hidden by display: none in its own style attribute
+//    or in that of an element around it; 0 wide or high, or 1×1 and
+//    smaller) goes, uncounted. Style sheets are not read for it: a picture
+//    only a style sheet hides is shown by Qt, so it is counted and kept.
 //  - a background picture (a "background" attribute; a declaration naming a
 //    url(), in a style attribute or a style sheet) goes: the answer names
 //    only the question's own files. dropBackgroundPictures() takes what
@@ -35,11 +37,6 @@ struct Prepared {
 };
 
 Prepared prepare(const QString& html, int bound, const QString& mark);
-
-// Gives the U+FFFC of `document` that are no picture yet the picture `name`,
-// in one edit: at most `most` of them (Prepared::marks; the page's own
-// U+FFFC, written or as an entity, were left out by prepare()).
-void markBeyond(QTextDocument& document, const QString& name, int most);
 
 // Takes every background picture out of `document` (blocks, characters,
 // tables, cells, frames), in one edit.

@@ -14,7 +14,7 @@
 class AnswerPaste;
 namespace answerpicture {
 class PictureSlot;
-}
+}  // namespace answerpicture
 class QButtonGroup;
 class QColor;
 class QComboBox;
@@ -93,14 +93,24 @@ public:
     void keepSaved();
     // The paste and drop of the text area (AnswerPaste.h).
     AnswerPaste* paste() const { return paste_; }
-    // Loads an HTML file (encoding from its meta tag; a file without markup
-    // is shown as plain text in the local 8-bit encoding). False, and nothing
+    // Loads an HTML file, read as every reader reads an answer file
+    // (questionfolder::answerText: UTF-8 unless the file names another
+    // encoding; a file without markup is shown as plain text), its nesting
+    // and pictures bounded as a paste's (picturebound::bounded: the
+    // pictures beyond kMaxPictures show the grey mark, picturesBeyond()
+    // tells how many) and its background pictures dropped (as a paste's);
+    // the document then differs from the file, which only a save of an
+    // edit replaces. False, and nothing
     // changed, when the file is missing, cannot be opened or is larger than
     // questionfolder::kMaxAnswerBytes (then not read); otherwise the file
     // name is kept, the modified flags are cleared and the pictures stored
     // for the answer shown before and never saved are removed. `outcome`,
     // when given, tells which.
     bool loadHtml(const QString& fileName, questionfolder::AnswerRead* outcome = nullptr);
+    // The pictures of the answer last loaded that were beyond the bound and
+    // show the mark (not counting marks the file already named); 0 after
+    // clear().
+    int picturesBeyond() const { return picturesBeyond_; }
     // The document's modified flag (set by every edit, cleared by loadHtml
     // and clear()).
     bool isModified() const;
@@ -233,4 +243,5 @@ private:
     QVector<QString> selectedImages_;
     ScreenCapture* capture_ = nullptr;
     AnswerPaste* paste_ = nullptr;
+    int picturesBeyond_ = 0;
 };

@@ -7,7 +7,6 @@
 #include <QFontInfo>
 #include <QPixmap>
 #include <QTextBlock>
-#include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -15,10 +14,11 @@
 #include <QToolButton>
 
 #include "capture/question/AnswerPaste.h"
+#include "capture/question/PastedHtml.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "ui/Modal.h"
-#include "ui/QtHtml.h"
+#include "ui/PictureBound.h"
 
 namespace {
 
@@ -66,6 +66,7 @@ void TextEdit::clear()
     startInOwnFormat();
     presetFont();
     selectedImages_.clear();
+    picturesBeyond_ = 0;
     textEdit_->document()->setModified(false);
     setWindowModified(false);
 }
@@ -78,13 +79,28 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         *outcome = read;
     if (read != questionfolder::AnswerRead::Read)
         return false;
-    QTextCodec* codec = Qt::codecForHtml(bytes);
-    const QString text = codec->toUnicode(bytes);
+    const QString text = questionfolder::answerText(bytes);
     paste_->discard();
-    if (Qt::mightBeRichText(text))
-        textEdit_->setHtml(qthtml::boundNesting(text));
-    else
-        textEdit_->setPlainText(QString::fromLocal8Bit(bytes));
+    picturesBeyond_ = 0;
+    if (Qt::mightBeRichText(text)) {
+        // Bounded as a paste is: nesting and pictures (ui/PictureBound.h).
+        const picturebound::Bounded bounded = picturebound::bounded(text);
+        QTextDocument* document = textEdit_->document();
+        textEdit_->setHtml(bounded.html);
+        if (bounded.marks > 0)
+            picturebound::markBeyond(*document, bounded.marks);
+        // A background picture (of a table, a cell, a style, however its
+        // name is spelled) is none of the question's own files: an answer
+        // from elsewhere (an archive, an older notebook) shows none, as a
+        // paste keeps none.
+        pastedhtml::dropBackgroundPictures(*document);
+        // The marks and the dropped backgrounds are what the answer shows,
+        // not an edit to undo.
+        document->clearUndoRedoStacks();
+        picturesBeyond_ = bounded.beyond;
+    } else {
+        textEdit_->setPlainText(text);
+    }
     startInOwnFormat();
     fileName_ = fileName;
     textEdit_->document()->setModified(false);

@@ -27,6 +27,7 @@
 #include "core/Settings.h"
 #include "core/Sqlite.h"
 #include "ui/Modal.h"
+#include "ui/PictureBound.h"
 #include "ui/QMessageBoxBase.h"
 
 namespace {
@@ -222,11 +223,11 @@ void QViewItem::showItem(int index)
     loadPicture(questionEditor_, path(questionfolder::kQuestion));
     loadPicture(wrongEditor_, path(questionfolder::kWrongAnswer));
     questionfolder::AnswerRead read = questionfolder::AnswerRead::Missing;
-    answerLoaded_ = !folderRefused_ && textEdit_->loadHtml(path(questionfolder::kAnswer), &read);
+    const bool answerLoaded = !folderRefused_ && textEdit_->loadHtml(path(questionfolder::kAnswer), &read);
     // An answer file too large to be one the program wrote is left as it is:
     // shown as damaged, never replaced by a save.
     answerRefused_ = read == questionfolder::AnswerRead::TooLarge;
-    if (!answerLoaded_)
+    if (!answerLoaded)
         textEdit_->clear();
     // Pictures inserted into the answer belong to this question's folder.
     textEdit_->setPath(folderRefused_ ? QString() : QString::fromStdString(detail.detail_path));
@@ -235,6 +236,8 @@ void QViewItem::showItem(int index)
         showMessage(questionfolder::damagedText());
     else if (answerRefused_)
         showMessage(questionfolder::answerTooLargeText());
+    else if (answerLoaded && textEdit_->picturesBeyond() > 0)
+        showMessage(picturebound::answerBeyondText(textEdit_->picturesBeyond()));
 }
 
 bool QViewItem::readWhole(int index)

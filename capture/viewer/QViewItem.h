@@ -45,9 +45,10 @@ class TextEdit;
 //    missing is shown empty, never the previous question's. The answer
 //    editor's folder is always the shown question's.
 //  - Leaving a modified question (paging, closing, 保存修改) asks
-//    "题目已修改，是否保存？". A save writes the answer when it was loaded (or
-//    typed), each picture only when its editor was edited (a change of the
-//    attributes alone leaves the JPEG files untouched), then the record
+//    "题目已修改，是否保存？". A save writes the answer only when it was
+//    edited, each picture only when its editor was edited (a change of the
+//    attributes alone leaves every file byte for byte, also in a folder
+//    that refuses writes), then the record
 //    (IDatabase::updateDetail through awaitTask) and the phrases; it copies
 //    the record into the vector and emits detail_Changed. The files are
 //    written whole or not at all: each to a part file beside it, flushed,
@@ -68,7 +69,10 @@ class TextEdit;
 //    it writes the record only and refuses (with that message) when a page
 //    was edited. An answer file larger than questionfolder::kMaxAnswerBytes
 //    is not read: the page is empty, the message says it is damaged, and a
-//    save never writes it.
+//    save never writes it. An answer of more pictures than a paste keeps
+//    shows the grey mark for each one beyond the bound (TextEdit::loadHtml)
+//    and the message picturebound::answerBeyondText; the file is written
+//    again only by a save of an edit.
 //  - Ctrl+F1 shows the question's folder name, then opens the folder (a
 //    refused name: the message only).
 //  - Whether the window was maximized is kept in "viewWindow".
@@ -171,7 +175,6 @@ private:
     // Where the question that the last save took out of the caller's vector
     // stood (-1: the saved question is still listed, or nothing was saved).
     int gap_ = -1;
-    bool answerLoaded_ = false;
     // The shown row's folder name is not plain: none of its files is read or
     // written.
     bool folderRefused_ = false;

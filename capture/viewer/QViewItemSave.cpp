@@ -132,11 +132,14 @@ bool QViewItem::save()
     const std::optional<QString> folder = questionfolder::folder(edited.user_id, edited.detail_path);
     const auto path = [&folder](const char* name) { return *folder + QLatin1Char('/') + QLatin1String(name); };
 
-    // Only what belongs to this question is written: the answer when it was
-    // loaded from its file or typed here (never over an answer file too
-    // large to read), a picture when it was edited.
+    // Only what the pupil changed is written: the answer when it was edited
+    // here (never over an answer file too large to read), a picture when it
+    // was edited. An answer left as it was shown stays on the disk byte for
+    // byte: Qt's reading of it (and what a load-time bound left out or
+    // marked) never reaches the file unasked, and a folder that refuses
+    // writes still lets the attributes be saved.
     const bool answerEdited = textEdit_->isModified();
-    const bool answerWritten = (answerLoaded_ || answerEdited) && !answerRefused_;
+    const bool answerWritten = answerEdited && !answerRefused_;
     const bool questionEdited = questionEditor_->canUndo();
     const bool wrongEdited = wrongEditor_->canUndo();
     if (!folder && (answerWritten || questionEdited || wrongEdited)) {
@@ -165,20 +168,14 @@ bool QViewItem::save()
 
     std::string err;
     if (updateRecord(edited, err) != 0) {
-        // The files edited here are new on the disk (an answer left as it
-        // was is written again unchanged): say so, and what the database
-        // refused.
-        QStringList changed;
-        for (const QString& name : placed) {
-            if (answerEdited || QFileInfo(name).fileName() != QLatin1String(questionfolder::kAnswer))
-                changed << name;
-        }
+        // The files edited here are new on the disk: say so, and what the
+        // database refused.
         QString why = QString::fromUtf8(err.c_str());
         const QString notSaved = QStringLiteral("本次修改没有保存：");
-        if (changed.isEmpty())
+        if (placed.isEmpty())
             tell(why);
         else
-            tell(savetext::partlySaved((*list_)[static_cast<size_t>(index_)], changed,
+            tell(savetext::partlySaved((*list_)[static_cast<size_t>(index_)], placed,
                                        why.startsWith(notSaved) ? why.mid(notSaved.size()) : why));
         return false;
     }
@@ -208,7 +205,6 @@ void QViewItem::markSaved(const QStringList& placed)
     };
     if (was(questionfolder::kAnswer)) {
         textEdit_->keepSaved();
-        answerLoaded_ = true;
         textEdit_->textEdit()->document()->setModified(false);
     }
     if (was(questionfolder::kQuestion))

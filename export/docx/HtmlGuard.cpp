@@ -9,7 +9,7 @@
 
 #include "export/docx/HtmlTables.h"
 #include "ui/ClearBackground.h"
-#include "ui/QtHtml.h"
+#include "ui/PictureBound.h"
 
 namespace docx {
 namespace {
@@ -274,8 +274,9 @@ private:
 
 QString guardHtml(const QString& html)
 {
-    // Qt's reading of the page, its nesting bounded for Word first.
-    const QString bounded = qthtml::boundNesting(html, kMaxElementDepth);
+    // Qt's reading of the page, its nesting bounded for Word and its
+    // pictures as every import bounds them first.
+    const QString bounded = picturebound::bounded(html, kMaxElementDepth).html;
     return Guard(bounded).run();
 }
 

@@ -5,12 +5,15 @@
 // Rich text read from a file is checked before it is laid out: HTML that
 // nests elements thousands deep or gives a table cell a span of 100 000
 // columns costs the HTML reader minutes and gigabytes, and gives documents
-// that Word processors refuse. guardHtml keeps every word and picture of
-// such HTML and bounds its structure:
+// that Word processors refuse. guardHtml keeps every word of such HTML and
+// every picture within the bound below, and bounds its structure:
 //
 // - at most kMaxElementDepth elements are open at once as Qt reads the page
-//   (qthtml::boundNesting, ui/QtHtml.h: deeper start tags are left out with
-//   their end tags, their text stays);
+//   (picturebound::bounded, ui/PictureBound.h: deeper start tags are left
+//   out with their end tags, their text stays);
+// - at most picturebound::kMaxPictures pictures: each one beyond is one
+//   U+FFFC, which the reader of the returned HTML turns into the grey mark
+//   (picturebound::markBeyond) once it is read;
 // - a cell spans at least one column and one row, at most the rows left in
 //   its table, and a table whose spans reach past as many columns as it has
 //   cells keeps only the columns in which some cell starts (the spans are

@@ -22,6 +22,7 @@
 #include "export/docx/TableBorders.h"
 #include "platform/DocumentPicture.h"
 #include "platform/ProgramDocument.h"
+#include "ui/PictureBound.h"
 
 using tinyxml2::XMLElement;
 
@@ -131,6 +132,8 @@ std::vector<XMLElement*> HtmlToWordML::convert(const QString& html)
     // (a style sheet link, a background).
     platform::ProgramDocument document;
     document.setHtml(guardHtml(html));
+    // The pictures beyond the bound show the grey mark (guardHtml).
+    picturebound::markBeyond(document);
     std::vector<XMLElement*> out;
     frame(document.rootFrame(), out, maxWidth_, 0);
     if (out.empty())

@@ -9,6 +9,7 @@
 
 #include "export/docx/PaperColour.h"
 #include "export/docx/WordML.h"
+#include "ui/CssBorderWidths.h"
 
 using tinyxml2::XMLElement;
 
@@ -19,8 +20,6 @@ namespace {
 constexpr int kMaxBorderEighths = 96;
 // Word's thinnest, a quarter point.
 constexpr int kMinBorderEighths = 2;
-// CSS's "medium", the width of a line given a style and no width.
-constexpr qreal kMediumPixels = 3;
 
 // One line: how wide (CSS pixels), drawn how, in what.
 struct Line {
@@ -106,7 +105,7 @@ Line cellLine(const QTextTableCellFormat& cell, const Edge& edge)
     line.style = style > QTextFrameFormat::BorderStyle_None && style <= QTextFrameFormat::BorderStyle_Outset
                      ? static_cast<QTextFrameFormat::BorderStyle>(style)
                      : QTextFrameFormat::BorderStyle_None;
-    line.width = cell.hasProperty(edge.width) ? cell.doubleProperty(edge.width) : kMediumPixels;
+    line.width = cell.hasProperty(edge.width) ? cell.doubleProperty(edge.width) : cssborder::kMediumPixels;
     // Qt's import gives an edge named without a colour a brush of no valid
     // colour.
     const QBrush brush = cell.brushProperty(edge.brush);

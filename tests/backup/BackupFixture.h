@@ -421,22 +421,22 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          notNotebook(QStringLiteral("数据库文件的格式与本错题本的不同（建议缓存 2000000000 页）"))},
         {"a question whose folder climbs out of the data folder",
          {notebook("climbs.db", "UPDATE detail SET detail_path = '../../../photo-of-the-pupil.jpg';"), photos},
-         notNotebook(QStringLiteral("编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
+         notNotebook(QStringLiteral("高三 上学期 数学 编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
         {"a question whose folder is a path below the account's",
          {notebook("nested.db", "UPDATE detail SET detail_path = 'a/b';"), photos},
-         notNotebook(QStringLiteral("编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
+         notNotebook(QStringLiteral("高三 上学期 数学 编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
         {"a value of 300 MB in the account",
          {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);"), photos},
          tooLarge(QStringLiteral("数据库 database/Lorvane.db 过大（超过 256 MB）"))},
-        // Never read: beyond the notebook's own bound of 4 MiB.
+        // Never read: beyond the judge's length limit of 4 MiB.
         {"a value of 5 MB in the account",
          {notebook("five.db", "UPDATE user SET contact = CAST(zeroblob(5 * 1024 * 1024) AS TEXT);"), photos},
          tooLarge(QStringLiteral("账户的联系方式过长（超过 4 MB）"))},
-        // One byte beyond the notebook's own read bound: named by the
-        // question's 编号 and the form's word.
+        // One byte beyond what a restore takes: named as the pupil finds the
+        // question and by the form's word.
         {"a test point one byte over 4 MiB",
          {notebook("over4.db", "UPDATE detail SET number = 12, point = CAST(zeroblob(4194305) AS TEXT);"), photos},
-         tooLarge(QStringLiteral("编号 12 的错题的考点过长（超过 4 MB）"))},
+         tooLarge(QStringLiteral("高三 上学期 数学 编号 12 的错题的考点过长（超过 4 MB）"))},
         {"values within their columns' bounds adding up to over 64 MB",
          {notebook("many.db", "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 18)"
                               " INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
@@ -456,14 +456,16 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
                                 " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
                                 " '6f1c-aa', DATETIME());"),
           photos},
-         notNotebook(QStringLiteral("编号 1 和编号 2 的两道错题使用同一个文件夹"))},
+         notNotebook(QStringLiteral("高三 上学期 数学 编号 1（考点：archived） 和 高三 上学期 数学 编号 2 "
+                                    "这两道错题使用同一个文件夹"))},
         // The program reads a BLOB as the text of its bytes: the same folder.
         {"two questions naming one folder, one as a BLOB",
          {notebook("sharedblob.db", "INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
                                     " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
                                     " CAST('6f1c-aa' AS BLOB), DATETIME());"),
           photos},
-         notNotebook(QStringLiteral("编号 1 和编号 2 的两道错题使用同一个文件夹"))},
+         notNotebook(QStringLiteral("高三 上学期 数学 编号 1（考点：archived） 和 高三 上学期 数学 编号 2 "
+                                    "这两道错题使用同一个文件夹"))},
         // Folders named as side files: SQLite then cannot open the database.
         {"a folder named as the question database's journal",
          {{"database/Lorvane.db", good}, {"database/Lorvane.db-journal/x", "x"}, photos},

@@ -2,16 +2,16 @@
 // pupil the notebook back when it ends.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,10 @@ TEST_F(BackupProgram, DialogsSpeakChineseAndEveryEndingStartsTheNotebook)
         int exitCode;
     };
     const Case cases[] = {
-        {"0", data + "/inside.zip", "保存", QStringLiteral("备份失败：备份文件不能保存在数据文件夹中"),
-         backuptool::Failure},
-        {"1", data + "/inside.zip", "打开", QStringLiteral("还原失败：备份文件不能位于数据文件夹中。当前错题本没有改变。"),
+        {"0", data + "/inside.zip", "保存",
+         QStringLiteral("备份失败：备份文件不能保存在数据文件夹中，请选择数据文件夹以外的位置。"), backuptool::Failure},
+        {"1", data + "/inside.zip", "打开",
+         QStringLiteral("还原失败：备份文件不能位于数据文件夹中，请先把它移到数据文件夹以外。当前错题本没有改变。"),
          backuptool::Failure},
         {"1", QString(), "打开", QString(), backuptool::Cancelled},
         {"0", backups + "/saved.zip", "保存", QStringLiteral("备份成功"), backuptool::Success},
@@ -125,7 +126,8 @@ TEST_F(BackupProgram, TheResultBoxIsReadable)
     const QString missing = backups + QStringLiteral("/一个不存在的备份文件-20261211-204512.zip");
     const Case cases[] = {
         {"0", backups + "/shown.zip", backuptool::Success, QStringLiteral("备份成功")},
-        {"1", missing, backuptool::Failure, QStringLiteral("还原失败：找不到备份文件 ") + missing + QStringLiteral("。当前错题本没有改变。")},
+        {"1", missing, backuptool::Failure,
+         QStringLiteral("还原失败：找不到备份文件 ") + missing + QStringLiteral("。当前错题本没有改变。")},
     };
     const auto unset = qScopeGuard([] { qunsetenv("LORVANE_BACKUP_ARCHIVE"); });
     for (const Case& c : cases) {

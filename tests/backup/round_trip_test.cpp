@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -196,11 +197,14 @@ TEST_F(RoundTrip, ABackupItsRestoreWouldRefuseSaysSoAndWritesNothing)
     };
     const std::vector<Case> cases = {
         {"a remark one byte over 4 MiB", "UPDATE detail SET number = 7, remark = CAST(zeroblob(4194305) AS TEXT);",
-         QStringLiteral("备份失败：编号 7 的错题的备注过长（超过 4 MB），这样的备份无法还原")},
+         QStringLiteral("备份失败：高三 上学期 数学 编号 7 的错题的备注过长（超过 4 MB），这样的备份无法还原。"
+                        "请在错题本中改短这道错题的备注或删除这道错题，然后再备份。")},
         {"a folder shared with a BLOB name",
          "INSERT INTO detail(number, grade, term, subject, state, classification, cause, questiontype, detail_path,"
          " modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32, CAST('6f1c-aa' AS BLOB), DATETIME());",
-         QStringLiteral("备份失败：编号 1 和编号 2 的两道错题使用同一个文件夹，这样的备份无法还原")},
+         QStringLiteral("备份失败：高三 上学期 数学 编号 1（考点：first） 和 高三 上学期 数学 编号 2 "
+                        "这两道错题使用同一个文件夹，这样的备份无法还原。"
+                        "删除其中一道错题不会删除另一道的文件，删除后即可备份。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,9 +219,9 @@ TEST_F(RoundTrip, ABackupItsRestoreWouldRefuseSaysSoAndWritesNothing)
     }
 }
 
-// What the data folder holds that its restore would refuse or miss makes no
-// backup either: a name the restore calls unsafe, a database that is a link
-// (links are not packed, and an archive without the database is refused).
+// A database the restore would miss makes no backup: a database that is a
+// link (links are not packed, and an archive without the database is
+// refused).
 TEST_F(RoundTrip, ABackupOfWhatItCannotPackSaysSoAndWritesNothing)
 {
     struct Case {
@@ -227,19 +231,16 @@ TEST_F(RoundTrip, ABackupOfWhatItCannotPackSaysSoAndWritesNothing)
     };
     const QString moved = root + "/elsewhere.db";
     const std::vector<Case> cases = {
-        {"a backslash in a name", [&] { writeFile(data + "/item/a\\b.txt", "x"); },
-         QStringLiteral("备份失败：数据文件夹中的 item/a\\b.txt 无法放进备份，这样的备份无法还原")},
         {"the database a link",
          [&] {
              QFile::remove(moved);
              ASSERT_TRUE(QFile::rename(database(), moved));
              ASSERT_TRUE(QFile::link(moved, database()));
          },
-         QStringLiteral("备份失败：数据文件夹中没有数据库 database/Lorvane.db")},
+         QStringLiteral("备份失败：数据文件夹中没有数据库 database/Lorvane.db。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(data + "/item/a\\b.txt");
         QFile::remove(database());
         makeDatabase(database(), 4, "first");
         c.make();
@@ -250,9 +251,83 @@ TEST_F(RoundTrip, ABackupOfWhatItCannotPackSaysSoAndWritesNothing)
         EXPECT_EQ(saved.output, c.told);
         EXPECT_EQ(fileBytes(archive), QByteArray("an older backup"));
     }
-    QFile::remove(data + "/item/a\\b.txt");
     QFile::remove(database());
     makeDatabase(database(), 4, "first");
+}
+
+// Writes a file whose name is given as bytes (not necessarily UTF-8).
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    FILE* file = std::fopen(path.constData(), "wb");
+    ASSERT_NE(file, nullptr) << path.constData();
+    EXPECT_EQ(std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file),
+              static_cast<size_t>(bytes.size()));
+    std::fclose(file);
+}
+
+// Files put into the data folder by hand or by another program under names
+// no restore could take back, which the program never makes: a backslash, a
+// folder named as a drive ("c:d", its file with it), a name that is not
+// UTF-8. The backup leaves them out and names them (a folder by its own
+// name), says 备份成功, and its archive restores the notebook.
+TEST_F(RoundTrip, StrayNamesTheRestoreWouldRefuseAreLeftOutAndNamed)
+{
+    const auto notebook = snapshot(data);
+    const QByteArray notUtf8 = QFile::encodeName(data) + "/item/photo\xff.jpg";
+    const auto removeStrays = qScopeGuard([&] {
+        QFile::remove(data + "/item/a\\b.txt");
+        QDir(data + "/c:d").removeRecursively();
+        std::remove(notUtf8.constData());
+    });
+    writeFile(data + "/item/a\\b.txt", "by hand");
+    writeFile(data + "/c:d/x.txt", "another program's");
+    writeRaw(notUtf8, "a photo");
+
+    setArchive(backups + "/strays.zip");
+    const Outcome saved = runProgram("0");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output.toStdString();
+    EXPECT_EQ(saved.output, QStringLiteral("备份成功。以下文件没有放进备份：c:d、item/a\\b.txt、item/photo\uFFFD.jpg。"
+                                           "它们不是错题本的文件，名称无法还原；如需保留，请把它们改名或另存到别处。"))
+        << saved.output.toStdString();
+    const QStringList names = entryNames(archive);
+    EXPECT_TRUE(names.contains("database/Lorvane.db"));
+    EXPECT_TRUE(names.contains("item/10000/6f1c-aa/original.jpg"));
+    for (const QString& name : names)
+        EXPECT_TRUE(!name.contains(QLatin1Char('\\')) && !name.startsWith("c:") && !name.contains("photo"))
+            << name.toStdString();
+
+    makeDatabase(database(), 4, "later work");
+    const Outcome restored = runProgram("1");
+    ASSERT_EQ(restored.exitCode, 0) << restored.output.toStdString();
+    EXPECT_EQ(restored.output, QStringLiteral("还原成功"));
+    EXPECT_TRUE(snapshot(data) == notebook) << "the notebook did not come back byte for byte";
+}
+
+// However many strays there are, the box names ten, each cut, and counts
+// the rest.
+TEST_F(RoundTrip, ManyLongStrayNamesAreCountedAndCut)
+{
+    const QString folder = data + "/item/10000/6f1c-aa";
+    const auto removeStrays = qScopeGuard([&] {
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*\\*")}, QDir::Files))
+            QFile::remove(folder + "/" + name);
+    });
+    for (int i = 0; i < 12; ++i)
+        writeFile(folder +
+                      QStringLiteral("/%1\\%2").arg(i, 2, 10, QLatin1Char('0')).arg(QString(200, QLatin1Char('x'))),
+                  "x");
+    setArchive(backups + "/many.zip");
+    const Outcome saved = runProgram("0");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output.toStdString();
+    QStringList shown;
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("item/10000/6f1c-aa/%1\\").arg(i, 2, 10, QLatin1Char('0'));
+        shown << name + QString(80 - name.size(), QLatin1Char('x')) + QStringLiteral("…");
+    }
+    EXPECT_EQ(saved.output, QStringLiteral("备份成功。以下文件没有放进备份：%1 等 12 个。"
+                                           "它们不是错题本的文件，名称无法还原；如需保留，请把它们改名或另存到别处。")
+                                .arg(shown.join(QStringLiteral("、"))))
+        << saved.output.toStdString();
 }
 
 }  // namespace

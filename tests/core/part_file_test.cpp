@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/LeftPartWalk.h"
 #include "platform/PartFile.h"
 
 namespace {
@@ -264,15 +265,17 @@ TEST_F(PartFileTest, PartNamesAreTheNamedPartsOwn)
     }
 }
 
-// The walk at start-up removes the parts of the question folders
-// item/<user>/<folder>/ and nothing else: no other name, no link, no folder,
-// nothing deeper or higher; it ends after its budget of names.
+// The walk removes the parts of the question folders item/<user>/<folder>/
+// and nothing else: no other name, no link, no folder, nothing deeper or
+// higher, nothing reached through a linked user or question folder.
 TEST_F(PartFileTest, LeftPartsGoAndNothingElse)
 {
     const QString root = path("item");
     const QString question = root + QStringLiteral("/1/4b8e0c4e-question");
+    const QString outside = path("outside");
     ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/deeper")));
     ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/.x.folder.part")));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/question")));
     const auto put = [](const QString& file) {
         QFile out(file);
         return out.open(QIODevice::WriteOnly) && out.write("bytes") == 5;
@@ -285,20 +288,99 @@ TEST_F(PartFileTest, LeftPartsGoAndNothingElse)
                               question + QStringLiteral("/deeper/.answer_right.html.Ab3xY9.part"),
                               root + QStringLiteral("/1/.answer_right.html.Ab3xY9.part"),
                               root + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
-                              path(".answer_right.html.Ab3xY9.part")};
+                              path(".answer_right.html.Ab3xY9.part"),
+                              outside + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                              outside + QStringLiteral("/question/.answer_right.html.Ab3xY9.part")};
     for (const QString& file : gone + kept)
         ASSERT_TRUE(put(file)) << file.toStdString();
-    const QString linked = question + QStringLiteral("/.answer_wrong.jpg.Zz9Zz9.part");
-    ASSERT_TRUE(QFile::link(path(".answer_right.html.Ab3xY9.part"), linked));
+    // A part name that is a link, a question folder that is a link, a user
+    // folder that is a link: each leads to a part-named file outside.
+    const QString linkedPart = question + QStringLiteral("/.answer_wrong.jpg.Zz9Zz9.part");
+    ASSERT_TRUE(QFile::link(path(".answer_right.html.Ab3xY9.part"), linkedPart));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/1/linked-question")));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/2")));
     ASSERT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
 
-    EXPECT_EQ(platform::removeLeftParts(root, 2), 0) << "the budget ends the walk";
     EXPECT_EQ(platform::removeLeftParts(root), 2);
     for (const QString& file : gone)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     for (const QString& file : kept)
         EXPECT_EQ(bytesOf(file), "bytes") << file.toStdString();
-    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(QFileInfo(linkedPart).isSymLink());
     EXPECT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
     EXPECT_EQ(platform::removeLeftParts(path("missing")), 0);
+}
+
+// However many folders and however small its slices, the walk looks at every
+// question folder of every user, each slice taking at most the names it was
+// given.
+TEST_F(PartFileTest, TheWalkInSlicesReachesEveryFolder)
+{
+    const QString root = path("item");
+    QStringList left;
+    for (int user = 1; user <= 3; ++user) {
+        for (int folder = 0; folder < 40; ++folder) {
+            const QString question = QStringLiteral("%1/%2/q%3").arg(root).arg(user).arg(folder);
+            ASSERT_TRUE(QDir().mkpath(question));
+            for (const char* name : {"answer_right.html", "questions.jpg", ".questions.jpg.a1b2c3.part"}) {
+                QFile out(question + QLatin1Char('/') + QLatin1String(name));
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            }
+            left << question + QStringLiteral("/.questions.jpg.a1b2c3.part");
+        }
+    }
+    // 3 users, 120 folders, 360 files: at least 483 names, one slice each.
+    platform::LeftPartWalk walk(root);
+    int slices = 1;
+    while (walk.step(1))
+        ASSERT_LT(++slices, 1000) << "the walk does not end";
+    EXPECT_GT(slices, 483);
+    EXPECT_EQ(walk.removed(), left.size());
+    for (const QString& file : left)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_FALSE(walk.step(100)) << "a walk over stays over";
+}
+
+// A walk that runs while this process saves never takes a part being
+// written: neither a named part before its naming, nor the hidden name an
+// unnamed part takes just before the rename of a replace.
+TEST_F(PartFileTest, TheWalkLeavesThePartsOfThisProcess)
+{
+    const QString root = path("item");
+    const QString question = root + QStringLiteral("/1/q");
+    ASSERT_TRUE(QDir().mkpath(question));
+    const QString target = question + QStringLiteral("/answer_right.html");
+    const auto partsIn = [&question] {
+        int parts = 0;
+        for (const QString& name : QDir(question).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            parts += platform::isPartName(name) ? 1 : 0;
+        return parts;
+    };
+    {
+        platform::partfile::setUnnamedParts(false);
+        platform::PartFile part(target);
+        ASSERT_TRUE(part.isOpen() && part.write("new", 3) && part.sync());
+        ASSERT_EQ(partsIn(), 1);
+        EXPECT_EQ(platform::removeLeftParts(root), 0);
+        EXPECT_EQ(partsIn(), 1);
+        EXPECT_TRUE(part.name(target));
+    }
+    EXPECT_EQ(bytesOf(target), "new");
+    for (const bool unnamed : kUnnamed) {
+        SCOPED_TRACE(unnamed ? "unnamed part" : "named part");
+        platform::partfile::setUnnamedParts(unnamed);
+        int partsBeforeRename = -1;
+        int removed = -1;
+        platform::partfile::setRenameFault([&](const QString&) {
+            partsBeforeRename = partsIn();
+            removed = platform::removeLeftParts(root);
+            return 0;
+        });
+        EXPECT_TRUE(platform::replaceWhole(target, unnamed ? "replaced" : "named"));
+        platform::partfile::setRenameFault(nullptr);
+        EXPECT_EQ(partsBeforeRename, 1);
+        EXPECT_EQ(removed, 0);
+        EXPECT_EQ(bytesOf(target), unnamed ? "replaced" : "named");
+        EXPECT_EQ(partsIn(), 0);
+    }
 }

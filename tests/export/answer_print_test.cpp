@@ -9,10 +9,14 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,4 +186,35 @@ TEST(AnswerPrint, PicturesDrawnInOrderMakeRoomByDroppingTheOldest)
     // the second.
     EXPECT_EQ(shown(pictures[0]).size(), QSize(100, 100));
     EXPECT_EQ(document.keptBytes(), 3 * onePicture);
+}
+
+// An answer of more pictures in one paragraph than a paste keeps: the first
+// 2000 are printed, each one beyond as the small grey mark.
+TEST(AnswerPrint, PicturesBeyondTheBoundArePrintedAsMarks)
+{
+    exportfixture::openDatabase();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QStringList pictures = writePictures(out.path(), 1, 40, 30);
+    ASSERT_EQ(pictures.size(), 1);
+    QString content = QStringLiteral("<html><body><p>解：</p><p>");
+    for (int i = 0; i < 2500; ++i)
+        content += QStringLiteral("<img src=\"%1\"/>").arg(pictures[0]);
+    std::vector<_answer_t> answers = answersShowing(pictures);
+    answers[0].content = (content + QStringLiteral("</p></body></html>")).toStdString();
+
+    WordProcessing2 exporter;
+    exporter.answerPath = out.filePath(QStringLiteral("答案.pdf")).toLocal8Bit().toStdString();
+    exporter.answers = answers;
+    platform::PictureDocument document;
+    std::string err;
+    ASSERT_EQ(exporter.printAnswers(document, err), 0) << err;
+    std::map<QString, int> printed;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                printed[it.fragment().charFormat().toImageFormat().name()] += it.fragment().length();
+        }
+    }
+    EXPECT_EQ(printed, (std::map<QString, int>{{pictures[0], 2000}, {platform::refusedPictureName(), 500}}));
 }

@@ -357,6 +357,9 @@ TEST(AnswerTable, TransparentParagraphKeepsTheCellColourAndOtherBackgroundsStay)
         {"background: transparent", "B4C7DC"},
         {"background-color:transparent", "B4C7DC"},
         {"background-color: rgba(0, 0, 0, 0) !important", "B4C7DC"},
+        {"background-color: hsla(0,0%,0%,0)", "B4C7DC"},
+        {"background-color:hsla( 120 , 50% , 50% , 0% ) !important", "B4C7DC"},
+        {"color: red; background: hsla(240,100%,50%,.0)", "B4C7DC"},
         {"margin-top:0px; background: transparent; text-indent:0px", "B4C7DC"},
         // A paragraph colour is the cell's in the editor too.
         {"background-color:#ff0000", "FF0000"},

@@ -257,7 +257,8 @@ TEST_F(ExportDialog, AFailedCopyIsReportedOnceWithTheNumbers)
     auto dialog = open();
     EXPECT_TRUE(dialog->isReady());
     ASSERT_EQ(modals.count(), 1);
-    EXPECT_TRUE(modals.last().text.contains(QStringLiteral("编号 8、9"))) << modals.last().text.toStdString();
+    EXPECT_EQ(modals.last().text, QStringLiteral("以下题目的文件未能复制，导出时将从数据文件夹读取："
+                                                 "高三 上学期 数学 编号 8、高三 上学期 数学 编号 9。"));
 }
 
 TEST_F(ExportDialog, ADialogWhoseCopyFolderCannotBeMadeIsNotReady)

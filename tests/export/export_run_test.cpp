@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <map>
 
@@ -212,6 +213,31 @@ TEST_F(ExportRun, PicturesTheDocumentsCannotHoldAreCounted)
     EXPECT_EQ(topics.pictureCount(), 3);
 }
 
+// An answer file is read as the answer editor reads it: UTF-8 unless it
+// names another encoding (a page without a charset line prints as the
+// viewer shows it, one naming GBK as GBK).
+TEST_F(ExportRun, AnswersAreReadAsTheAnswerEditorReadsThem)
+{
+    const QString page = QStringLiteral("<html><head>%1</head><body><p>%2</p></body></html>");
+    const auto write = [](const _detail_t& q, const QByteArray& bytes) {
+        QFile html(exportfixture::questionFile(q, "answer_right.html"));
+        ASSERT_TRUE(html.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        html.write(bytes);
+    };
+    QTextCodec* gbk = QTextCodec::codecForName("GBK");
+    ASSERT_NE(gbk, nullptr);
+    write(list[0], page.arg(QString(), QStringLiteral("解：对称轴 x = 1")).toUtf8());
+    write(list[1], gbk->fromUnicode(page.arg(QStringLiteral("<meta charset=\"gbk\">"), QStringLiteral("解：顶点式"))));
+    auto dialog = open();
+    dialog->clicked_create();
+    EXPECT_EQ(boxTexts(), QStringList{"导出完成"});
+    inspect::Docx answers;
+    ASSERT_TRUE(answers.open(document("答案与解析")));
+    EXPECT_TRUE(answers.paragraphs().contains(QStringLiteral("解：对称轴 x = 1")))
+        << answers.paragraphs().join('|').toStdString();
+    EXPECT_TRUE(answers.paragraphs().contains(QStringLiteral("解：顶点式")));
+}
+
 TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)
 {
     QFile::remove(exportfixture::questionFile(list[0], "answer_right.html"));  // 5
@@ -223,8 +249,9 @@ TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)
 
     auto dialog = open();
     dialog->clicked_create();
-    EXPECT_EQ(boxTexts(),
-              (QStringList{"读取文件失败：编号2", "读取文件失败：编号4", "读取文件失败：编号5", "导出完成"}));
+    EXPECT_EQ(boxTexts(), (QStringList{"读取文件失败：高三 上学期 数学 编号 2，它的答案与解析未导出。",
+                                       "读取文件失败：高三 上学期 数学 编号 4，它的答案与解析未导出。",
+                                       "读取文件失败：高三 上学期 数学 编号 5，它的答案与解析未导出。", "导出完成"}));
     EXPECT_EQ(numberLines(document("答案与解析")), (QStringList{"一、填空题", "编号：3"}));
     EXPECT_EQ(numberLines(document("题目")).size(), 6);
 }
@@ -271,7 +298,7 @@ TEST_F(ExportRun, AFolderNameThatClimbsOutIsLeftOutAndWhatItNamesStays)
         EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
     }
     EXPECT_EQ(QDir(pupil.path()).entryList(QDir::Files).size(), static_cast<int>(files.size()));
-    EXPECT_EQ(boxTexts(), QStringList{"导出完成。以下题目的文件夹名称已损坏，未导出：编号 1"});
+    EXPECT_EQ(boxTexts(), QStringList{"导出完成。以下题目的文件夹名称已损坏，未导出：高三 上学期 数学 编号 1。"});
     const QStringList topics =
         QDir(out.path() + QStringLiteral("/岚溪错题本导出")).entryList({QStringLiteral("*题目*.docx")});
     ASSERT_EQ(topics.size(), 1);
@@ -361,6 +388,43 @@ TEST_F(ExportRun, TheOldStyleWithoutAWordProcessorSaysSoAndWritesNothing)
     qputenv("PATH", path);
     EXPECT_EQ(boxTexts(),
               QStringList{QStringLiteral("导出错题再现失败！") + QString::fromUtf8(WordProcessing2::noWordText())});
+}
+
+// 编号 repeat in every subject: a question left out is named with its
+// grade, term and subject, and a long list stays a few names and a count.
+TEST_F(ExportRun, LeftOutQuestionsAreNamedAsThePupilFindsThem)
+{
+    const int physics = exportfixture::typeId("物理");
+    const auto damaged = [&](int number, int subjectId) {
+        _detail_t q = exportfixture::makeQuestion(number, fill, "r-damaged");
+        q.subject = subjectId;
+        q.detail_path = "a/b";
+        return q;
+    };
+    const std::vector<_detail_t> kept = list;
+    const struct {
+        const char* name;
+        std::vector<_detail_t> leftOut;
+        QString told;
+    } cases[] = {
+        {"编号 1 in 数学 and in 物理",
+         {damaged(1, subject.id), damaged(1, physics)},
+         QStringLiteral(
+             "导出完成。以下题目的文件夹名称已损坏，未导出：高三 上学期 数学 编号 1、高三 上学期 物理 编号 1。")},
+        {"twelve of them", std::vector<_detail_t>(12, damaged(1, physics)),
+         QStringLiteral("导出完成。以下题目的文件夹名称已损坏，未导出：%1 等 12 道题目。")
+             .arg(QVector<QString>(10, QStringLiteral("高三 上学期 物理 编号 1")).toList().join(QStringLiteral("、")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list = kept;
+        list.insert(list.end(), c.leftOut.begin(), c.leftOut.end());
+        modals.clear();
+        auto dialog = open();
+        dialog->clicked_create();  // the second run overwrites the first's documents
+        ASSERT_FALSE(boxTexts().isEmpty());
+        EXPECT_EQ(boxTexts().last(), c.told);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "ExportFixture.h"
 #include "HostileHtml.h"
@@ -138,6 +139,30 @@ TEST(HtmlGuard, SpansReachingPastTheTableKeepOnlyItsRealColumns)
     ASSERT_TRUE(doc.parsed);
     EXPECT_EQ(doc.count("w:gridCol"), 4);
     EXPECT_EQ(doc.text(), QStringLiteral("ABCDE"));
+}
+
+// An answer of more pictures in one paragraph than a paste keeps: the first
+// 2000 go into the document, each one beyond as the small grey mark.
+TEST(HtmlGuard, PicturesBeyondTheBoundBecomeMarks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(exportfixture::writePicture(dir.filePath(QStringLiteral("p.png")), 40, 30, Qt::red,
+                                            QStringLiteral("图"), "PNG"));
+    QString html = QStringLiteral("<html><body><p>答案");
+    for (int i = 0; i < 2500; ++i)
+        html += QStringLiteral("<img src=\"p.png\" />");
+    Converted doc(html + QStringLiteral("</p></body></html>"), dir.path());
+    ASSERT_TRUE(doc.parsed);
+    std::map<int64_t, int> widths;  // drawings by their width
+    doc.each([&](const XMLElement* e, int) {
+        if (std::strcmp(e->Name(), "wp:extent") == 0)
+            ++widths[e->Int64Attribute("cx")];
+    });
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_EQ(widths.begin()->second, 500) << "the marks, the narrower";
+    EXPECT_EQ(widths.rbegin()->second, 2000);
+    EXPECT_EQ(doc.count("w:drawing"), 2500);
 }
 
 TEST(HtmlGuard, HostileAnswersAreBoundedAndKeepTheirWords)

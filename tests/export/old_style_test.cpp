@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -22,6 +24,7 @@
 #include "export/office/Soffice.h"
 #include "support/ChildRun.h"
 #include "support/HostilePictures.h"
+#include "ui/QtHtml.h"
 
 namespace {
 
@@ -118,6 +121,49 @@ TEST_F(OldStyle, AnswersPageHoldsTheParagraphsOfEachAnswerOnly)
         const QString words = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_TRUE(words.contains(QStringLiteral("甲段")));
         EXPECT_FALSE(words.contains(QStringLiteral("表格文字")));
+    }
+}
+
+// How deep the elements of `page` nest (its root is 1), without recursion.
+int deepestElement(const QDomDocument& page)
+{
+    int deepest = 0;
+    std::vector<std::pair<QDomElement, int>> open{{page.documentElement(), 1}};
+    while (!open.empty()) {
+        const auto [element, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            open.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+// An answer nested far beyond the bound (cheap for Qt at this depth) is in
+// the answers page nested within it, every word kept in its order: the
+// page Qt lays out for the PDF is bounded, whatever the time.
+TEST_F(OldStyle, AnswersPageOfAnAnswerNestedBeyondTheBoundStaysWithinIt)
+{
+    constexpr int kDeep = 1000;
+    QString nested;
+    for (int i = 0; i < kDeep; ++i)
+        nested += QStringLiteral("<span style=\"font-weight:600\">[%1]").arg(i);
+    nested += QStringLiteral("</span>").repeated(kDeep);
+    _answer_t deep;
+    deep.number = 7;
+    deep.content = (QStringLiteral("<html><body><p>") + nested + QStringLiteral("</p></body></html>")).toStdString();
+    exporter.answers = {deep};
+    QDomDocument page;
+    ASSERT_TRUE(page.setContent(exporter.answerPage()));
+    const int deepest = deepestElement(page);
+    EXPECT_GT(deepest, 10);
+    EXPECT_LE(deepest, qthtml::kMaxDepth);
+    const QString text = page.documentElement().text();
+    EXPECT_TRUE(text.contains(QStringLiteral("编号：7")));
+    int at = 0;
+    for (int i = 0; i < kDeep && at >= 0; ++i) {
+        at = text.indexOf(QStringLiteral("[%1]").arg(i), at);
+        EXPECT_GE(at, 0) << "word " << i;
     }
 }
 

@@ -15,13 +15,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "capture/question/PastedHtml.h"
@@ -31,6 +34,8 @@
 #include "support/AnswerPictures.h"
 #include "support/TestEnv.h"
 #include "ui/ModalRecorder.h"
+#include "ui/PictureBound.h"
+#include "ui/QtHtml.h"
 
 namespace {
 
@@ -104,6 +109,8 @@ TEST(PastedPage, QtMakesNoMorePicturesThanTheBoundWhateverTheSpelling)
         {"inside a comment", "<!-- <img src=\"p%1.png\"> -->", 0},
         {"display: none", "<img src=\"p%1.png\" style=\"display: none\">", 0},
         {"inside display: none", "<div style=\"DISPLAY:none\"><img src=\"p%1.png\"></div>", 0},
+        // The walk reads no style sheet, and Qt shows what one hides.
+        {"hidden by a style sheet only", "<style>img { display: none }</style><img src=\"p%1.png\">", 6},
         {"0 wide", "<img src=\"p%1.png\" width=\"0\" height=\"20\">", 0},
         {"1x1", "<img src=\"p%1.png\" width=1 height=1>", 0},
     };
@@ -134,7 +141,7 @@ TEST(PastedPage, OnlyPicturesLeftOutBecomeMarks)
     EXPECT_EQ(prepared.marks, 2);
     QTextDocument document;
     document.setHtml(prepared.html);
-    pastedhtml::markBeyond(document, mark, prepared.marks);
+    picturebound::markBeyond(document, mark, prepared.marks);
     // Pictures alike side by side are one fragment: counted by characters.
     int marks = 0;
     int pictures = 0;
@@ -227,6 +234,43 @@ TEST(PastedPage, ATableKeepsItsCellColours)
     EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("background: transparent")));
 }
 
+// Qt reads an hsla() colour of alpha 0 (written 0, 0%, .0) as clear too:
+// on a cell's paragraph it goes as the other clear backgrounds do, and the
+// cell keeps its colour; an hsla() colour that shows is the cell's, as the
+// editor shows it.
+TEST(PastedPage, AClearHslaBackgroundLeavesTheCellItsColour)
+{
+    testenv::prepareDataFolder();
+    const QColor green(0x00, 0xff, 0x00);
+    const struct {
+        const char* paragraph;  // the style of the cell's paragraph
+        bool clear;
+    } cases[] = {
+        {"background-color: hsla(0,0%,0%,0)", true},
+        {"background-color: hsla(120, 50%, 50%, 0) !important", true},
+        {"background-color:hsla( 0 , 0% , 0% , 0% )", true},
+        {"color: red; background: hsla(240,100%,50%,.0)", true},
+        {"background: hsla(120,50%,50%,0.0); margin: 0", true},
+        {"background-color: hsla(0,100%,50%,1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paragraph);
+        ModalRecorder modals;
+        TextEdit edit(nullptr);
+        pasteHtml(edit, QStringLiteral("<table><tr><td bgcolor=\"#00ff00\"><p style=\"%1\">格</p></td></tr></table>")
+                            .arg(QLatin1String(c.paragraph)));
+        QTextTable* table = firstTable(edit.textEdit()->document());
+        ASSERT_NE(table, nullptr);
+        const QBrush cell = table->cellAt(0, 0).format().background();
+        if (c.clear) {
+            EXPECT_EQ(cell.color(), green);
+        } else {
+            EXPECT_NE(cell.color(), green);
+            EXPECT_EQ(cell.color().alpha(), 255);
+        }
+    }
+}
+
 // A picture of a page that cannot be kept (one elsewhere, never fetched; a
 // file that is no picture) shows the small mark, not a grey square of the
 // page's size for it.
@@ -312,6 +356,128 @@ TEST(PastedPage, BackgroundPicturesStayOutOfTheAnswer)
     edit.paste()->discard();
 }
 
+namespace {
+
+bool namesBackgroundPicture(const QTextFormat& format)
+{
+    return format.hasProperty(QTextFormat::BackgroundImageUrl) || format.background().style() == Qt::TexturePattern;
+}
+
+// The formats of `document` (blocks, characters, frames, tables, cells)
+// that give a background picture.
+int backgroundPictures(QTextDocument* document)
+{
+    int found = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        found += namesBackgroundPicture(block.blockFormat()) + namesBackgroundPicture(block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            found += namesBackgroundPicture(it.fragment().charFormat());
+    }
+    std::vector<QTextFrame*> frames{document->rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        found += namesBackgroundPicture(frame->frameFormat());
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column)
+                    found += namesBackgroundPicture(table->cellAt(row, column).format());
+            }
+        }
+        for (QTextFrame* child : frame->childFrames())
+            frames.push_back(child);
+    }
+    return found;
+}
+
+// Pages giving a background picture through a url() spelled with an entity
+// (which Qt decodes before it reads the style).
+struct BackgroundPage {
+    const char* name;
+    const char* page;  // %1: a picture file's URL, %2: a picture as a data: URL
+};
+const BackgroundPage kBackgroundPages[] = {
+    {"a paragraph's background-image", "<p style=\"background-image:&#117;rl(%1)\">字</p>"},
+    {"a hexadecimal entity, quoted", "<p style=\"background-image: &#x75;rl('%1')\">字</p>"},
+    {"an entity inside the name", "<p style=\"background: #ff0 u&#114;l(%2)\">字</p>"},
+    {"a span's background", "<p><span style=\"background-image:&#117;rl(%2)\">字</span></p>"},
+    {"a table's background", "<table style=\"background-image:&#117;rl(%1)\"><tr><td>字</td></tr></table>"},
+    {"a cell's background", "<table><tr><td style=\"background:&#117;rl(%2)\">字</td></tr></table>"},
+};
+
+}  // namespace
+
+// A background picture whose url() is spelled with an entity (which Qt
+// decodes before it reads the style) is not kept either: whatever the
+// spelling, on a paragraph, a table or a cell, the saved answer names only
+// the question's own files and its folder holds only the picture the page
+// shows.
+TEST(PastedPage, BackgroundPicturesSpelledWithEntitiesStayOutOfTheAnswer)
+{
+    testenv::prepareDataFolder();
+    AppContext::instance()->user_folder = "u";
+    QImage background(16, 16, QImage::Format_RGB32);
+    background.fill(Qt::green);
+    ASSERT_TRUE(background.save(QStringLiteral("entity-background.png")));
+    const QString file =
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
+    for (const BackgroundPage& c : kBackgroundPages) {
+        SCOPED_TRACE(c.name);
+        const QString question = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString folder = QStringLiteral("item/u/") + question;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ModalRecorder modals;
+        TextEdit edit(nullptr);
+        edit.setPath(question);
+        pasteHtml(edit, QString::fromUtf8(c.page)
+                                .replace(QLatin1String("%1"), file)
+                                .replace(QLatin1String("%2"), pngDataUrl(Qt::blue)) +
+                            QStringLiteral("<p><img src=\"%1\"></p>").arg(pngDataUrl(Qt::red)));
+        ASSERT_TRUE(answerpictures::stored(edit));
+        EXPECT_EQ(backgroundPictures(edit.textEdit()->document()), 0);
+        const QString saved = edit.toHtml();
+        EXPECT_TRUE(saved.contains(QStringLiteral("字")));
+        for (const char* outside : {"background=", "background-image", "url(", "file:", "data:"})
+            EXPECT_FALSE(saved.contains(QLatin1String(outside), Qt::CaseInsensitive)) << outside;
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_TRUE(saved.contains(folder + QLatin1Char('/') + files[0]));
+        edit.paste()->discard();
+    }
+}
+
+// An answer file from elsewhere (an archive, an older notebook) shows no
+// background picture either, and opens unmodified with nothing to undo: a
+// save of anything else leaves the file as it is.
+TEST(PastedPage, AnOpenedAnswerShowsNoBackgroundPicture)
+{
+    testenv::prepareDataFolder();
+    QImage background(16, 16, QImage::Format_RGB32);
+    background.fill(Qt::green);
+    ASSERT_TRUE(background.save(QStringLiteral("entity-background.png")));
+    const QString file =
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
+    for (const BackgroundPage& c : kBackgroundPages) {
+        SCOPED_TRACE(c.name);
+        QFile answer(QStringLiteral("answer_right.html"));
+        ASSERT_TRUE(answer.open(QFile::WriteOnly | QFile::Truncate));
+        answer.write((QStringLiteral("<html><body>") +
+                      QString::fromUtf8(c.page)
+                          .replace(QLatin1String("%1"), file)
+                          .replace(QLatin1String("%2"), pngDataUrl(Qt::blue)) +
+                      QStringLiteral("</body></html>"))
+                         .toUtf8());
+        answer.close();
+        TextEdit edit(nullptr);
+        ASSERT_TRUE(edit.loadHtml(answer.fileName()));
+        QTextDocument* document = edit.textEdit()->document();
+        EXPECT_EQ(backgroundPictures(document), 0);
+        EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("字")));
+        EXPECT_FALSE(document->isModified());
+        EXPECT_FALSE(document->isUndoAvailable());
+    }
+}
+
 // An answer file and a paste nested 100,000 deep open and return, with
 // their words.
 TEST(PastedPage, DeepNestingOpensAndPastesWithItsWords)
@@ -338,4 +504,66 @@ TEST(PastedPage, DeepNestingOpensAndPastesWithItsWords)
     TextEdit edit(nullptr);
     pasteHtml(edit, QString(nested).replace(QStringLiteral("div>"), QStringLiteral("span>")));
     EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("深处的答案")));
+}
+
+namespace {
+
+// How deep `block` lies in the lists or block quotes around it, as Qt's
+// import nests them: a list's indent counts its lists; a block quote's
+// 40 px margin adds up over the quotes around it.
+int listDepth(const QTextBlock& block)
+{
+    return block.textList() ? block.textList()->format().indent() : 0;
+}
+
+int quoteDepth(const QTextBlock& block)
+{
+    return qRound(block.blockFormat().leftMargin() / 40);
+}
+
+}  // namespace
+
+// An answer file nested far beyond the bound (cheap for Qt at this depth)
+// opens nested within the bound as Qt nests it, every word kept in its
+// order: the bound is what the viewer's load holds, whatever the time.
+TEST(PastedPage, AnAnswerNestedBeyondTheBoundOpensWithinItWithAllItsWords)
+{
+    testenv::prepareDataFolder();
+    constexpr int kDeep = 1000;
+    const struct {
+        const char* name;
+        const char* open;  // %1: the word's number
+        const char* close;
+        int (*depth)(const QTextBlock&);
+    } shapes[] = {
+        {"lists", "<ul><li>[%1]", "</li></ul>", listDepth},
+        {"block quotes", "<blockquote>[%1]", "</blockquote>", quoteDepth},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        QString nested;
+        for (int i = 0; i < kDeep; ++i)
+            nested += QString::fromLatin1(shape.open).arg(i);
+        nested += QString::fromLatin1(shape.close).repeated(kDeep);
+        QFile answer(QStringLiteral("nested_answer.html"));
+        ASSERT_TRUE(answer.open(QFile::WriteOnly | QFile::Truncate));
+        answer.write((QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + nested +
+                      QStringLiteral("</body></html>"))
+                         .toUtf8());
+        answer.close();
+        TextEdit viewer(nullptr);
+        ASSERT_TRUE(viewer.loadHtml(answer.fileName()));
+        const QTextDocument* document = viewer.textEdit()->document();
+        int deepest = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            deepest = std::max(deepest, shape.depth(block));
+        EXPECT_GT(deepest, 10);
+        EXPECT_LE(deepest, qthtml::kMaxDepth);
+        const QString text = document->toPlainText();
+        int at = 0;
+        for (int i = 0; i < kDeep && at >= 0; ++i) {
+            at = text.indexOf(QStringLiteral("[%1]").arg(i), at);
+            EXPECT_GE(at, 0) << "word " << i;
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "support/TestEnv.h"
@@ -72,6 +73,8 @@ protected:
         env.insert(QStringLiteral("LANG"), locale);
         env.insert(QStringLiteral("LORVANE_STARTUP_REPORT"), run->report);
         env.insert(QStringLiteral("LORVANE_MESSAGE_LOG"), run->messageLog);
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         if (quitAfterStartup)
             env.insert(QStringLiteral("LORVANE_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
         else
@@ -117,6 +120,8 @@ protected:
     }
 
     QTemporaryDir sandbox;
+    // More of the environment of every run started from then on.
+    std::vector<std::pair<QString, QString>> environment;
     QString launcher;
     QStringList launcherArguments;
     std::vector<std::unique_ptr<Run>> owned;

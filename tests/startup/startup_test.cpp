@@ -6,6 +6,7 @@
 // start-up sequence builds before its event loop.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -229,12 +230,17 @@ TEST(QuitDuringALoad, APictureBeingStoredIsFinishedFirstAndNoneStartsAfter)
 
 // A save killed inside its writes, its parts named (as on a file system
 // without O_TMPFILE), leaves them in the question's folder; the next start
-// removes them and nothing else of the folder.
+// shows its window and then removes them and nothing else of the folder,
+// following no link: neither a linked question folder nor a part name that
+// is a link.
 TEST_F(Startup, PartsAKilledSaveLeftGoAtTheNextStart)
 {
     const QString appData = sandbox.filePath(QStringLiteral("appdata"));
-    const QString question = appData + QStringLiteral("/Lorvane/item/1/0b7e4c1e-2f7d-4d55-9a0e-5c1f6f0e9a11");
+    const QString user = appData + QStringLiteral("/Lorvane/item/1");
+    const QString question = user + QStringLiteral("/0b7e4c1e-2f7d-4d55-9a0e-5c1f6f0e9a11");
+    const QString outside = sandbox.filePath(QStringLiteral("outside"));
     ASSERT_TRUE(QDir().mkpath(question));
+    ASSERT_TRUE(QDir().mkpath(outside));
     const QStringList kept = {QStringLiteral("answer_right.html"), QStringLiteral("questions.jpg"),
                               QStringLiteral("notes.part"), QStringLiteral(".answer_right.html.part")};
     for (const QString& name : kept) {
@@ -242,10 +248,19 @@ TEST_F(Startup, PartsAKilledSaveLeftGoAtTheNextStart)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(name.toUtf8());
     }
+    const QString outsidePart = outside + QStringLiteral("/.answer_right.html.Ab3xY9.part");
+    {
+        QFile file(outsidePart);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("outside");
+    }
+    const QString linkedPart = question + QStringLiteral("/.questions.jpg.Zz9Zz9.part");
+    ASSERT_TRUE(QFile::link(outsidePart, linkedPart));
+    ASSERT_TRUE(QFile::link(outside, user + QStringLiteral("/linked-question")));
     const auto parts = [&question] {
         QStringList found;
         for (const QString& name : QDir(question).entryList(QDir::Files | QDir::Hidden))
-            if (platform::isPartName(name))
+            if (platform::isPartName(name) && !QFileInfo(question + QLatin1Char('/') + name).isSymLink())
                 found << name;
         return found;
     };
@@ -257,13 +272,25 @@ TEST_F(Startup, PartsAKilledSaveLeftGoAtTheNextStart)
     ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "exit code " << probe.exitCode();
     ASSERT_EQ(parts().size(), 3) << parts().join(QLatin1Char(' ')).toStdString();
 
-    Run& run = start(appData, sandbox.path(), true);
+    const QString walked = sandbox.filePath(QStringLiteral("walked"));
+    environment.emplace_back(QStringLiteral("LORVANE_PARTS_WALKED"), walked);
+    Run& run = start(appData, sandbox.path());
     ASSERT_FALSE(waitForReport(run).isEmpty()) << "the program did not finish start-up";
-    expectCleanExit(run);
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!readText(walked).endsWith(QLatin1Char('\n')) && !deadline.hasExpired() &&
+           run.process->state() != QProcess::NotRunning)
+        run.process->waitForFinished(20);
+    ASSERT_EQ(readText(walked), QStringLiteral("3\n")) << "the walk did not end while the program ran";
+    run.process->terminate();
+    EXPECT_TRUE(run.process->waitForFinished(kStartTimeoutMs));
+
     EXPECT_TRUE(parts().isEmpty()) << parts().join(QLatin1Char(' ')).toStdString();
     for (const QString& name : kept)
         EXPECT_EQ(readText(question + QLatin1Char('/') + name), name);
-    EXPECT_EQ(QDir(question).entryList(QDir::Files | QDir::Hidden).size(), kept.size());
+    EXPECT_TRUE(QFileInfo(linkedPart).isSymLink());
+    EXPECT_EQ(readText(outsidePart), QStringLiteral("outside"));
+    EXPECT_TRUE(QFileInfo(user + QStringLiteral("/linked-question")).isSymLink());
+    EXPECT_EQ(QDir(question).entryList(QDir::Files | QDir::Hidden).size(), kept.size() + 1);
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <memory>
 
 #include "CaptureFixture.h"
@@ -38,12 +42,14 @@
 #include "capture/viewer/QViewItem.h"
 #include "core/Settings.h"
 #include "cutter/HeldReads.h"
+#include "platform/DocumentPicture.h"
 #include "platform/PartFile.h"
 #include "support/AnswerPictures.h"
 #include "support/CancelProgress.h"
 #include "support/SaveFaults.h"
 #include "ui/AwaitTask.h"
 #include "ui/Modal.h"
+#include "ui/PictureBound.h"
 #include "ui/QTitleBar.h"
 #include "ui/UiTestUtil.h"
 
@@ -927,4 +933,149 @@ TEST_F(Viewer, CancelOnTheWaitingSaveSavesNothing)
     viewer->buttonClicked(2);
     EXPECT_EQ(changed->count(), 1);
     EXPECT_TRUE(QString::fromUtf8(fileBytes(file(details[0], questionfolder::kAnswer))).contains(storing.first()));
+}
+
+namespace {
+
+// The pictures the answer editor shows, by name (a run of equal pictures
+// counts each one).
+std::map<QString, int> picturesShown(const QTextDocument& document)
+{
+    std::map<QString, int> shown;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat())
+                shown[fragment.charFormat().toImageFormat().name()] += fragment.length();
+        }
+    }
+    return shown;
+}
+
+// An answer of `count` pictures of the file `picture` in one paragraph.
+QByteArray answerOfPictures(const QString& picture, int count)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p>答案");
+    for (int i = 0; i < count; ++i)
+        html += QStringLiteral("<img src=\"%1\" />").arg(picture);
+    return (html + QStringLiteral("</p></body></html>")).toUtf8();
+}
+
+}  // namespace
+
+// Answer files the program did not write as it writes them: a save of the
+// score alone writes none of them back, whatever Qt's reading or a bound of
+// the load made of what is shown (the file stays byte for byte, to show
+// and export as it is).
+TEST_F(Viewer, ASaveOfTheScoreLeavesTheAnswerFileByteForByte)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[1].detail_path).value();
+    const QString picture = folder + QStringLiteral("/1.png");
+    ASSERT_TRUE(numberedPicture(40, 30, 1).save(picture));
+    QString deep;
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("<div>");
+    deep += QStringLiteral("最深处");
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("</div>");
+    QString list;
+    for (int i = 1; i <= 1500; ++i)
+        list += QStringLiteral("<li>第%1项</li>").arg(i);
+    const QString page = QStringLiteral("<html><body>%1</body></html>");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString shows;  // a text the viewer shows
+    } cases[] = {
+        {"no charset line", page.arg(QStringLiteral("<p>解：对称轴 x = 1</p>")).toUtf8(),
+         QStringLiteral("解：对称轴 x = 1")},
+        {"nested beyond the bound", page.arg(deep).toUtf8(), QStringLiteral("最深处")},
+        {"a long list", page.arg(QStringLiteral("<ol>") + list + QStringLiteral("</ol>")).toUtf8(),
+         QStringLiteral("第1500项")},
+        {"pictures beyond the bound", answerOfPictures(picture, 2500), QStringLiteral("答案")},
+    };
+    int score = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file(details[1], questionfolder::kAnswer), c.bytes);
+        open(1);
+        EXPECT_TRUE(answer().contains(c.shows)) << answer().left(200).toStdString();
+        viewer->form()->scoreBox()->setValue(++score);
+        modals.clear();
+        modals.setAnswer(1);
+        viewer->buttonClicked(2);  // 保存修改
+        EXPECT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+        EXPECT_EQ(changed->count(), 1);
+        EXPECT_EQ(storedScore(details[1].id), score);
+        EXPECT_EQ(fileBytes(file(details[1], questionfolder::kAnswer)), c.bytes);
+        viewer.reset();
+    }
+}
+
+// A question folder that refuses writes (every rename fails as on a
+// read-only file system): the score, which the database keeps, is saved;
+// an edit of the answer is refused in the words of such a folder.
+TEST_F(Viewer, AFolderThatRefusesWritesStillTakesAScore)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const std::array<QByteArray, 3> old = savedFiles(details[0]);
+    platform::partfile::setRenameFault([](const QString&) { return EROFS; });
+    const auto writable = qScopeGuard([] { platform::partfile::setRenameFault(nullptr); });
+    open(0);
+    viewer->form()->scoreBox()->setValue(4);
+    modals.setAnswer(1);
+    viewer->buttonClicked(2);
+    EXPECT_EQ(modals.count(), 1) << modals.last().text.toStdString();
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_EQ(status(), QStringLiteral("<font size=\"4\">保存成功</font>"));
+    EXPECT_EQ(storedScore(details[0].id), 4);
+    EXPECT_EQ(savedFiles(details[0]), old);
+
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral("补充"));
+    viewer->buttonClicked(2);
+    EXPECT_EQ(modals.last().text,
+              QStringLiteral("保存第%1题的答案与解析失败：文件夹不可写。本次修改没有保存。").arg(details[0].number));
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_EQ(savedFiles(details[0]), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before) << "a part left";
+}
+
+// An answer file of more pictures than a paste keeps (one an older version
+// or a restored archive holds): the first 2000 show, each one beyond shows
+// the grey mark, the pupil is told, and an edit saves the answer as shown.
+TEST_F(Viewer, AnAnswerOfTooManyPicturesShowsMarksBeyondTheBound)
+{
+    const QString folder = questionfolder::folder(ctx()->user_folder, details[1].detail_path).value();
+    const QString picture = folder + QStringLiteral("/1.png");
+    ASSERT_TRUE(numberedPicture(40, 30, 1).save(picture));
+    writeBytes(file(details[1], questionfolder::kAnswer), answerOfPictures(picture, 2500));
+    open(1);
+    QTextDocument* document = viewer->answerEditor()->textEdit()->document();
+    EXPECT_EQ(picturesShown(*document),
+              (std::map<QString, int>{{picture, 2000}, {platform::refusedPictureName(), 500}}));
+    EXPECT_EQ(status(), QStringLiteral("<font size=\"4\">%1</font>").arg(picturebound::answerBeyondText(500)));
+    EXPECT_EQ(picturebound::answerBeyondText(500),
+              QStringLiteral("这道题的答案与解析中有 500 张图片超出了最多 2000 张的限制，已用灰色方块标出。"));
+    EXPECT_FALSE(viewer->answerEditor()->isModified());
+    EXPECT_FALSE(document->isUndoAvailable()) << "the marks are no edit to undo";
+
+    QTextEdit* text = viewer->answerEditor()->textEdit();
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral("补充"));
+    modals.setAnswer(1);
+    viewer->buttonClicked(2);
+    ASSERT_EQ(changed->count(), 1);
+    const QStringList named = savefaults::picturesNamed(file(details[1], questionfolder::kAnswer));
+    EXPECT_EQ(named.count(picture), 2000);
+    EXPECT_EQ(named.count(platform::refusedPictureName()), 500);
+
+    // Opened again, it holds no picture beyond the bound: nothing to tell.
+    viewer.reset();
+    open(1);
+    EXPECT_EQ(picturesShown(*viewer->answerEditor()->textEdit()->document()),
+              (std::map<QString, int>{{picture, 2000}, {platform::refusedPictureName(), 500}}));
+    EXPECT_FALSE(status().contains(QStringLiteral("超出")));
 }

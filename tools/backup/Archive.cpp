@@ -9,13 +9,16 @@
 
 #include <zip.h>
 
+#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "tools/backup/Journals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -320,9 +323,66 @@ bool syncFolders(const QString& root)
     return syncFolder(root);
 }
 
+// Whether the folder that holds rel (relative to the data folder) is
+// packed: a name left out is named by its topmost folder alone.
+bool parentPacked(const QString& rel)
+{
+    const int slash = rel.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 || isSafeEntryName(rel.left(slash + 1));
+}
+
+// Notes in leftOut the names in the folder at path (rel, relative to the
+// data folder; empty for the data folder itself) that are not text in the
+// system's encoding (UTF-8): Qt's listing passes over them, and no archive
+// entry could name them as they are. Shown as they decode, with U+FFFD.
+void noteUndecodable(const QString& path, const QString& rel, LeftOut& leftOut)
+{
+    DIR* dir = ::opendir(local(path).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) != raw)
+            leftOut.add(rel.isEmpty() ? name : rel + QLatin1Char('/') + name);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
-bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress)
+void LeftOut::add(const QString& name)
+{
+    // The first kNamed in order, whatever order the folder lists them in.
+    names.insert(static_cast<int>(std::lower_bound(names.begin(), names.end(), name) - names.begin()), name);
+    if (names.size() > kNamed)
+        names.removeLast();
+    ++count;
+}
+
+QString LeftOut::text() const
+{
+    if (count == 0)
+        return QString();
+    QStringList shownNames;
+    for (const QString& name : names) {
+        QString cut = shown::cut(name, kNameChars);
+        for (QChar& c : cut) {
+            if (c.category() == QChar::Other_Control)
+                c = QChar::ReplacementCharacter;
+        }
+        shownNames << cut;
+    }
+    QString listed = shownNames.join(QStringLiteral("、"));
+    if (count > kNamed)
+        listed += QStringLiteral(" 等 %1 个").arg(count);
+    return QStringLiteral(
+               "以下文件没有放进备份：%1。它们不是错题本的文件，名称无法还原；如需保留，请把它们改名或另存到别处。")
+        .arg(listed);
+}
+
+bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress,
+                  LeftOut* leftOut)
 {
     QDir root(folder);
     if (!root.exists()) {
@@ -334,6 +394,8 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
     // same folder. Symbolic links are not followed and not stored.
     QStringList dirs;
     QStringList files;
+    if (leftOut)
+        noteUndecodable(folder, QString(), *leftOut);
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -348,11 +410,15 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
         if (journals::isSideFile(rel) || journals::isBesideDatabase(rel) ||
             journals::isLeftOut(info.isDir() ? rel + QLatin1Char('/') : rel))
             continue;
-        // A name its restore would refuse makes no backup.
+        // What no restore could take back is none of the program's own
+        // files: it stays out, and the backup of the rest goes on.
         if (!isSafeEntryName(info.isDir() ? rel + QLatin1Char('/') : rel)) {
-            error = QStringLiteral("数据文件夹中的 %1 无法放进备份，这样的备份无法还原").arg(rel);
-            return false;
+            if (leftOut && parentPacked(rel))
+                leftOut->add(rel);
+            continue;
         }
+        if (info.isDir() && leftOut)
+            noteUndecodable(info.filePath(), rel, *leftOut);
         if (info.isDir())
             dirs << rel;
         else if (info.isFile())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include "tools/backup/Progress.h"
@@ -22,21 +23,50 @@ inline const char* databaseEntry()
 // refused before anything is unpacked.
 inline constexpr quint64 kMaxDatabaseBytes = quint64(256) << 20;
 
+// The files and folders of a data folder that a backup did not pack
+// because no restore could take them back (see writeArchive): the first
+// kNamed of their names in order (relative to the data folder) and their
+// count.
+struct LeftOut {
+    static constexpr int kNamed = 10;
+    // The characters of one name shown (shown::cut).
+    static constexpr int kNameChars = 80;
+
+    QStringList names;
+    int count = 0;
+
+    void add(const QString& name);
+    // "以下文件没有放进备份：item/a\b.txt、… 等 N 个。…": the names as plain
+    // text, in order, each cut to kNameChars characters with control
+    // characters shown as U+FFFD, and why they were left out; empty when
+    // none was.
+    QString text() const;
+};
+
 // Writes every file and folder under folder into the zip file archivePath,
 // except side files of databases (journals::isSideFile,
 // journals::isBesideDatabase: the caller settles the databases first,
-// journals::settle) and what a restore leaves out (journals::isLeftOut: in
-// database/ only the databases are packed, and no part file anywhere).
+// journals::settle), what a restore leaves out (journals::isLeftOut: in
+// database/ only the databases are packed, and no part file anywhere), and
+// what no restore could take back, which the program never makes: a name
+// its restore refuses (isSafeEntryName, the one rule of both), or a name
+// that is not UTF-8 (the archive could not store it as it is on the disk,
+// and Qt's listing does not even see it).
+// Those are noted in leftOut (a folder by its own name, its content with
+// it), and the backup of the rest goes on.
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
 // With progress, the bytes of the files written so far are reported there
 // (of their sum as total), and a cancel stops the writing: false, nothing at
 // archivePath.
-bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress = nullptr);
+bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress = nullptr,
+                  LeftOut* leftOut = nullptr);
 
 // An entry name is safe when it is relative and stays inside the folder it is
 // extracted into: not empty, not absolute, no drive letter, no backslash and
-// no ".." component.
+// no ".." component. A restore refuses an archive holding any other name; a
+// backup leaves any other name out. Every name the program gives its files
+// and folders is safe.
 bool isSafeEntryName(const QString& name);
 
 // Checks every entry name, that no entry is or lies in a side file of a

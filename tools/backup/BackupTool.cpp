@@ -197,6 +197,13 @@ Result failure(const QString& text)
     return Result{Failure, text};
 }
 
+// A backup that wrote no archive, the reason ending as a sentence.
+Result backupFailed(const QString& reason)
+{
+    const QChar stop(0x3002);  // 。
+    return failure(QStringLiteral("备份失败：%1").arg(reason) + (reason.endsWith(stop) ? QString() : QString(stop)));
+}
+
 // A restore that ended before the swap, or whose swap put the notebook back:
 // the pupil learns that the notebook is as it was.
 Result refused(const QString& reason)
@@ -222,8 +229,9 @@ QString realFolder(const QString& dataFolder, QString& error)
 
 // Writes the archive inside a folder of its own beside path (noted in the
 // journal, so a killed run's remains go with the next run) and moves it into
-// place when it is complete.
-bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString& error, Progress& progress)
+// place when it is complete; what it could not pack is noted in leftOut.
+bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString& error, Progress& progress,
+                         archive::LeftOut& leftOut)
 {
     QTemporaryDir partial(leftovers::partialFolderTemplate(path));
     if (!partial.isValid()) {
@@ -235,7 +243,7 @@ bool writeArchiveInPlace(const QString& dataFolder, const QString& path, QString
         return false;
     }
     const QString inside = QDir(partial.path()).filePath(QFileInfo(path).fileName());
-    bool ok = archive::writeArchive(dataFolder, inside, error, &progress);
+    bool ok = archive::writeArchive(dataFolder, inside, error, &progress, &leftOut);
     if (ok)
         stopIfAsked("LORVANE_BACKUP_STOP_BEFORE_RENAME");
     if (ok && std::rename(QFile::encodeName(inside).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -273,7 +281,9 @@ QString refusalText(Judged judged, const notebookcheck::Judgement& judgement)
     const QString reason = judgement.otherVersion != 0
                                ? QStringLiteral("错题本的数据版本为 %1").arg(judgement.otherVersion)
                                : judgement.reason;
-    return QStringLiteral("%1，这样的备份无法还原").arg(reason);
+    // What the pupil can mend in the notebook follows as a sentence.
+    return QStringLiteral("%1，这样的备份无法还原").arg(reason) +
+           (judgement.advice.isEmpty() ? QString() : QStringLiteral("。") + judgement.advice);
 }
 
 // Judges folder as a restore judges an unpacked archive: both databases (in
@@ -404,27 +414,28 @@ Result backup(const QString& givenFolder, const QString& programFolder)
     QString error;
     const QString dataFolder = realFolder(givenFolder, error);
     if (dataFolder.isEmpty())
-        return failure(QStringLiteral("备份失败：%1").arg(error));
+        return backupFailed(error);
     if (!QFileInfo(dataFolder).isDir())
-        return failure(QStringLiteral("备份失败：数据文件夹不存在 %1").arg(dataFolder));
+        return backupFailed(QStringLiteral("数据文件夹不存在 %1").arg(dataFolder));
     leftovers::removeAll(dataFolder);
     const QString path = chooseArchive(true);
     if (path.isEmpty())
         return Result{Cancelled, QString()};
     if (isInside(path, dataFolder))
-        return failure(QStringLiteral("备份失败：备份文件不能保存在数据文件夹中"));
+        return backupFailed(QStringLiteral("备份文件不能保存在数据文件夹中，请选择数据文件夹以外的位置"));
     // What a crash of the notebook left in its databases is completed first,
     // so that the archive holds no journal.
     if (!journals::settle(dataFolder, error))
-        return failure(QStringLiteral("备份失败：%1").arg(error));
+        return backupFailed(error);
     Progress progress;
     progress.onFirstStep = [] { reached(Stage::Packing); };
     ProgressWindow window(QStringLiteral("备份"), QStringLiteral("正在备份…"), QFileInfo(path).fileName(), progress);
     window.show();
+    archive::LeftOut leftOut;
     const bool ok = awaitWork(
         [&] {
             return judgeBeforePacking(programFolder, dataFolder, progress, error) &&
-                   writeArchiveInPlace(dataFolder, path, error, progress);
+                   writeArchiveInPlace(dataFolder, path, error, progress, leftOut);
         },
         error);
     window.finish();
@@ -432,8 +443,10 @@ Result backup(const QString& givenFolder, const QString& programFolder)
     if (!ok && progress.cancelled.load())
         return Result{Cancelled, QString()};
     if (!ok)
-        return failure(QStringLiteral("备份失败：%1").arg(error));
-    return Result{Success, QStringLiteral("备份成功")};
+        return backupFailed(error);
+    // A file of someone else's that the archive could not hold is named.
+    return Result{Success,
+                  leftOut.count == 0 ? QStringLiteral("备份成功") : QStringLiteral("备份成功。") + leftOut.text()};
 }
 
 namespace {
@@ -456,7 +469,7 @@ Result restoreShowing(const QString& givenFolder, const QString& programFolder, 
         return refused(QStringLiteral("找不到备份文件 %1").arg(path));
     // The data folder is replaced as a whole, the archive with it.
     if (isInside(path, dataFolder))
-        return refused(QStringLiteral("备份文件不能位于数据文件夹中"));
+        return refused(QStringLiteral("备份文件不能位于数据文件夹中，请先把它移到数据文件夹以外"));
 
     // From the choice to the swap the window shows the work and offers 取消;
     // the extracted copy lies beside the data folder, and goes with any end
@@ -537,7 +550,7 @@ int run(const QStringList& arguments, const QString& programFolder)
         QString reason;
         if (!takeInstanceLock(dataFolder, reason)) {
             const QString why = reason.isEmpty() ? QStringLiteral("错题本仍在运行，请关闭后重试") : reason;
-            result = restoring ? refused(why) : failure(QStringLiteral("备份失败：%1").arg(why));
+            result = restoring ? refused(why) : backupFailed(why);
         } else {
             ran = true;
             result = restoring ? restoreShowing(dataFolder, programFolder, returning)

@@ -74,7 +74,11 @@ struct Result {
 // A backup first judges the data folder as its restore will judge the
 // archive (tools/backup/NotebookCheck.h, with the judge in programFolder):
 // where the restore would refuse it, no archive is written and the pupil is
-// told why, "备份失败：编号 12 的错题的备注过长（超过 4 MB），这样的备份无法还原".
+// told why and, where the notebook can be mended, how: "备份失败：高三 上学期
+// 物理 编号 12 的错题的备注过长（超过 4 MB），这样的备份无法还原。请在错题本中改短这道
+// 错题的备注或删除这道错题，然后再备份。" Every failure ends with "。". A file
+// that no restore could take back (archive::writeArchive) is left out, and
+// 备份成功 names it (archive::LeftOut).
 Result backup(const QString& dataFolder, const QString& programFolder);
 // programFolder holds the backup program that judges the archive.
 Result restore(const QString& dataFolder, const QString& programFolder);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -75,10 +74,8 @@ bool isLeftOut(const QString& name)
 {
     if (isSideFile(name) || isBesideDatabase(name))
         return false;
-    static const QRegularExpression part(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}%1$")
-                                             .arg(QRegularExpression::escape(QLatin1String(platform::partSuffix()))));
     const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!name.endsWith(QLatin1Char('/')) && !parts.isEmpty() && part.match(parts.last()).hasMatch())
+    if (!name.endsWith(QLatin1Char('/')) && !parts.isEmpty() && platform::isPartName(parts.last()))
         return true;
     if (parts.size() < 2 || parts.first() != QLatin1String("database"))
         return false;

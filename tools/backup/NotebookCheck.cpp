@@ -20,6 +20,7 @@
 #include "core/Format.h"
 #include "core/PhraseBook.h"
 #include "core/PlainName.h"
+#include "core/QuestionName.h"
 #include "core/SqlStatement.h"
 #include "core/Sqlite.h"
 
@@ -54,6 +55,7 @@ struct Answer {
     bool fits = false;
     bool tooLarge = false;  // refused by a bound of size (valuesFit)
     std::string reason;
+    std::string advice;  // what the pupil can do in the notebook, for a backup
     int count = -1;
     int otherVersion = 0;  // the schema version of a notebook of another version
 };
@@ -250,6 +252,16 @@ const Words kWords[] = {
     {"sqlite_sequence", nullptr, "编号记录"},
 };
 
+// The column's own words ("备注"), its name when it has none.
+std::string wordsOf(const std::string& table, const std::string& column)
+{
+    for (const Words& w : kWords) {
+        if (w.column && table == w.table && column == w.column)
+            return w.words;
+    }
+    return column;
+}
+
 // "错题的考点", "账户的联系方式", ...; a column without words of its own
 // keeps its name ("错题的 dt_reserved3").
 std::string inWords(const std::string& table, const std::string& column)
@@ -277,10 +289,10 @@ std::string quoted(const std::string& name)
 // written out, a blob), by what any version of the program wrote or let in
 // there:
 // - kTypedBytes for the texts a pupil types (a question's 考点, 来源 and
-//   备注, its reserved texts, a base data name, every account field): the
-//   notebook's own read bound (valuebound::kMaxValueBytes), which earlier
-//   versions' fields (32,767 characters before they had lengths) and
-//   restores (values up to 4 MiB) stayed within;
+//   备注, its reserved texts, a base data name, every account field):
+//   valuebound::kMaxValueBytes (4 MiB), which earlier versions' fields
+//   (32,767 characters before they had lengths) and restores (values up to
+//   4 MiB) stayed within;
 // - kPhraseBytes for a phrase: what the phrase store reads
 //   (PhraseBook_db::kMaxText), so every phrase an earlier store took;
 // - kShortBytes for every other column, which holds what the program
@@ -332,13 +344,47 @@ std::string sizeWords(int bytes)
     return bytes >= (1 << 20) ? format("{0} MB", bytes >> 20) : format("{0} KB", bytes >> 10);
 }
 
-// The 编号 (as the list shows it) of the first question whose value in
-// column is longer than bound; false when none is found. Each row is looked
-// at by itself: a value beyond the connection's length bound fails its own
-// read, and names its row so.
-bool longQuestion(sqlite3* db, const std::string& column, int bound, std::string& number)
+// The first bytes of a stored text that a question's name shows, as SQL.
+std::string nameHead(const std::string& value)
 {
-    sqldb::Statement rows(db, "SELECT rowid, CAST(number AS INTEGER) FROM detail");
+    return format("substr(CAST({0} AS BLOB), 1, {1})", value, questionname::kReadBytes);
+}
+
+// The question of row `rowid` as the pupil finds it (questionname::name): its
+// grade, term and subject named by the file's own base data, with its 考点
+// when `withPoint`. Each text is read no further than questionname::kReadBytes;
+// a name that cannot be read (a value beyond the connection's length bound)
+// is left out, the 编号 stays.
+std::string questionName(sqlite3* db, const std::string& rowid, bool withPoint)
+{
+    const auto typeName = [](const char* column) {
+        return format("(SELECT {0} FROM type WHERE id = detail.{1})", nameHead("name"), column);
+    };
+    questionname::Question question;
+    {
+        sqldb::Statement number(db, "SELECT CAST(number AS INTEGER) FROM detail WHERE rowid = CAST(? AS INTEGER)");
+        if (number.bind({rowid}) && number.step() == SQLITE_ROW)
+            question.number = QByteArray::fromStdString(number.columnText(0)).toLongLong();
+    }
+    sqldb::Statement names(db, format("SELECT {0}, {1}, {2}, {3} FROM detail WHERE rowid = CAST(? AS INTEGER)",
+                                      typeName("grade"), typeName("term"), typeName("subject"),
+                                      withPoint ? nameHead("point") : std::string("NULL")));
+    if (names.bind({rowid}) && names.step() == SQLITE_ROW) {
+        question.grade = names.columnText(0);
+        question.term = names.columnText(1);
+        question.subject = names.columnText(2);
+        question.point = names.columnText(3);
+    }
+    return questionname::name(question).toStdString();
+}
+
+// The rowid of the first question whose value in column is longer than
+// bound; false when none is found. Each row is looked at by itself: a value
+// beyond the connection's length bound fails its own read, and names its
+// row so.
+bool longQuestion(sqlite3* db, const std::string& column, int bound, std::string& rowid)
+{
+    sqldb::Statement rows(db, "SELECT rowid FROM detail");
     sqldb::Statement one(
         db, format("SELECT 1 FROM detail WHERE rowid = CAST(? AS INTEGER) AND {0} > {1}", valueBytes(column), bound));
     if (!rows.ok() || !one.ok())
@@ -349,29 +395,42 @@ bool longQuestion(sqlite3* db, const std::string& column, int bound, std::string
             return false;
         const int rc = one.step();
         if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_TOOBIG) {
-            number = rows.columnText(1);
+            rowid = rows.columnText(0);
             return true;
         }
     }
     return false;
 }
 
+// What the pupil can change of a question in the notebook: its 考点, 来源
+// and 备注 (the form, 修改题目来源, 修改备注); the other texts only go with the
+// question.
+bool editable(const std::string& column)
+{
+    return column == "point" || column == "source" || column == "remark";
+}
+
 // A value beyond its column's bound, in the pupil's words: a question's
-// typed text names the question by its 编号 ("编号 12 的错题的备注过长（超过
-// 4 MB）").
+// typed text names the question as the pupil finds it ("高三 上学期 物理
+// 编号 12 的错题的备注过长（超过 4 MB）"), with what the pupil can do.
 Answer tooLong(sqlite3* db, const std::string& table, const std::string& column)
 {
     const int bound = columnBound(table, column);
-    std::string number;
-    const bool named = table == "detail" && bound == kTypedBytes && longQuestion(db, column, bound, number);
-    Answer answer = refused(format("{0}{1}过长（超过 {2}）", named ? format("编号 {0} 的", number) : std::string(),
+    std::string rowid;
+    const bool named = table == "detail" && bound == kTypedBytes && longQuestion(db, column, bound, rowid);
+    Answer answer = refused(format("{0}{1}过长（超过 {2}）", named ? questionName(db, rowid, false) + " 的" : "",
                                    inWords(table, column), sizeWords(bound)));
+    if (named) {
+        answer.advice = editable(column)
+                            ? format("请在错题本中改短这道错题的{0}或删除这道错题，然后再备份", wordsOf(table, column))
+                            : "请在错题本中删除这道错题，然后再备份";
+    }
     answer.tooLarge = true;
     return answer;
 }
 
 // No value is longer than its column's bound (columnBound), and all values
-// together stay within kAllValuesBytes ("<holder>中的数据过多"). The connection's length limit stays
+// together stay within kAllValuesBytes ("<holder>中的数据过多"). The judging connection's length limit is
 // valuebound::kMaxValueBytes, so a longer text fails its read before it is
 // allocated (that too is a value too long). Each column is looked at by
 // itself first, stopping at its first long value; the sum then takes one
@@ -426,12 +485,14 @@ bool valuesFit(sqlite3* db, const std::vector<dbschema::Object>& objects, const 
 // program makes them: joined below the account's folder, it stays there.
 bool folderNamesPlain(sqlite3* db, Answer& answer)
 {
-    sqldb::Statement names(db, "SELECT detail_path, CAST(number AS INTEGER) FROM detail");
+    sqldb::Statement names(db, "SELECT detail_path, rowid FROM detail");
     int rc = names.ok() ? SQLITE_OK : names.code();
     while (names.ok() && (rc = names.step()) == SQLITE_ROW) {
         if (!plainname::isPlainName(names.columnText(0))) {
-            answer = refused(format("编号 {0} 的", names.columnText(1)) + inWords("detail", "detail_path") +
+            answer = refused(questionName(db, names.columnText(1), false) + " 的" + inWords("detail", "detail_path") +
                              "不是一个普通的文件夹名");
+            // Its files are read nowhere, and 删除 leaves the folder alone.
+            answer.advice = "这道错题的文件已无法读取，请在错题本中删除这道错题，然后再备份";
             return false;
         }
     }
@@ -445,15 +506,18 @@ bool folderNamesPlain(sqlite3* db, Answer& answer)
 // Every question of an account has a folder of its own: 删除 of one removes
 // its folder, which then must be no other question's. Names are compared as
 // the program reads them, as text, whatever their storage class: a BLOB
-// naming the folder a TEXT names is the same folder.
+// naming the folder a TEXT names is the same folder. The two are named with
+// their 考点, so that the pupil tells them apart.
 bool foldersOwn(sqlite3* db, Answer& answer)
 {
-    sqldb::Statement shared(db, "SELECT CAST(min(number) AS INTEGER), CAST(max(number) AS INTEGER) FROM detail"
+    sqldb::Statement shared(db, "SELECT min(rowid), max(rowid) FROM detail"
                                 " GROUP BY user_id, CAST(detail_path AS TEXT) HAVING COUNT(*) > 1 LIMIT 1");
     const int rc = shared.ok() ? shared.step() : shared.code();
     if (rc == SQLITE_ROW) {
-        answer = refused(
-            format("编号 {0} 和编号 {1} 的两道错题使用同一个文件夹", shared.columnText(0), shared.columnText(1)));
+        answer = refused(format("{0} 和 {1} 这两道错题使用同一个文件夹", questionName(db, shared.columnText(0), true),
+                                questionName(db, shared.columnText(1), true)));
+        // 删除 keeps a folder that a remaining question names.
+        answer.advice = "删除其中一道错题不会删除另一道的文件，删除后即可备份";
         return false;
     }
     if (rc != SQLITE_DONE) {
@@ -538,13 +602,15 @@ Answer judge(Kind kind, const std::string& path)
 }
 
 // One line on standard output: "fits<TAB>count", "version<TAB>version",
-// "large<TAB>reason" (a bound of size) or "differs<TAB>reason".
+// "large<TAB>advice<TAB>reason" (a bound of size) or
+// "differs<TAB>advice<TAB>reason"; the advice (the program's own words) holds
+// no tab.
 void tellParent(const Answer& answer)
 {
     std::string line = answer.fits           ? format("fits\t{0}", answer.count)
                        : answer.otherVersion ? format("version\t{0}", answer.otherVersion)
-                       : answer.tooLarge     ? "large\t" + answer.reason
-                                             : "differs\t" + answer.reason;
+                       : answer.tooLarge     ? "large\t" + answer.advice + "\t" + answer.reason
+                                             : "differs\t" + answer.advice + "\t" + answer.reason;
     for (char& c : line) {
         if (c == '\n' || c == '\r')
             c = ' ';
@@ -609,11 +675,12 @@ Judgement ask(const QString& program, Kind kind, const QString& path, const std:
         judgement.count = line.mid(tab + 1).toInt();
         return judgement;
     }
-    if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("differs"))
-        return refusal(line.mid(tab + 1));
-    if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("large")) {
-        Judgement judgement = refusal(line.mid(tab + 1));
-        judgement.tooLarge = true;
+    const int adviceEnd = line.indexOf(QLatin1Char('\t'), tab + 1);
+    const bool refused = verdict == QLatin1String("differs") || verdict == QLatin1String("large");
+    if (outcome.exitCode == kExitAnswered && tab > 0 && refused && adviceEnd > 0) {
+        Judgement judgement = refusal(line.mid(adviceEnd + 1));
+        judgement.advice = line.mid(tab + 1, adviceEnd - tab - 1);
+        judgement.tooLarge = verdict == QLatin1String("large");
         return judgement;
     }
     if (outcome.exitCode == kExitAnswered && tab > 0 && verdict == QLatin1String("version")) {

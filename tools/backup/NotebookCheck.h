@@ -21,7 +21,7 @@
 //   program's indexes or none of them (files made before the indexes),
 //   nothing else; it passes PRAGMA integrity_check; no value is longer than
 //   what any version of the program wrote or let in in its column (4 MiB,
-//   the notebook's own read bound, for the texts a pupil types; 1 KB for
+//   valuebound::kMaxValueBytes, for the texts a pupil types; 1 KB for
 //   numbers, dates and folder names), and all values together stay within
 //   64 MB; every question's folder name (detail_path) is a plain name
 //   (plainname::isPlainName) and no other question of its account names it,
@@ -33,10 +33,14 @@
 //   to the 1 MiB the store reads).
 // The schema is compared first, so no statement of the file's own (a view,
 // a trigger, a CHECK, a generated column, an index on an expression) runs in
-// the later steps. Reasons name the question by its 编号 and the table and
-// column in the pupil's words, the form's for a question ("编号 12 的错题的备注
-// 过长（超过 4 MB）", "账户的联系方式过长（超过 4 MB）", "编号 3 的错题的文件夹名不是一个
-// 普通的文件夹名").
+// the later steps. Reasons name a question as the pupil finds it
+// (core/QuestionName.h: its grade, term and subject from the file's own base
+// data, and its 编号) and the table and column in the pupil's words, the
+// form's for a question ("高三 上学期 物理 编号 12 的错题的备注过长（超过 4 MB）",
+// "账户的联系方式过长（超过 4 MB）", "高三 上学期 数学 编号 3 的错题的文件夹名不是
+// 一个普通的文件夹名"); where the pupil can mend the notebook itself (a
+// question's text too long, its folder name damaged, two questions sharing a
+// folder), the judgement says how, for a backup.
 //
 // The backup judges the data folder it packs with the same judge, so that
 // it never makes an archive its restore refuses without saying so.
@@ -61,6 +65,9 @@ int boundMs(quint64 bytes);
 struct Judgement {
     bool fits = false;
     QString reason;         // why not, in the pupil's words; empty when stopped
+    QString advice;         // what the pupil can change in the notebook so that
+                            // it fits, a sentence without its full stop; empty
+                            // when nothing
     int count = -1;         // the local account's questions, when it fits
     int otherVersion = 0;   // not 0: a notebook of this schema version, not 4
     bool tooLarge = false;  // refused by a bound of size (a value, all values):

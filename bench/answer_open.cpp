@@ -1,0 +1,107 @@
+// The viewer's open of a stored answer (TextEdit::loadHtml, as the viewer
+// calls it for every question it shows, then one layout and paint of the
+// editor): answers of N pictures of one small file all in one paragraph
+// (as a page of formula pictures or icons pasted by an older version or
+// brought by a restored archive holds them), beside the same number of
+// pictures each in a paragraph of its own and of plain paragraphs of text,
+// in one run. Built from an older tree, the same source measures its code.
+//
+// Usage: bench_answer_open [count ...]   (default 2000 20000)
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "app/Startup.h"
+#include "capture/question/TextEdit.h"
+#include "ui/ModalRecorder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Shape { OneParagraph, ParagraphEach, Text };
+
+QByteArray answerOf(Shape shape, int count, const QString& picture)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p>答案");
+    if (shape != Shape::OneParagraph)
+        html += QStringLiteral("</p>");
+    for (int i = 0; i < count; ++i) {
+        switch (shape) {
+        case Shape::OneParagraph: html += QStringLiteral("<img src=\"%1\" />").arg(picture); break;
+        case Shape::ParagraphEach: html += QStringLiteral("<p><img src=\"%1\" /></p>").arg(picture); break;
+        case Shape::Text: html += QStringLiteral("<p>第%1段</p>").arg(i); break;
+        }
+    }
+    if (shape == Shape::OneParagraph)
+        html += QStringLiteral("</p>");
+    return (html + QStringLiteral("</body></html>")).toUtf8();
+}
+
+// Seconds from the load's start until the editor is laid out and painted.
+double open(const QString& path)
+{
+    TextEdit editor(nullptr);
+    editor.resize(800, 600);
+    editor.show();
+    QApplication::processEvents();
+    const auto begin = Clock::now();
+    if (!editor.loadHtml(path)) {
+        std::fprintf(stderr, "cannot load %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    editor.grab();
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::max(1, std::atoi(argv[i])));
+    if (counts.empty())
+        counts = {2000, 20000};
+    QTemporaryDir appData;
+    bench::useOffscreenAndPrivateData(appData);
+    QApplication app(argc, argv);
+    createDataFolders();
+    bench::loginBuiltInUser();
+    ModalRecorder modals;
+    QTemporaryDir folder;
+    const QString picture = QDir(folder.path()).filePath(QStringLiteral("1.png"));
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    small.save(picture);
+
+    std::printf("%-40s %7s %9s\n", "answer opened in the viewer's editor", "count", "seconds");
+    const struct {
+        const char* name;
+        Shape shape;
+    } shapes[] = {{"pictures in one paragraph", Shape::OneParagraph},
+                  {"pictures, a paragraph each", Shape::ParagraphEach},
+                  {"paragraphs of text", Shape::Text}};
+    for (int count : counts) {
+        for (const auto& s : shapes) {
+            const QString path = QDir(folder.path()).filePath(QStringLiteral("answer_right.html"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return 1;
+            file.write(answerOf(s.shape, count, picture));
+            file.close();
+            std::printf("%-40s %7d %9.2f\n", s.name, count, open(path));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
