@@ -107,7 +107,7 @@ struct Edits {
 
 QString rewritten(const QString& html, int maxDepth = kMaxDepth, const Edits& edits = Edits());
 
-// The nesting bound alone: rewritten(html, maxDepth).
+// The walk without an edit: rewritten(html, maxDepth), every bound above.
 QString boundNesting(const QString& html, int maxDepth = kMaxDepth);
 
 // Whether a CSS declaration list (a style attribute's value) hides the
