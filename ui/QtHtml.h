@@ -3,35 +3,53 @@
 #include <QString>
 #include <QStringRef>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
 // HTML from outside (a paste, a stored answer) written again for Qt's HTML
 // import (QTextDocument::setHtml, QTextDocumentFragment::fromHtml) in a form
-// Qt cannot read otherwise than this walk read it, with its nesting bounded.
+// Qt cannot read otherwise than this walk read it, with the structures whose
+// import costs more than the page bounded.
 //
 // The walk reads tags as Qt 5.15's reader does (a blank after '<', any
 // Unicode blank between attributes, quotes only at a value's start, the last
 // of two equal attributes, '/' ending a tag only before '>') and writes each
 // again plainly: `<name key=value ...>` with each value as written, " />"
-// for a tag Qt reads as closed, every '<' of text as "&lt;". What it cannot
-// read exactly as Qt does (a quoted tag or attribute name, an entity in one)
-// is text: that tag is written with its '<' escaped, as Qt then shows it.
-// Comments and "<!...>" declarations are kept as Qt skips them. A tag whose
-// name is not plain (letters, digits, "-", ":", "_", ".") is left out: Qt
-// shows nothing of it. So every element Qt makes of the written page is one
-// the walk saw, and the walk's count of pictures is Qt's.
+// for a tag Qt reads as closed, every '<' of text as "&lt;" (Qt reads every
+// '<' as the start of a tag). What it cannot read exactly as Qt does (a
+// quoted tag or attribute name, an entity in one) is text: that tag is
+// written with its '<' escaped, as Qt then shows it. Comments and "<!...>"
+// declarations are kept as Qt skips them. A tag whose name is not plain
+// (letters, digits, "-", ":", "_", ".") is left out: Qt shows nothing of it.
+// So every element Qt makes of the written page is one the walk saw, and the
+// walk's count of pictures is Qt's.
 //
-// Nesting: the walk follows the elements Qt keeps open as Qt places each new
-// one (a <p> or <li> ends one of its kind around it, a cell goes into its
-// row, a row into its table, with the rows and tables Qt adds for cells
-// without one). An element that would be deeper than `maxDepth` is left out
-// with its end tag; its text stays (a left-out block leaves a line break, a
-// left-out cell a blank). Qt's import costs more than linearly in the depth:
-// bounded, no page holds the window. The walk itself looks at each character
-// a bounded number of times.
+// The walk follows the elements Qt keeps open as Qt places each new one (a
+// <p> or <li> ends one of its kind around it, a cell goes into its row, a
+// row into its table, with the rows and tables Qt adds for cells without
+// one), and bounds what Qt's import costs more than linearly:
+//  - nesting: an element that would be deeper than `maxDepth` is left out
+//    with its end tag; its text stays (a left-out block leaves a line
+//    break, a left-out cell a blank).
+//  - the items of one list (Qt's import costs the square of them): an <li>
+//    Qt puts into an <ol> or <ul> beyond its first kMaxListItems is written
+//    as a <div> (Qt sets it at the list's indent, outside the list) whose
+//    first text is the number or bullet Qt would have drawn for it ("101. ",
+//    "• "); a numbered list goes on counting through them. Items are
+//    counted as Qt counts them: an <li> in which something shows (text, a
+//    picture, a line break, a rule, a table) before a list or its first
+//    block's end. The marker is read from the list's tag and its type and
+//    style attributes; where a style sheet names list styles, a long list
+//    gets the style the walk read written into its style attribute, so
+//    Qt's numbers and the walk's agree (the sheet's is not followed).
+//  - the attributes of one tag (Qt keeps each as two strings): only the
+//    last kMaxAttributes are written (Qt takes the last of equal ones).
+// Pictures are bounded by the callers (an edit). The walk itself looks at
+// each character a bounded number of times and keeps a view into the page
+// for each attribute of the tag it reads, none without a tag edit.
 //
-// Well-formed HTML within the bound as Qt writes it (toHtml) comes back as
+// Well-formed HTML within the bounds as Qt writes it (toHtml) comes back as
 // it was.
 namespace qthtml {
 
@@ -39,17 +57,25 @@ namespace qthtml {
 // elements nested this deep stays within about a second.
 constexpr int kMaxDepth = 256;
 
+// Attributes of one tag: far more than any page gives one.
+constexpr int kMaxAttributes = 1000;
+
+// Items of one list Qt's import holds as a list: Qt's import of any number
+// of lists this long costs at most about twice as many paragraphs.
+constexpr int kMaxListItems = 100;
+
+// Views into the page being walked (valid while the walk runs).
 struct Attribute {
-    QString key;    // as written
-    QString token;  // the value as written, its quotes with it; empty: no value
+    QStringRef key;    // as written
+    QStringRef token;  // the value as written, its quotes with it; empty: no value
     // The value without its quotes (entities as written).
-    QString value() const;
+    QStringRef value() const;
 };
 
 // A start tag as Qt reads it.
 struct StartTag {
-    QString name;     // lower case
-    QString written;  // the name as written
+    QString name;        // lower case
+    QStringRef written;  // the name as written
     std::vector<Attribute> attributes;
     bool closed = false;  // Qt gives it no children ('/' before its '>', or a picture, a line break, ...)
     // Within an element Qt does not show (head, script, style, title, ...)
@@ -63,6 +89,12 @@ struct StartTag {
     // The last attribute named `key` (lower case), Qt's; null where none.
     const Attribute* attribute(const QString& key) const;
     void removeAttributes(const QString& key);
+    // Gives `attribute` (one of this tag's) the value `token` (as written,
+    // with its quotes).
+    void setToken(Attribute& attribute, const QString& token);
+
+private:
+    std::deque<QString> tokens_;
 };
 
 struct Edits {
@@ -75,7 +107,7 @@ struct Edits {
 
 QString rewritten(const QString& html, int maxDepth = kMaxDepth, const Edits& edits = Edits());
 
-// The nesting bound alone: rewritten(html, maxDepth).
+// The walk without an edit: rewritten(html, maxDepth), every bound above.
 QString boundNesting(const QString& html, int maxDepth = kMaxDepth);
 
 // Whether a CSS declaration list (a style attribute's value) hides the

@@ -52,15 +52,16 @@ void clean(qthtml::StartTag& tag)
             ++it;
             continue;
         }
-        const QString value = it->value();
+        const QString value = it->value().toString();
         const QString cleaned = pastedborders::styleInPixels(cleanedCss(value));
         if (cleaned == value) {
             ++it;
         } else if (cleaned.trimmed().isEmpty()) {
             it = tag.attributes.erase(it);
         } else {
-            const QChar quote = it->token[0];
-            it->token = quote == QLatin1Char('"') || quote == QLatin1Char('\'') ? quote + cleaned + quote : cleaned;
+            const QChar quote = it->token.at(0);
+            tag.setToken(*it,
+                         quote == QLatin1Char('"') || quote == QLatin1Char('\'') ? quote + cleaned + quote : cleaned);
             ++it;
         }
     }

@@ -246,6 +246,33 @@ TEST_F(Merger, ListsKeepTheirMarkersAndMergedCellsTheirSpans)
     EXPECT_EQ(doc.count("w:tc"), 5);  // 1 + 2 + 2, the covered cell continuing the merge
 }
 
+// A list longer than the HTML import holds as one list: every item reaches
+// the document with its own number or bullet, the numbers going on.
+TEST_F(Merger, ALongListKeepsEveryItemsNumber)
+{
+    constexpr int kItems = 250;
+    std::string html = "<html><body><ol>";
+    for (int i = 1; i <= kItems; ++i)
+        html += "<li>第" + std::to_string(i) + "项</li>";
+    html += "</ol><ul><li>甲</li>";
+    for (int i = 1; i < kItems; ++i)
+        html += "<li>乙</li>";
+    html += "</ul></body></html>";
+    ok(merger.setText("rich", "body", html, err));
+    ok(merger.paste("rich", err));
+    ok(merger.save(path("long-list.docx"), err));
+    inspect::Docx doc;
+    ASSERT_TRUE(doc.open(path("long-list.docx")));
+    EXPECT_TRUE(doc.malformedParts().empty());
+    const QStringList p = doc.paragraphs();
+    ASSERT_GE(p.size(), 2 * kItems);
+    for (int i = 1; i <= kItems; ++i)
+        ASSERT_EQ(p[i - 1], QStringLiteral("%1. 第%1项").arg(i)) << i;
+    EXPECT_EQ(p[kItems], QStringLiteral("• 甲"));
+    for (int i = kItems + 1; i < 2 * kItems; ++i)
+        ASSERT_EQ(p[i], QStringLiteral("• 乙")) << i;
+}
+
 TEST_F(Merger, UnknownItemsAndFieldsAreRefused)
 {
     EXPECT_FALSE(merger.setText("nope", "title", "x", err));
