@@ -122,4 +122,42 @@ inline double quantile(std::vector<double> samples, double fraction)
     return samples[std::min(index, samples.size() - 1)];
 }
 
+// Starts each of `programs` in turn, `runs` rounds, calling `before` ahead
+// of every start, and keeps the times of each; false (said on stderr) when
+// one did not start, show its window and quit cleanly.
+template <typename Before>
+bool timeStarts(const std::vector<Program*>& programs, int runs, Before before)
+{
+    for (int i = 0; i < runs; ++i) {
+        for (Program* p : programs) {
+            before();
+            const Run run = runOnce(*p);
+            if (run.shown < 0 || run.ended < 0) {
+                std::fprintf(stderr, "%s did not start, show its window and quit cleanly\n", p->path.c_str());
+                return false;
+            }
+            p->shown.push_back(run.shown);
+            p->ended.push_back(run.ended);
+        }
+    }
+    return true;
+}
+
+// The medians, p10 and p90 of the window shown and the exit of `base` and
+// `other`, and the ratios of other's medians to base's.
+inline void printSideBySide(const Program& base, const Program& other)
+{
+    std::printf("  (ms)                                       median      p10      p90\n");
+    for (const Program* p : {&base, &other}) {
+        std::printf("  %-26s window shown %8.1f %8.1f %8.1f\n", p->label, quantile(p->shown, 0.5),
+                    quantile(p->shown, 0.1), quantile(p->shown, 0.9));
+        std::printf("  %-26s exit         %8.1f %8.1f %8.1f\n", "", quantile(p->ended, 0.5), quantile(p->ended, 0.1),
+                    quantile(p->ended, 0.9));
+    }
+    std::printf("  ratio %s / %s, window shown (medians): %.2f\n", other.label, base.label,
+                quantile(other.shown, 0.5) / quantile(base.shown, 0.5));
+    std::printf("  ratio %s / %s, exit (medians):         %.2f\n", other.label, base.label,
+                quantile(other.ended, 0.5) / quantile(base.ended, 0.5));
+}
+
 }  // namespace startrun

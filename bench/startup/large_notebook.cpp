@@ -99,40 +99,10 @@ Program lorvane(const char* label, const std::string& path, std::vector<std::str
     return Program{label, path, env, reports + "/" + tag, {}, {}, false, {}};
 }
 
-// Alternate starts of `programs`, `runs` each, the page cache dropped before
-// every start when `cold`; false when one did not start cleanly.
-bool timeStarts(const std::vector<Program*>& programs, int runs, bool cold)
-{
-    for (int i = 0; i < runs; ++i) {
-        for (Program* p : programs) {
-            if (cold)
-                dropCaches();
-            const Run run = runOnce(*p);
-            if (run.shown < 0 || run.ended < 0) {
-                std::fprintf(stderr, "%s did not start, show its window and quit cleanly\n", p->label);
-                return false;
-            }
-            p->shown.push_back(run.shown);
-            p->ended.push_back(run.ended);
-        }
-    }
-    return true;
-}
-
 void print(const char* title, int runs, const Program& empty, const Program& large)
 {
     std::printf("%s, %d runs each\n", title, runs);
-    std::printf("  (ms)                                       median      p10      p90\n");
-    for (const Program* p : {&empty, &large}) {
-        std::printf("  %-26s window shown %8.1f %8.1f %8.1f\n", p->label, quantile(p->shown, 0.5),
-                    quantile(p->shown, 0.1), quantile(p->shown, 0.9));
-        std::printf("  %-26s exit         %8.1f %8.1f %8.1f\n", "", quantile(p->ended, 0.5), quantile(p->ended, 0.1),
-                    quantile(p->ended, 0.9));
-    }
-    std::printf("  ratio large / empty, window shown (medians): %.2f\n",
-                quantile(large.shown, 0.5) / quantile(empty.shown, 0.5));
-    std::printf("  ratio large / empty, exit (medians):         %.2f\n",
-                quantile(large.ended, 0.5) / quantile(empty.ended, 0.5));
+    printSideBySide(empty, large);
 }
 
 }  // namespace
@@ -179,7 +149,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!timeStarts({&empty, &large}, runs, false))
+    if (!timeStarts({&empty, &large}, runs, [] {}))
         return 1;
     print("folders in the page cache", runs, empty, large);
 
@@ -195,7 +165,7 @@ int main(int argc, char** argv)
     coldEmpty.ended.clear();
     coldLarge.shown.clear();
     coldLarge.ended.clear();
-    if (!timeStarts({&coldEmpty, &coldLarge}, coldRuns, true))
+    if (!timeStarts({&coldEmpty, &coldLarge}, coldRuns, dropCaches))
         return 1;
     print("page cache dropped before every start", coldRuns, coldEmpty, coldLarge);
 

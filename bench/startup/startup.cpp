@@ -132,28 +132,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    for (int i = 0; i < runs; ++i) {
-        for (Program* p : {&bare, &lorvane}) {
-            const Run run = runOnce(*p);
-            if (run.shown < 0 || run.ended < 0) {
-                std::fprintf(stderr, "%s did not start, show its window and quit cleanly\n", p->path.c_str());
-                return 1;
-            }
-            p->shown.push_back(run.shown);
-            p->ended.push_back(run.ended);
-        }
-    }
-    std::printf("%d runs each (ms)                          median    p10    p90\n", runs);
-    for (const Program* p : {&bare, &lorvane}) {
-        std::printf("  %-24s window shown %7.1f %6.1f %6.1f\n", p->label, quantile(p->shown, 0.5),
-                    quantile(p->shown, 0.1), quantile(p->shown, 0.9));
-        std::printf("  %-24s exit         %7.1f %6.1f %6.1f\n", "", quantile(p->ended, 0.5), quantile(p->ended, 0.1),
-                    quantile(p->ended, 0.9));
-    }
-    std::printf("ratio Lorvane / bare, window shown (medians): %.2f\n",
-                quantile(lorvane.shown, 0.5) / quantile(bare.shown, 0.5));
-    std::printf("ratio Lorvane / bare, exit (medians):         %.2f\n",
-                quantile(lorvane.ended, 0.5) / quantile(bare.ended, 0.5));
+    if (!timeStarts({&bare, &lorvane}, runs, [] {}))
+        return 1;
+    std::printf("%d runs each\n", runs);
+    printSideBySide(bare, lorvane);
 
     // The close: × to the process's exit.
     const int closeRuns = std::max(3, runs / 3);

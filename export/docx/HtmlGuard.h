@@ -11,6 +11,10 @@
 // - at most kMaxElementDepth elements are open at once as Qt reads the page
 //   (picturebound::bounded, ui/PictureBound.h: deeper start tags are left
 //   out with their end tags, their text stays);
+// - a list keeps its first qthtml::kMaxListItems items as a list; each one
+//   after them is a paragraph at the list's indent that begins with the
+//   number or bullet Qt would have drawn (the walk of ui/QtHtml.h), so a
+//   list of 50,000 items costs what as many paragraphs cost;
 // - at most picturebound::kMaxPictures pictures: each one beyond is one
 //   U+FFFC, which the reader of the returned HTML turns into the grey mark
 //   (picturebound::markBeyond) once it is read;
@@ -23,8 +27,9 @@
 // (ui/ClearBackground.h): Qt's HTML reader would let it clear the cell's own
 // colour, which the editor shows.
 //
-// Well-formed HTML within these bounds (all the editor writes) is returned
-// unchanged but for those backgrounds.
+// Well-formed HTML within these bounds (all the editor writes of a list of
+// at most kMaxListItems items) is returned unchanged but for those
+// backgrounds.
 namespace docx {
 
 constexpr int kMaxElementDepth = 32;

@@ -405,6 +405,17 @@ const BackgroundPage kBackgroundPages[] = {
     {"a cell's background", "<table><tr><td style=\"background:&#117;rl(%2)\">字</td></tr></table>"},
 };
 
+// The URL of a green picture file written in the current folder; empty
+// where it could not be written.
+QString backgroundPictureFile()
+{
+    QImage background(16, 16, QImage::Format_RGB32);
+    background.fill(Qt::green);
+    if (!background.save(QStringLiteral("entity-background.png")))
+        return QString();
+    return QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
+}
+
 }  // namespace
 
 // A background picture whose url() is spelled with an entity (which Qt
@@ -416,11 +427,8 @@ TEST(PastedPage, BackgroundPicturesSpelledWithEntitiesStayOutOfTheAnswer)
 {
     testenv::prepareDataFolder();
     AppContext::instance()->user_folder = "u";
-    QImage background(16, 16, QImage::Format_RGB32);
-    background.fill(Qt::green);
-    ASSERT_TRUE(background.save(QStringLiteral("entity-background.png")));
-    const QString file =
-        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
+    const QString file = backgroundPictureFile();
+    ASSERT_FALSE(file.isEmpty());
     for (const BackgroundPage& c : kBackgroundPages) {
         SCOPED_TRACE(c.name);
         const QString question = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -452,11 +460,8 @@ TEST(PastedPage, BackgroundPicturesSpelledWithEntitiesStayOutOfTheAnswer)
 TEST(PastedPage, AnOpenedAnswerShowsNoBackgroundPicture)
 {
     testenv::prepareDataFolder();
-    QImage background(16, 16, QImage::Format_RGB32);
-    background.fill(Qt::green);
-    ASSERT_TRUE(background.save(QStringLiteral("entity-background.png")));
-    const QString file =
-        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("entity-background.png"))).toString();
+    const QString file = backgroundPictureFile();
+    ASSERT_FALSE(file.isEmpty());
     for (const BackgroundPage& c : kBackgroundPages) {
         SCOPED_TRACE(c.name);
         QFile answer(QStringLiteral("answer_right.html"));

@@ -100,15 +100,21 @@ protected:
         return bytes;
     }
 
-    // Types "补充" at the end of the answer shown and pastes a red picture
-    // after it; true once the picture is stored in the question's folder.
-    bool addToTheAnswerWithAPicture()
+    // Types "补充" at the end of the answer shown.
+    void addToTheAnswer()
     {
         QTextEdit* text = viewer->answerEditor()->textEdit();
         text->moveCursor(QTextCursor::End);
         text->insertPlainText(QStringLiteral("补充"));
+    }
+
+    // addToTheAnswer, then a red picture pasted after it; true once the
+    // picture is stored in the question's folder.
+    bool addToTheAnswerWithAPicture()
+    {
+        addToTheAnswer();
         QApplication::clipboard()->setMimeData(savefaults::pngMime(Qt::red));
-        text->paste();
+        viewer->answerEditor()->textEdit()->paste();
         return answerpictures::stored(*viewer->answerEditor());
     }
 
@@ -431,9 +437,7 @@ TEST_F(Viewer, ARecordRefusedAfterTheFilesSaysTheFilesAreSaved)
 {
     open(0);
     database().failUpdates = true;
-    QTextEdit* text = viewer->answerEditor()->textEdit();
-    text->moveCursor(QTextCursor::End);
-    text->insertPlainText(QStringLiteral("补充"));
+    addToTheAnswer();
     viewer->form()->scoreBox()->setValue(7);
     next();
     EXPECT_EQ(modals.last().text,
@@ -869,9 +873,7 @@ TEST_F(Viewer, ASaveReplacesEachFileWhole)
 {
     const QString folder = questionfolder::folder(ctx()->user_folder, details[0].detail_path).value();
     open(0);
-    QTextEdit* text = viewer->answerEditor()->textEdit();
-    text->moveCursor(QTextCursor::End);
-    text->insertPlainText(QStringLiteral("补充"));
+    addToTheAnswer();
     turnQuestionPicture();
     viewer->wrongAnswerEditor()->image_process_rotate();
     modals.setAnswer(1);
@@ -1032,9 +1034,7 @@ TEST_F(Viewer, AFolderThatRefusesWritesStillTakesAScore)
     EXPECT_EQ(storedScore(details[0].id), 4);
     EXPECT_EQ(savedFiles(details[0]), old);
 
-    QTextEdit* text = viewer->answerEditor()->textEdit();
-    text->moveCursor(QTextCursor::End);
-    text->insertPlainText(QStringLiteral("补充"));
+    addToTheAnswer();
     viewer->buttonClicked(2);
     EXPECT_EQ(modals.last().text,
               QStringLiteral("保存第%1题的答案与解析失败：文件夹不可写。本次修改没有保存。").arg(details[0].number));
@@ -1056,9 +1056,7 @@ TEST_F(Viewer, ASaveRemovesThePartsAKilledSaveLeftInItsFolder)
     writeBytes(folder + QStringLiteral("/notes.part"), "not a part's name");
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/.link.Qq11Rr.part")));
     open(0);
-    QTextEdit* text = viewer->answerEditor()->textEdit();
-    text->moveCursor(QTextCursor::End);
-    text->insertPlainText(QStringLiteral("补充"));
+    addToTheAnswer();
     modals.setAnswer(1);
     viewer->buttonClicked(2);
     ASSERT_EQ(changed->count(), 1);
@@ -1089,9 +1087,7 @@ TEST_F(Viewer, AnAnswerOfTooManyPicturesShowsMarksBeyondTheBound)
     EXPECT_FALSE(viewer->answerEditor()->isModified());
     EXPECT_FALSE(document->isUndoAvailable()) << "the marks are no edit to undo";
 
-    QTextEdit* text = viewer->answerEditor()->textEdit();
-    text->moveCursor(QTextCursor::End);
-    text->insertPlainText(QStringLiteral("补充"));
+    addToTheAnswer();
     modals.setAnswer(1);
     viewer->buttonClicked(2);
     ASSERT_EQ(changed->count(), 1);
