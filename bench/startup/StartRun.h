@@ -143,6 +143,27 @@ bool timeStarts(const std::vector<Program*>& programs, int runs, Before before)
     return true;
 }
 
+// Starts each of `programs` (that close their window: Program::closes) in
+// turn, `runs` rounds, calling `before` ahead of every start, and keeps the
+// time from each close to the exit; false (said on stderr) when one did not
+// close its window and end cleanly.
+template <typename Before>
+bool timeCloses(const std::vector<Program*>& programs, int runs, Before before)
+{
+    for (int i = 0; i < runs; ++i) {
+        for (Program* p : programs) {
+            before();
+            const Run run = runOnce(*p);
+            if (run.closing < 0 || run.ended < 0) {
+                std::fprintf(stderr, "%s did not close its window and end cleanly\n", p->label);
+                return false;
+            }
+            p->closing.push_back(run.ended - run.closing);
+        }
+    }
+    return true;
+}
+
 // The medians, p10 and p90 of the window shown and the exit of `base` and
 // `other`, and the ratios of other's medians to base's.
 inline void printSideBySide(const Program& base, const Program& other)

@@ -182,17 +182,8 @@ int main(int argc, char** argv)
         p->environment = closing;
         p->closes = true;
     }
-    for (int i = 0; i < coldRuns; ++i) {
-        for (Program* p : {&closeEmpty, &closeLarge}) {
-            dropCaches();
-            const Run run = runOnce(*p);
-            if (run.closing < 0 || run.ended < 0) {
-                std::fprintf(stderr, "%s did not close its window and end cleanly\n", p->label);
-                return 1;
-            }
-            p->closing.push_back(run.ended - run.closing);
-        }
-    }
+    if (!timeCloses({&closeEmpty, &closeLarge}, coldRuns, dropCaches))
+        return 1;
     std::printf("closed 100 ms after the window showed, page cache dropped, %d runs each\n", coldRuns);
     std::printf("  (ms)                                       median      p10      p90\n");
     for (const Program* p : {&closeEmpty, &closeLarge})

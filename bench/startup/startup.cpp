@@ -163,16 +163,8 @@ int main(int argc, char** argv)
         "Lorvane, no service", lorvanePath, closingEnv(env, quietData), lorvane.report, {}, {}, true, {}};
     Program stalledClose{
         "Lorvane, stalled service", lorvanePath, closingEnv(env, stalledData), lorvane.report, {}, {}, true, {}};
-    for (int i = 0; i < closeRuns; ++i) {
-        for (Program* p : {&bareClose, &quietClose, &stalledClose}) {
-            const Run run = runOnce(*p);
-            if (run.closing < 0 || run.ended < 0) {
-                std::fprintf(stderr, "%s did not close its window and end cleanly\n", p->label);
-                return 1;
-            }
-            p->closing.push_back(run.ended - run.closing);
-        }
-    }
+    if (!timeCloses({&bareClose, &quietClose, &stalledClose}, closeRuns, [] {}))
+        return 1;
     std::printf("%d closes each, x to exit (ms)              median    p10    p90\n", closeRuns);
     for (const Program* p : {&bareClose, &quietClose, &stalledClose}) {
         std::printf("  %-37s %7.1f %6.1f %6.1f\n", p->label, quantile(p->closing, 0.5), quantile(p->closing, 0.1),

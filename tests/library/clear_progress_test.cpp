@@ -26,6 +26,7 @@
 
 #include "library/ClearDetail.h"
 #include "library/QuestionFixture.h"
+#include "support/BaseTypes.h"
 #include "support/FreshNotebook.h"
 #include "support/OwnConnection.h"
 #include "ui/ModalRecorder.h"
@@ -48,14 +49,7 @@ protected:
         ASSERT_FALSE(oldGrade == ctx->grade.id && oldTerm == ctx->term.id);
     }
 
-    int typeId(int group, const char* name) const
-    {
-        for (const auto& [id, type] : ctx->types)
-            if (type.group == group && type.name == name)
-                return id;
-        ADD_FAILURE() << "no type " << name;
-        return 0;
-    }
+    int typeId(int group, const char* name) const { return basetypes::id(group, name); }
 
     // `count` questions of grade and term in one transaction, each with a
     // folder "<prefix><i>" holding two files.

@@ -309,6 +309,18 @@ TEST(PastedPage, APictureNotKeptIsTheSmallMarkWhateverItsSizeOnThePage)
 
 namespace {
 
+// The saved answer `saved` names nothing outside the question's folder
+// (no background, no file: or data: name) and the folder holds one picture,
+// the one the page shows, which the answer names.
+void expectOnlyTheShownPicture(const QString& saved, const QString& folder)
+{
+    for (const char* outside : {"background=", "background-image", "url(", "file:", "data:"})
+        EXPECT_FALSE(saved.contains(QLatin1String(outside), Qt::CaseInsensitive)) << outside;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(saved.contains(folder + QLatin1Char('/') + files[0]));
+}
+
 QString pngDataUrl(const QColor& colour)
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -348,11 +360,7 @@ TEST(PastedPage, BackgroundPicturesStayOutOfTheAnswer)
     ASSERT_TRUE(answerpictures::stored(edit));
     const QString saved = edit.toHtml();
     EXPECT_TRUE(saved.contains(QStringLiteral("格")) && saved.contains(QStringLiteral("段")));
-    for (const char* outside : {"background=", "background-image", "url(", "file:", "data:"})
-        EXPECT_FALSE(saved.contains(QLatin1String(outside), Qt::CaseInsensitive)) << outside;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(saved.contains(folder + QLatin1Char('/') + files[0]));
+    expectOnlyTheShownPicture(saved, folder);
     edit.paste()->discard();
 }
 
@@ -445,11 +453,7 @@ TEST(PastedPage, BackgroundPicturesSpelledWithEntitiesStayOutOfTheAnswer)
         EXPECT_EQ(backgroundPictures(edit.textEdit()->document()), 0);
         const QString saved = edit.toHtml();
         EXPECT_TRUE(saved.contains(QStringLiteral("字")));
-        for (const char* outside : {"background=", "background-image", "url(", "file:", "data:"})
-            EXPECT_FALSE(saved.contains(QLatin1String(outside), Qt::CaseInsensitive)) << outside;
-        const QStringList files = QDir(folder).entryList(QDir::Files);
-        ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(saved.contains(folder + QLatin1Char('/') + files[0]));
+        expectOnlyTheShownPicture(saved, folder);
         edit.paste()->discard();
     }
 }

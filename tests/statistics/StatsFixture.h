@@ -20,6 +20,7 @@
 #include "core/AppContext.h"
 #include "core/Sqlite.h"
 #include "platform/RemoveTree.h"
+#include "support/BaseTypes.h"
 #include "support/FreshNotebook.h"
 #include "support/OwnConnection.h"
 #include "support/TestEnv.h"
@@ -138,14 +139,7 @@ protected:
         ASSERT_EQ(testdb::renewNotebook(), "");
     }
 
-    int typeId(int group, const char* name) const
-    {
-        for (const auto& [id, type] : context->types)
-            if (type.group == group && type.name == name)
-                return id;
-        ADD_FAILURE() << "no type " << name;
-        return 0;
-    }
+    int typeId(int group, const char* name) const { return basetypes::id(group, name); }
 
     static std::string today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
 
