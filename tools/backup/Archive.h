@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -25,23 +27,47 @@ inline constexpr quint64 kMaxDatabaseBytes = quint64(256) << 20;
 
 // The files and folders of a data folder that a backup did not pack
 // because no restore could take them back (see writeArchive): the first
-// kNamed of their names in order (relative to the data folder) and their
-// count.
+// kNamed of their names in the order of their bytes (relative to the data
+// folder, as the file system spells them) and their count.
 struct LeftOut {
     static constexpr int kNamed = 10;
-    // The characters of one name shown (shown::cut).
-    static constexpr int kNameChars = 80;
+    // The width of one name shown (shownName): as many columns, the width
+    // of a Latin letter each, fit one line of the message box (560 pixels)
+    // in the fonts the program shows Chinese text in, so a name shown stays
+    // whole on its line.
+    static constexpr int kNameColumns = 48;
 
-    QStringList names;
+    QList<QByteArray> names;
     int count = 0;
 
-    void add(const QString& name);
-    // "以下文件没有放进备份：item/a\b.txt、… 等 N 个。…": the names as plain
-    // text, in order, each cut to kNameChars characters with control
-    // characters shown as U+FFFD, and why they were left out; empty when
-    // none was.
+    void add(const QByteArray& name);
+    // "以下文件没有放进备份：\n<name>\n…\n它们不是错题本的文件，…": each name
+    // on a line of its own (shownName, cut to kNameColumns), "…… 等 N 个"
+    // after the tenth, and why they were left out; empty when none was.
     QString text() const;
 };
+
+// A name of the file system as the pupil can read it: its text where it is
+// UTF-8, each byte that is not as "\xNN", a control character as "\xNN"
+// (below U+0080) or "\uNNNN", and a character that changes the look of
+// others without one of its own (a direction mark, a joiner standing alone)
+// as "\uNNNN". A Chinese character takes two columns, an escape one for
+// each of its characters, any other character one; a name wider than
+// `columns` keeps its start and its end (two thirds of the width: the
+// file's own name), each of whole characters and escapes, with "…" between
+// them. Takes time in proportion to the name's length (a path of the file
+// system, a few KB at most).
+QString shownName(const QByteArray& name, int columns);
+
+// Whether a backup packs the file or folder `name`, its path relative to
+// the data folder as the file system spells it (a folder's ending in '/'):
+// the one judge of names for a backup. A name is packed when the restore
+// takes it back as it is on the disk and the zip library stores it: it is
+// UTF-8, the restore's rule takes it (isSafeEntryName), it holds no control
+// character but tab, line feed and carriage return (libzip refuses a name
+// of UTF-8 holding any other), and it fits an archive's entry (65,535
+// bytes). What it refuses the backup leaves out and names (LeftOut).
+bool isPackableName(const QByteArray& name);
 
 // Writes every file and folder under folder into the zip file archivePath,
 // except side files of databases (journals::isSideFile,
@@ -49,11 +75,8 @@ struct LeftOut {
 // journals::settle), what a restore leaves out (journals::isLeftOut: in
 // database/ only the databases are packed, and no part file anywhere), and
 // what no restore could take back, which the program never makes: a name
-// its restore refuses (isSafeEntryName, the one rule of both), or a name
-// that is not UTF-8 (the archive could not store it as it is on the disk,
-// and Qt's listing does not even see it).
-// Those are noted in leftOut (a folder by its own name, its content with
-// it), and the backup of the rest goes on.
+// isPackableName refuses. Those are noted in leftOut (a folder by its own
+// name, its content with it), and the backup of the rest goes on.
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
 // With progress, the bytes of the files written so far are reported there
@@ -85,7 +108,8 @@ bool isSafeEntryName(const QString& name);
 // of 64 KiB, and a cancel stops the extraction after its current piece
 // (false; what was written stays in target, for the caller to remove).
 // Every file and folder written is flushed to disk (fsync) before it returns
-// true. Error texts are the pupil's words, never a library's.
+// true. Error texts are the pupil's words, never a library's, and end with what
+// the pupil can do (choose another archive, free or mend the disk).
 bool extractArchive(const QString& archivePath, const QString& target, QString& error, Progress* progress = nullptr);
 
 // The bytes an ordinary user may still write on the file system that holds
@@ -93,9 +117,13 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
 // answer (tests).
 quint64 freeBytes(const QString& path);
 
-// "备份文件不是本错题本的备份（reason）": the archive is not a backup of
-// this notebook.
+// "备份文件不是本错题本的备份，<reason>。请选择用本错题本做的备份文件": the
+// archive is not a backup of this notebook, and what the pupil can do.
 QString notNotebookText(const QString& reason);
+
+// "请选择其他备份文件": what the pupil can do about an archive this notebook
+// cannot restore.
+QString chooseAnotherText();
 
 // "数据库 <name> 过大（超过 256 MB）": a database beyond kMaxDatabaseBytes.
 QString databaseTooLarge(const QString& name);
@@ -105,9 +133,10 @@ QString databaseTooLarge(const QString& name);
 // which says nothing about whose notebook it is.
 QString tooLargeText(const QString& reason);
 
-// "这是旧版本错题本的备份（数据版本 N）…" (or 新版本, N above the program's
-// own): the archive is a notebook of another version, which this one cannot
-// take.
+// "这是旧版本错题本的备份（数据版本 N），本版本的错题本无法使用。请选择用本版本
+// 的错题本做的备份文件" (or 新版本, N above the program's own, "…，请用新版本的
+// 错题本还原"): the archive is a notebook of another version, which this
+// one cannot take, and what the pupil can do.
 QString otherVersionText(int version);
 
 // "磁盘空间不足" with the folder and, when given, how much is needed and free.
