@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include "tools/backup/LeftOut.h"
 #include "tools/backup/Progress.h"
 
 // The archive work of the backup program: one zip file holding the whole data
@@ -24,50 +23,6 @@ inline const char* databaseEntry()
 // for the pages, indexes and free pages around them. A larger one is
 // refused before anything is unpacked.
 inline constexpr quint64 kMaxDatabaseBytes = quint64(256) << 20;
-
-// The files and folders of a data folder that a backup did not pack
-// because no restore could take them back (see writeArchive): the first
-// kNamed of their names in the order of their bytes (relative to the data
-// folder, as the file system spells them) and their count.
-struct LeftOut {
-    static constexpr int kNamed = 10;
-    // The width of one name shown (shownName): as many columns, the width
-    // of a Latin letter each, fit one line of the message box (560 pixels)
-    // in the fonts the program shows Chinese text in, so a name shown stays
-    // whole on its line.
-    static constexpr int kNameColumns = 48;
-
-    QList<QByteArray> names;
-    int count = 0;
-
-    void add(const QByteArray& name);
-    // "以下文件没有放进备份：\n<name>\n…\n它们不是错题本的文件，…": each name
-    // on a line of its own (shownName, cut to kNameColumns), "…… 等 N 个"
-    // after the tenth, and why they were left out; empty when none was.
-    QString text() const;
-};
-
-// A name of the file system as the pupil can read it: its text where it is
-// UTF-8, each byte that is not as "\xNN", a control character as "\xNN"
-// (below U+0080) or "\uNNNN", and a character that changes the look of
-// others without one of its own (a direction mark, a joiner standing alone)
-// as "\uNNNN". A Chinese character takes two columns, an escape one for
-// each of its characters, any other character one; a name wider than
-// `columns` keeps its start and its end (two thirds of the width: the
-// file's own name), each of whole characters and escapes, with "…" between
-// them. Takes time in proportion to the name's length (a path of the file
-// system, a few KB at most).
-QString shownName(const QByteArray& name, int columns);
-
-// Whether a backup packs the file or folder `name`, its path relative to
-// the data folder as the file system spells it (a folder's ending in '/'):
-// the one judge of names for a backup. A name is packed when the restore
-// takes it back as it is on the disk and the zip library stores it: it is
-// UTF-8, the restore's rule takes it (isSafeEntryName), it holds no control
-// character but tab, line feed and carriage return (libzip refuses a name
-// of UTF-8 holding any other), and it fits an archive's entry (65,535
-// bytes). What it refuses the backup leaves out and names (LeftOut).
-bool isPackableName(const QByteArray& name);
 
 // Writes every file and folder under folder into the zip file archivePath,
 // except side files of databases (journals::isSideFile,
@@ -130,7 +85,9 @@ QString databaseTooLarge(const QString& name);
 
 // "<reason>，本错题本无法还原这个备份": the archive holds more than a restore
 // takes (a value, the values together, a database file beyond its bound),
-// which says nothing about whose notebook it is.
+// or what the notebook that made it can mend (two questions sharing a
+// folder), which says nothing about whose notebook it is. The caller adds
+// what the pupil can do.
 QString tooLargeText(const QString& reason);
 
 // "这是旧版本错题本的备份（数据版本 N），本版本的错题本无法使用。请选择用本版本
