@@ -6,6 +6,7 @@
 #include <QTextCodec>
 #include <QUuid>
 
+#include "core/AnswerCharset.h"
 #include "core/PlainName.h"
 
 namespace questionfolder {
@@ -87,8 +88,7 @@ AnswerRead readAnswer(const QString& path, QByteArray& bytes)
 
 QString answerText(const QByteArray& bytes)
 {
-    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
-    return QTextCodec::codecForHtml(bytes, utf8)->toUnicode(bytes);
+    return answercharset::decode(bytes);
 }
 
 QString answerTooLargeText()

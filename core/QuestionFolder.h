@@ -73,10 +73,10 @@ enum class AnswerRead {
 // ever read.
 AnswerRead readAnswer(const QString& path, QByteArray& bytes);
 // The text of an answer file's bytes, read alike by every reader (the
-// answer editor in the viewer and the wizard, the export): UTF-8, as the
-// program writes it, unless the file names another encoding -- a byte-order
-// mark, or a charset in a <meta> tag near its start (as Qt's
-// HTML detection finds one); a charset no codec knows reads as UTF-8.
+// answer editor in the viewer and the wizard, the export): by its
+// byte-order mark, else the charset a <meta> of its head names, else UTF-8
+// where the bytes are valid UTF-8 and GB18030 otherwise
+// (core/AnswerCharset.h).
 QString answerText(const QByteArray& bytes);
 // What the pupil is told for an answer file that is too large to be one the
 // program wrote.

@@ -274,14 +274,21 @@ struct HandMadeArchive {
 
 inline QString notNotebook(const QString& reason)
 {
-    return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
+    return QStringLiteral("备份文件不是本错题本的备份，%1。请选择用本错题本做的备份文件").arg(reason);
 }
 
 // A refusal by a bound of size, which says nothing about whose notebook the
 // archive is.
 inline QString tooLarge(const QString& reason)
 {
-    return QStringLiteral("%1，本错题本无法还原这个备份").arg(reason);
+    return QStringLiteral("%1，本错题本无法还原这个备份。请选择其他备份文件").arg(reason);
+}
+
+// A refusal of what the notebook that made the archive can mend, with what
+// the pupil can do there.
+inline QString mendable(const QString& reason, const QString& mend)
+{
+    return QStringLiteral("%1，本错题本无法还原这个备份。%2，重新备份后再还原；或选择其他备份文件").arg(reason, mend);
 }
 
 inline void put32(QByteArray& bytes, int at, quint32 value)
@@ -384,7 +391,8 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          notNotebook(QStringLiteral("多出数据表 ") + QString(40, QLatin1Char('a')) + QStringLiteral("…"))},
         {"a version-3 database",
          {{"database/Lorvane.db", databaseBytes(3, scratch + "/three.db")}, photos},
-         QStringLiteral("这是旧版本错题本的备份（数据版本 3），本版本的错题本无法使用")},
+         QStringLiteral(
+             "这是旧版本错题本的备份（数据版本 3），本版本的错题本无法使用。请选择用本版本的错题本做的备份文件")},
         {"a zip of photos", {photos}, notNotebook(QStringLiteral("其中没有数据库 database/Lorvane.db"))},
         {"text instead of the question database",
          {{"database/Lorvane.db", "PK but no database"}, photos},
@@ -421,10 +429,12 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
          notNotebook(QStringLiteral("数据库文件的格式与本错题本的不同（建议缓存 2000000000 页）"))},
         {"a question whose folder climbs out of the data folder",
          {notebook("climbs.db", "UPDATE detail SET detail_path = '../../../photo-of-the-pupil.jpg';"), photos},
-         notNotebook(QStringLiteral("高三 上学期 数学 编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
+         mendable(QStringLiteral("高三 上学期 数学 编号 1 的错题的文件夹名不是一个普通的文件夹名"),
+                  QStringLiteral("这道错题的文件已无法读取，请在做这个备份的错题本中删除这道错题"))},
         {"a question whose folder is a path below the account's",
          {notebook("nested.db", "UPDATE detail SET detail_path = 'a/b';"), photos},
-         notNotebook(QStringLiteral("高三 上学期 数学 编号 1 的错题的文件夹名不是一个普通的文件夹名"))},
+         mendable(QStringLiteral("高三 上学期 数学 编号 1 的错题的文件夹名不是一个普通的文件夹名"),
+                  QStringLiteral("这道错题的文件已无法读取，请在做这个备份的错题本中删除这道错题"))},
         {"a value of 300 MB in the account",
          {notebook("long.db", "UPDATE user SET contact = CAST(zeroblob(300 * 1024 * 1024) AS TEXT);"), photos},
          tooLarge(QStringLiteral("数据库 database/Lorvane.db 过大（超过 256 MB）"))},
@@ -436,7 +446,8 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
         // question and by the form's word.
         {"a test point one byte over 4 MiB",
          {notebook("over4.db", "UPDATE detail SET number = 12, point = CAST(zeroblob(4194305) AS TEXT);"), photos},
-         tooLarge(QStringLiteral("高三 上学期 数学 编号 12 的错题的考点过长（超过 4 MB）"))},
+         mendable(QStringLiteral("高三 上学期 数学 编号 12 的错题的考点过长（超过 4 MB）"),
+                  QStringLiteral("请在做这个备份的错题本中改短这道错题的考点或删除这道错题"))},
         {"values within their columns' bounds adding up to over 64 MB",
          {notebook("many.db", "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 18)"
                               " INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
@@ -456,16 +467,18 @@ inline std::vector<HandMadeArchive> handMadeArchives(const QString& scratch)
                                 " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
                                 " '6f1c-aa', DATETIME());"),
           photos},
-         notNotebook(QStringLiteral("高三 上学期 数学 编号 1（考点：archived） 和 高三 上学期 数学 编号 2 "
-                                    "这两道错题使用同一个文件夹"))},
+         mendable(QStringLiteral("高三 上学期 数学 编号 1（考点：archived） 和 高三 上学期 数学 编号 2 "
+                                 "这两道错题使用同一个文件夹"),
+                  QStringLiteral("删除其中一道错题不会删除另一道的文件，请在做这个备份的错题本中删除其中一道"))},
         // The program reads a BLOB as the text of its bytes: the same folder.
         {"two questions naming one folder, one as a BLOB",
          {notebook("sharedblob.db", "INSERT INTO detail(number, grade, term, subject, state, classification, cause,"
                                     " questiontype, detail_path, modify_date) VALUES(2, 12, 13, 15, 0, 24, 28, 32,"
                                     " CAST('6f1c-aa' AS BLOB), DATETIME());"),
           photos},
-         notNotebook(QStringLiteral("高三 上学期 数学 编号 1（考点：archived） 和 高三 上学期 数学 编号 2 "
-                                    "这两道错题使用同一个文件夹"))},
+         mendable(QStringLiteral("高三 上学期 数学 编号 1（考点：archived） 和 高三 上学期 数学 编号 2 "
+                                 "这两道错题使用同一个文件夹"),
+                  QStringLiteral("删除其中一道错题不会删除另一道的文件，请在做这个备份的错题本中删除其中一道"))},
         // Folders named as side files: SQLite then cannot open the database.
         {"a folder named as the question database's journal",
          {{"database/Lorvane.db", good}, {"database/Lorvane.db-journal/x", "x"}, photos},

@@ -90,12 +90,14 @@ TEST_F(BackupProgram, UnsafeOrUnfitArchivesAreRefusedAndTheFolderIsUntouched)
         EXPECT_FALSE(QFileInfo::exists("/tmp/lorvane-abs"));
     }
 
-    // A file that is no zip archive at all is named so in the pupil's words.
+    // A file that is no zip archive at all is named so in the pupil's words,
+    // with what the pupil can do.
     writeFile(backups + "/garbage.zip", randomBytes(2000, 5));
     setArchive(backups + "/garbage.zip");
     Outcome run = runProgram("1");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("这不是备份文件（不是 zip 压缩文件）。当前错题本没有改变。")))
+    EXPECT_TRUE(run.output.contains(
+        QStringLiteral("这不是备份文件（不是 zip 压缩文件）。请重新选择错题本的备份文件。当前错题本没有改变。")))
         << run.output.toStdString();
     EXPECT_EQ(snapshot(data), before);
 }

@@ -127,7 +127,8 @@ TEST_F(BackupProgram, TheResultBoxIsReadable)
     const Case cases[] = {
         {"0", backups + "/shown.zip", backuptool::Success, QStringLiteral("备份成功")},
         {"1", missing, backuptool::Failure,
-         QStringLiteral("还原失败：找不到备份文件 ") + missing + QStringLiteral("。当前错题本没有改变。")},
+         QStringLiteral("还原失败：找不到备份文件 ") + missing +
+             QStringLiteral("。请重新选择备份文件。当前错题本没有改变。")},
     };
     const auto unset = qScopeGuard([] { qunsetenv("LORVANE_BACKUP_ARCHIVE"); });
     for (const Case& c : cases) {

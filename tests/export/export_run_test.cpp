@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTextCodec>
 
 #include <map>
 
@@ -22,6 +21,7 @@
 #include "core/Settings.h"
 #include "export/QExportDialog.h"
 #include "export/WordProcessing2.h"
+#include "support/AnswerEncodings.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -213,29 +213,30 @@ TEST_F(ExportRun, PicturesTheDocumentsCannotHoldAreCounted)
     EXPECT_EQ(topics.pictureCount(), 3);
 }
 
-// An answer file is read as the answer editor reads it: UTF-8 unless it
-// names another encoding (a page without a charset line prints as the
-// viewer shows it, one naming GBK as GBK).
+// An answer file is read as the answer editor reads it: by its byte-order
+// mark or the <meta> of its head, else as UTF-8 where it is valid and
+// GB18030 otherwise (support/AnswerEncodings.h).
 TEST_F(ExportRun, AnswersAreReadAsTheAnswerEditorReadsThem)
 {
-    const QString page = QStringLiteral("<html><head>%1</head><body><p>%2</p></body></html>");
-    const auto write = [](const _detail_t& q, const QByteArray& bytes) {
-        QFile html(exportfixture::questionFile(q, "answer_right.html"));
+    const std::vector<answerencodings::Case> cases = answerencodings::cases();
+    list.clear();
+    for (int i = static_cast<int>(cases.size()); i >= 1; --i) {
+        list.push_back(exportfixture::makeQuestion(i, fill, "e" + std::to_string(i)));
+        QFile html(exportfixture::questionFile(list.back(), "answer_right.html"));
         ASSERT_TRUE(html.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        html.write(bytes);
-    };
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    ASSERT_NE(gbk, nullptr);
-    write(list[0], page.arg(QString(), QStringLiteral("解：对称轴 x = 1")).toUtf8());
-    write(list[1], gbk->fromUnicode(page.arg(QStringLiteral("<meta charset=\"gbk\">"), QStringLiteral("解：顶点式"))));
+        html.write(cases[static_cast<std::size_t>(i - 1)].bytes);
+    }
     auto dialog = open();
     dialog->clicked_create();
     EXPECT_EQ(boxTexts(), QStringList{"导出完成"});
+    const AppContext* ctx = AppContext::instance();
+    const QString name = QString::fromStdString(ctx->grade.name + ctx->term.name + subject.name) +
+                         QStringLiteral("答案与解析(%1-1).docx").arg(cases.size());
     inspect::Docx answers;
-    ASSERT_TRUE(answers.open(document("答案与解析")));
-    EXPECT_TRUE(answers.paragraphs().contains(QStringLiteral("解：对称轴 x = 1")))
-        << answers.paragraphs().join('|').toStdString();
-    EXPECT_TRUE(answers.paragraphs().contains(QStringLiteral("解：顶点式")));
+    ASSERT_TRUE(answers.open(out.path() + QStringLiteral("/岚溪错题本导出/") + name)) << name.toStdString();
+    const QStringList paragraphs = answers.paragraphs();
+    for (const answerencodings::Case& c : cases)
+        EXPECT_TRUE(paragraphs.contains(c.shows)) << c.name << "\n" << paragraphs.join('|').toStdString();
 }
 
 TEST_F(ExportRun, UnreadableAnswersAreNamedAndLeftOut)

@@ -28,6 +28,7 @@
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "question/Typing.h"
+#include "support/AnswerEncodings.h"
 #include "support/TestEnv.h"
 #include "ui/ModalRecorder.h"
 
@@ -299,37 +300,12 @@ TEST_F(AnswerEditor, FileWithoutMarkupIsPlainText)
     EXPECT_EQ(editor.textEdit()->toPlainText(), QStringLiteral("a 比 b 小，3 < 5\n第二行"));
 }
 
-// An answer file is UTF-8, as the program writes it, unless it names
-// another encoding: a page without a charset line (as Qt's toHtml() without
-// an encoding writes it) and plain text read as UTF-8, a page naming GBK as
-// GBK, one with a byte-order mark by its mark.
-TEST_F(AnswerEditor, AnAnswerFileIsUtf8UnlessItNamesAnotherEncoding)
+// An answer file reads by its byte-order mark or the <meta> of its head,
+// else as UTF-8 where it is valid and GB18030 otherwise
+// (support/AnswerEncodings.h): the editor of the viewer and the wizard.
+TEST_F(AnswerEditor, AnAnswerFileReadsInTheEncodingItNamesOrHasByItsBytes)
 {
-    const QString words = QStringLiteral("解：对称轴 x = 1");
-    const QString page = QStringLiteral("<html><head>%1</head><body><p>%2</p></body></html>");
-    const QString gbkMeta = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" />");
-    QTextCodec* gbk = QTextCodec::codecForName("GBK");
-    ASSERT_NE(gbk, nullptr);
-    const auto utf16WithMark = [](const QString& text) {
-        QByteArray bytes("\xff\xfe", 2);
-        for (const QChar c : text) {
-            bytes += static_cast<char>(c.unicode() & 0xff);
-            bytes += static_cast<char>(c.unicode() >> 8);
-        }
-        return bytes;
-    };
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
-        {"no charset", page.arg(QString(), words).toUtf8()},
-        {"plain text", words.toUtf8()},
-        {"GBK named", gbk->fromUnicode(page.arg(gbkMeta, words))},
-        {"GBK named in a meta charset", gbk->fromUnicode(page.arg(QStringLiteral("<meta charset=\"GB2312\">"), words))},
-        {"a charset no codec knows", page.arg(QStringLiteral("<meta charset=\"no-such\">"), words).toUtf8()},
-        {"UTF-16 with its mark", utf16WithMark(page.arg(QString(), words))},
-    };
-    for (const auto& c : cases) {
+    for (const answerencodings::Case& c : answerencodings::cases()) {
         SCOPED_TRACE(c.name);
         QFile file(QStringLiteral("answer_right.html"));
         ASSERT_TRUE(file.open(QFile::WriteOnly | QFile::Truncate));
@@ -337,7 +313,7 @@ TEST_F(AnswerEditor, AnAnswerFileIsUtf8UnlessItNamesAnotherEncoding)
         file.close();
         TextEdit editor(nullptr);
         ASSERT_TRUE(editor.loadHtml(file.fileName()));
-        EXPECT_EQ(editor.textEdit()->toPlainText(), words);
+        EXPECT_EQ(editor.textEdit()->toPlainText().toStdString(), c.shows.toStdString());
     }
 }
 

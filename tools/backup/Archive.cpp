@@ -9,7 +9,6 @@
 
 #include <zip.h>
 
-#include "core/ShownText.h"
 #include "core/Sqlite.h"
 #include "tools/backup/Journals.h"
 
@@ -107,6 +106,23 @@ QString cancelledText()
     return QStringLiteral("已取消");
 }
 
+// What the pupil can do where a restore stops: the archive cannot be read
+// as a whole, the data folder's disk takes no more, or is full.
+QString damaged(const QString& why)
+{
+    return why + QStringLiteral("。") + chooseAnotherText();
+}
+
+QString unwritable(const QString& why)
+{
+    return why + QStringLiteral("。请确认数据文件夹所在的磁盘可以写入后再还原");
+}
+
+QString full(const QString& why)
+{
+    return why + QStringLiteral("。请腾出磁盘空间后再还原");
+}
+
 // libzip's report while it writes the archive: the share of the entries
 // done, with the share of the current entry's bytes within its part (the
 // entries are written in the order they were added). Turned back into the
@@ -147,8 +163,8 @@ QString writeFailure(const QString& name, const QString& path, const QString& sh
                      quint64 stillToWrite)
 {
     if (errno == ENOSPC || errno == EDQUOT || freeBytes(QFileInfo(path).absolutePath()) < stillToWrite + kBlock)
-        return diskFullText(shown);
-    return QStringLiteral("无法写入 %1：%2").arg(name, detail);
+        return full(diskFullText(shown));
+    return unwritable(QStringLiteral("无法写入 %1：%2").arg(name, detail));
 }
 
 // Writes the data of the open entry to path; checks the size and, through
@@ -159,23 +175,23 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0) {
-        error = QStringLiteral("无法读取 %1：%2").arg(name, zipErrorText(za));
+        error = damaged(QStringLiteral("无法读取 %1：%2").arg(name, zipErrorText(za)));
         return false;
     }
     zip_file_t* zf = zip_fopen_index(za, index, 0);
     if (!zf) {
-        error = QStringLiteral("无法读取 %1：%2").arg(name, zipErrorText(za));
+        error = damaged(QStringLiteral("无法读取 %1：%2").arg(name, zipErrorText(za)));
         return false;
     }
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         zip_fclose(zf);
-        error = QStringLiteral("无法写入 %1：%2").arg(name, systemErrorText());
+        error = unwritable(QStringLiteral("无法写入 %1：%2").arg(name, systemErrorText()));
         return false;
     }
     if (!(st.valid & ZIP_STAT_SIZE)) {
         zip_fclose(zf);
-        error = QStringLiteral("备份文件已损坏：%1 没有记录大小").arg(name);
+        error = damaged(QStringLiteral("备份文件已损坏：%1 没有记录大小").arg(name));
         return false;
     }
     char buffer[64 * 1024];
@@ -184,7 +200,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
     for (;;) {
         zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
         if (n < 0) {
-            error = QStringLiteral("无法读取 %1：%2").arg(name, zipCause(zip_file_get_error(zf)));
+            error = damaged(QStringLiteral("无法读取 %1：%2").arg(name, zipCause(zip_file_get_error(zf))));
             ok = false;
             break;
         }
@@ -192,7 +208,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
             break;
         // The size check before extracting relies on the recorded sizes.
         if (total + static_cast<zip_uint64_t>(n) > st.size) {
-            error = QStringLiteral("备份文件已损坏：%1 比记录的大小更长").arg(name);
+            error = damaged(QStringLiteral("备份文件已损坏：%1 比记录的大小更长").arg(name));
             ok = false;
             break;
         }
@@ -213,11 +229,11 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& name, const QStr
         }
     }
     if (zip_fclose(zf) != 0 && ok) {
-        error = QStringLiteral("无法读取 %1").arg(name);
+        error = damaged(QStringLiteral("无法读取 %1").arg(name));
         ok = false;
     }
     if (ok && total != st.size) {
-        error = QStringLiteral("%1 不完整").arg(name);
+        error = damaged(QStringLiteral("%1 不完整").arg(name));
         ok = false;
     }
     errno = 0;
@@ -275,7 +291,7 @@ bool neededBytes(zip_t* za, const std::vector<bool>& taken, quint64& bytes, QStr
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            error = QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za));
+            error = damaged(QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za)));
             return false;
         }
         // Sizes near 2^64 must not wrap the sum around.
@@ -295,7 +311,7 @@ bool hasRoom(zip_t* za, const std::vector<bool>& taken, const QString& target, Q
     const quint64 free = freeBytes(folder);
     if (needed <= free)
         return true;
-    error = diskFullText(folder, needed, free);
+    error = full(diskFullText(folder, needed, free));
     return false;
 }
 
@@ -328,58 +344,27 @@ bool syncFolders(const QString& root)
 bool parentPacked(const QString& rel)
 {
     const int slash = rel.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 || isSafeEntryName(rel.left(slash + 1));
+    return slash < 0 || isPackableName(local(rel.left(slash + 1)));
 }
 
 // Notes in leftOut the names in the folder at path (rel, relative to the
-// data folder; empty for the data folder itself) that are not text in the
-// system's encoding (UTF-8): Qt's listing passes over them, and no archive
-// entry could name them as they are. Shown as they decode, with U+FFFD.
-void noteUndecodable(const QString& path, const QString& rel, LeftOut& leftOut)
+// data folder as the file system spells it; empty for the data folder
+// itself) that are not text in the system's encoding (UTF-8): Qt's listing
+// passes over them, and no archive entry could name them as they are.
+void noteUndecodable(const QString& path, const QByteArray& rel, LeftOut& leftOut)
 {
     DIR* dir = ::opendir(local(path).constData());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
-        const QString name = QFile::decodeName(raw);
-        if (QFile::encodeName(name) != raw)
-            leftOut.add(rel.isEmpty() ? name : rel + QLatin1Char('/') + name);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw)
+            leftOut.add(rel.isEmpty() ? raw : rel + '/' + raw);
     }
     ::closedir(dir);
 }
 
 }  // namespace
-
-void LeftOut::add(const QString& name)
-{
-    // The first kNamed in order, whatever order the folder lists them in.
-    names.insert(static_cast<int>(std::lower_bound(names.begin(), names.end(), name) - names.begin()), name);
-    if (names.size() > kNamed)
-        names.removeLast();
-    ++count;
-}
-
-QString LeftOut::text() const
-{
-    if (count == 0)
-        return QString();
-    QStringList shownNames;
-    for (const QString& name : names) {
-        QString cut = shown::cut(name, kNameChars);
-        for (QChar& c : cut) {
-            if (c.category() == QChar::Other_Control)
-                c = QChar::ReplacementCharacter;
-        }
-        shownNames << cut;
-    }
-    QString listed = shownNames.join(QStringLiteral("、"));
-    if (count > kNamed)
-        listed += QStringLiteral(" 等 %1 个").arg(count);
-    return QStringLiteral(
-               "以下文件没有放进备份：%1。它们不是错题本的文件，名称无法还原；如需保留，请把它们改名或另存到别处。")
-        .arg(listed);
-}
 
 bool writeArchive(const QString& folder, const QString& archivePath, QString& error, Progress* progress,
                   LeftOut* leftOut)
@@ -395,7 +380,7 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
     QStringList dirs;
     QStringList files;
     if (leftOut)
-        noteUndecodable(folder, QString(), *leftOut);
+        noteUndecodable(folder, QByteArray(), *leftOut);
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -412,13 +397,13 @@ bool writeArchive(const QString& folder, const QString& archivePath, QString& er
             continue;
         // What no restore could take back is none of the program's own
         // files: it stays out, and the backup of the rest goes on.
-        if (!isSafeEntryName(info.isDir() ? rel + QLatin1Char('/') : rel)) {
+        if (!isPackableName(local(info.isDir() ? rel + QLatin1Char('/') : rel))) {
             if (leftOut && parentPacked(rel))
-                leftOut->add(rel);
+                leftOut->add(local(rel));
             continue;
         }
         if (info.isDir() && leftOut)
-            noteUndecodable(info.filePath(), rel, *leftOut);
+            noteUndecodable(info.filePath(), local(rel), *leftOut);
         if (info.isDir())
             dirs << rel;
         else if (info.isFile())
@@ -521,7 +506,8 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     int code = 0;
     zip_t* za = zip_open(local(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
-        error = QStringLiteral("无法打开备份文件 %1：%2").arg(archivePath, openErrorText(code));
+        error =
+            QStringLiteral("无法打开备份文件 %1：%2。请重新选择错题本的备份文件").arg(archivePath, openErrorText(code));
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -531,13 +517,13 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         if (!raw) {
-            error = QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za));
+            error = damaged(QStringLiteral("无法读取备份文件：%1").arg(zipErrorText(za)));
             zip_discard(za);
             return false;
         }
         const QString name = QString::fromUtf8(raw);
         if (!isSafeEntryName(name)) {
-            error = QStringLiteral("备份文件中有不安全的路径：%1").arg(name);
+            error = QStringLiteral("备份文件中有不安全的路径：%1。请选择用本错题本做的备份文件").arg(name);
             zip_discard(za);
             return false;
         }
@@ -552,7 +538,7 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
             return false;
         }
         if (isDatabase(name) && entryBytes(za, i) > kMaxDatabaseBytes) {
-            error = tooLargeText(databaseTooLarge(name));
+            error = damaged(tooLargeText(databaseTooLarge(name)));
             zip_discard(za);
             return false;
         }
@@ -586,7 +572,7 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
             continue;
         if (name.endsWith(QLatin1Char('/'))) {
             if (!dest.mkpath(name)) {
-                error = QStringLiteral("无法创建文件夹 %1").arg(name);
+                error = unwritable(QStringLiteral("无法创建文件夹 %1").arg(name));
                 zip_discard(za);
                 return false;
             }
@@ -594,7 +580,7 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
         }
         const QString path = dest.filePath(name);
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            error = QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(name).path());
+            error = unwritable(QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(name).path()));
             zip_discard(za);
             return false;
         }
@@ -609,7 +595,8 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
     // The files were flushed one by one; their names are made lasting here,
     // before the folder can take the data folder's place.
     if (!syncFolders(target)) {
-        error = QStringLiteral("无法写入文件夹 %1：%2").arg(QFileInfo(target).absolutePath(), systemErrorText());
+        error = unwritable(
+            QStringLiteral("无法写入文件夹 %1：%2").arg(QFileInfo(target).absolutePath(), systemErrorText()));
         return false;
     }
     return true;
@@ -629,7 +616,12 @@ quint64 freeBytes(const QString& path)
 
 QString notNotebookText(const QString& reason)
 {
-    return QStringLiteral("备份文件不是本错题本的备份（%1）").arg(reason);
+    return QStringLiteral("备份文件不是本错题本的备份，%1。请选择用本错题本做的备份文件").arg(reason);
+}
+
+QString chooseAnotherText()
+{
+    return QStringLiteral("请选择其他备份文件");
 }
 
 QString databaseTooLarge(const QString& name)
@@ -645,7 +637,9 @@ QString tooLargeText(const QString& reason)
 QString otherVersionText(int version)
 {
     if (version < sqlite::kSchemaVersion)
-        return QStringLiteral("这是旧版本错题本的备份（数据版本 %1），本版本的错题本无法使用").arg(version);
+        return QStringLiteral(
+                   "这是旧版本错题本的备份（数据版本 %1），本版本的错题本无法使用。请选择用本版本的错题本做的备份文件")
+            .arg(version);
     return QStringLiteral("这是新版本错题本的备份（数据版本 %1），请用新版本的错题本还原").arg(version);
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "tools/backup/LeftOut.h"
 #include "tools/backup/Progress.h"
 
 // The archive work of the backup program: one zip file holding the whole data
@@ -23,37 +24,14 @@ inline const char* databaseEntry()
 // refused before anything is unpacked.
 inline constexpr quint64 kMaxDatabaseBytes = quint64(256) << 20;
 
-// The files and folders of a data folder that a backup did not pack
-// because no restore could take them back (see writeArchive): the first
-// kNamed of their names in order (relative to the data folder) and their
-// count.
-struct LeftOut {
-    static constexpr int kNamed = 10;
-    // The characters of one name shown (shown::cut).
-    static constexpr int kNameChars = 80;
-
-    QStringList names;
-    int count = 0;
-
-    void add(const QString& name);
-    // "以下文件没有放进备份：item/a\b.txt、… 等 N 个。…": the names as plain
-    // text, in order, each cut to kNameChars characters with control
-    // characters shown as U+FFFD, and why they were left out; empty when
-    // none was.
-    QString text() const;
-};
-
 // Writes every file and folder under folder into the zip file archivePath,
 // except side files of databases (journals::isSideFile,
 // journals::isBesideDatabase: the caller settles the databases first,
 // journals::settle), what a restore leaves out (journals::isLeftOut: in
 // database/ only the databases are packed, and no part file anywhere), and
 // what no restore could take back, which the program never makes: a name
-// its restore refuses (isSafeEntryName, the one rule of both), or a name
-// that is not UTF-8 (the archive could not store it as it is on the disk,
-// and Qt's listing does not even see it).
-// Those are noted in leftOut (a folder by its own name, its content with
-// it), and the backup of the rest goes on.
+// isPackableName refuses. Those are noted in leftOut (a folder by its own
+// name, its content with it), and the backup of the rest goes on.
 // The archive is written to a temporary file first and replaces archivePath
 // only when complete, so an existing file is never left half written.
 // With progress, the bytes of the files written so far are reported there
@@ -85,7 +63,8 @@ bool isSafeEntryName(const QString& name);
 // of 64 KiB, and a cancel stops the extraction after its current piece
 // (false; what was written stays in target, for the caller to remove).
 // Every file and folder written is flushed to disk (fsync) before it returns
-// true. Error texts are the pupil's words, never a library's.
+// true. Error texts are the pupil's words, never a library's, and end with what
+// the pupil can do (choose another archive, free or mend the disk).
 bool extractArchive(const QString& archivePath, const QString& target, QString& error, Progress* progress = nullptr);
 
 // The bytes an ordinary user may still write on the file system that holds
@@ -93,21 +72,28 @@ bool extractArchive(const QString& archivePath, const QString& target, QString& 
 // answer (tests).
 quint64 freeBytes(const QString& path);
 
-// "备份文件不是本错题本的备份（reason）": the archive is not a backup of
-// this notebook.
+// "备份文件不是本错题本的备份，<reason>。请选择用本错题本做的备份文件": the
+// archive is not a backup of this notebook, and what the pupil can do.
 QString notNotebookText(const QString& reason);
+
+// "请选择其他备份文件": what the pupil can do about an archive this notebook
+// cannot restore.
+QString chooseAnotherText();
 
 // "数据库 <name> 过大（超过 256 MB）": a database beyond kMaxDatabaseBytes.
 QString databaseTooLarge(const QString& name);
 
 // "<reason>，本错题本无法还原这个备份": the archive holds more than a restore
 // takes (a value, the values together, a database file beyond its bound),
-// which says nothing about whose notebook it is.
+// or what the notebook that made it can mend (two questions sharing a
+// folder), which says nothing about whose notebook it is. The caller adds
+// what the pupil can do.
 QString tooLargeText(const QString& reason);
 
-// "这是旧版本错题本的备份（数据版本 N）…" (or 新版本, N above the program's
-// own): the archive is a notebook of another version, which this one cannot
-// take.
+// "这是旧版本错题本的备份（数据版本 N），本版本的错题本无法使用。请选择用本版本
+// 的错题本做的备份文件" (or 新版本, N above the program's own, "…，请用新版本的
+// 错题本还原"): the archive is a notebook of another version, which this
+// one cannot take, and what the pupil can do.
 QString otherVersionText(int version);
 
 // "磁盘空间不足" with the folder and, when given, how much is needed and free.

@@ -205,7 +205,8 @@ Result backupFailed(const QString& reason)
 }
 
 // A restore that ended before the swap, or whose swap put the notebook back:
-// the pupil learns that the notebook is as it was.
+// the pupil learns that the notebook is as it was. The reason ends with what
+// the pupil can do.
 Result refused(const QString& reason)
 {
     return failure(QStringLiteral("还原失败：%1。当前错题本没有改变。").arg(reason));
@@ -275,8 +276,13 @@ QString refusalText(Judged judged, const notebookcheck::Judgement& judgement)
     if (judged == Judged::Archive) {
         if (judgement.otherVersion != 0)
             return archive::otherVersionText(judgement.otherVersion);
-        return judgement.tooLarge ? archive::tooLargeText(judgement.reason)
-                                  : archive::notNotebookText(judgement.reason);
+        // What the notebook that made the archive can mend says nothing
+        // about whose notebook it is.
+        if (!judgement.restoreAdvice.isEmpty())
+            return archive::tooLargeText(judgement.reason) + QStringLiteral("。") + judgement.restoreAdvice;
+        return judgement.tooLarge
+                   ? archive::tooLargeText(judgement.reason) + QStringLiteral("。") + archive::chooseAnotherText()
+                   : archive::notNotebookText(judgement.reason);
     }
     const QString reason = judgement.otherVersion != 0
                                ? QStringLiteral("错题本的数据版本为 %1").arg(judgement.otherVersion)
@@ -307,7 +313,8 @@ bool judgeAsRestore(const QString& helper, const QString& folder, Judged judged,
         return false;
     if (verdict.state == settingsfile::Verdict::Broken) {
         error = judged == Judged::Archive
-                    ? QStringLiteral("备份中的设置文件 Lorvane.ini 无法读取（%1）").arg(verdict.reason)
+                    ? QStringLiteral("备份中的设置文件 Lorvane.ini 无法读取，%1。%2")
+                          .arg(verdict.reason, archive::chooseAnotherText())
                     : QStringLiteral("设置文件 Lorvane.ini 无法读取（%1），这样的备份无法还原").arg(verdict.reason);
         return false;
     }
@@ -458,7 +465,7 @@ Result restoreShowing(const QString& givenFolder, const QString& programFolder, 
     QString error;
     const QString dataFolder = realFolder(givenFolder, error);
     if (dataFolder.isEmpty())
-        return refused(error);
+        return refused(error + QStringLiteral("。请先找回它指向的文件夹，或删除这个链接后再还原"));
     leftovers::removeAll(dataFolder);
 
     // Choosing.
@@ -466,7 +473,7 @@ Result restoreShowing(const QString& givenFolder, const QString& programFolder, 
     if (path.isEmpty())
         return Result{Cancelled, QString()};
     if (!QFileInfo(path).isFile())
-        return refused(QStringLiteral("找不到备份文件 %1").arg(path));
+        return refused(QStringLiteral("找不到备份文件 %1。请重新选择备份文件").arg(path));
     // The data folder is replaced as a whole, the archive with it.
     if (isInside(path, dataFolder))
         return refused(QStringLiteral("备份文件不能位于数据文件夹中，请先把它移到数据文件夹以外"));
@@ -488,7 +495,8 @@ Result restoreShowing(const QString& givenFolder, const QString& programFolder, 
         return result;
     };
     if (!fresh.isValid())
-        return ending(refused(QStringLiteral("无法在 %1 中创建文件夹").arg(QFileInfo(dataFolder).absolutePath())));
+        return ending(refused(QStringLiteral("无法在 %1 中创建文件夹。请确认这个文件夹可以写入后再还原")
+                                  .arg(QFileInfo(dataFolder).absolutePath())));
 
     // Unpacking and judging, before anything is asked.
     int archived = -1;
@@ -514,7 +522,8 @@ Result restoreShowing(const QString& givenFolder, const QString& programFolder, 
         // A swap that failed has put the notebook back unless it says where
         // the notebook lies now.
         const bool inPlace = QFileInfo(dataFolder).isDir() && QFileInfo(fresh.path()).isDir();
-        return ending(inPlace ? refused(error) : failure(QStringLiteral("还原失败：%1").arg(error)));
+        return ending(inPlace ? refused(error + QStringLiteral("。请关闭正在使用数据文件夹中文件的程序后再还原"))
+                              : failure(QStringLiteral("还原失败：%1").arg(error)));
     }
     fresh.setAutoRemove(false);
     return ending(Result{Success, QStringLiteral("还原成功")});
@@ -550,7 +559,9 @@ int run(const QStringList& arguments, const QString& programFolder)
         QString reason;
         if (!takeInstanceLock(dataFolder, reason)) {
             const QString why = reason.isEmpty() ? QStringLiteral("错题本仍在运行，请关闭后重试") : reason;
-            result = restoring ? refused(why) : backupFailed(why);
+            result = restoring
+                         ? refused(reason.isEmpty() ? why : why + QStringLiteral("。请确认数据文件夹可以写入后再还原"))
+                         : backupFailed(why);
         } else {
             ran = true;
             result = restoring ? restoreShowing(dataFolder, programFolder, returning)

@@ -30,9 +30,11 @@
 // before the swap (an extraction within one piece of 64 KiB, a judging child
 // at once) and removes what was unpacked; from the swap on it is no longer
 // offered. An archive that is not this notebook's is refused, as "还原失败：
-// 备份文件不是本错题本的备份（…）。当前错题本没有改变。", before the question (a
-// notebook of another version as such); every refusal says that the notebook
-// is unchanged; 否 changes nothing. A restore that ends before the swap
+// 备份文件不是本错题本的备份，…。请选择用本错题本做的备份文件。当前错题本没有改变。",
+// before the question (a notebook of another version as such, what the
+// notebook that made it can mend with what to mend there); every refusal
+// says what the pupil can do and that the notebook is unchanged; 否 changes
+// nothing. A restore that ends before the swap
 // keeps its window, saying "正在返回错题本…", while its unpacked copy goes,
 // and, when no result box follows (否, 取消), until the notebook has been
 // started again: the pupil is never left without a window. A backup first completes what a crash

@@ -55,7 +55,8 @@ struct Answer {
     bool fits = false;
     bool tooLarge = false;  // refused by a bound of size (valuesFit)
     std::string reason;
-    std::string advice;  // what the pupil can do in the notebook, for a backup
+    std::string advice;         // what the pupil can do in the notebook, for a backup
+    std::string restoreAdvice;  // the same for a restore of its archive
     int count = -1;
     int otherVersion = 0;  // the schema version of a notebook of another version
 };
@@ -66,6 +67,19 @@ Answer refused(const std::string& reason)
     answer.reason = reason;
     return answer;
 }
+
+// What the pupil can mend in the notebook: said for its backup and for a
+// restore of its archive, where the pupil mends the notebook that made it or
+// chooses another archive.
+void advise(Answer& answer, const std::string& forBackup, const std::string& forRestore)
+{
+    answer.advice = forBackup;
+    answer.restoreAdvice = forRestore;
+}
+
+// The end of a restore's advice: once mended, the notebook's archive is
+// made again.
+constexpr const char* kRestoreAgain = "，重新备份后再还原；或选择其他备份文件";
 
 // A failure to read the file, in the pupil's words (never SQLite's own
 // English text).
@@ -421,9 +435,9 @@ Answer tooLong(sqlite3* db, const std::string& table, const std::string& column)
     Answer answer = refused(format("{0}{1}过长（超过 {2}）", named ? questionName(db, rowid, false) + " 的" : "",
                                    inWords(table, column), sizeWords(bound)));
     if (named) {
-        answer.advice = editable(column)
-                            ? format("请在错题本中改短这道错题的{0}或删除这道错题，然后再备份", wordsOf(table, column))
-                            : "请在错题本中删除这道错题，然后再备份";
+        const std::string mend = editable(column) ? format("改短这道错题的{0}或删除这道错题", wordsOf(table, column))
+                                                  : std::string("删除这道错题");
+        advise(answer, "请在错题本中" + mend + "，然后再备份", "请在做这个备份的错题本中" + mend + kRestoreAgain);
     }
     answer.tooLarge = true;
     return answer;
@@ -492,7 +506,8 @@ bool folderNamesPlain(sqlite3* db, Answer& answer)
             answer = refused(questionName(db, names.columnText(1), false) + " 的" + inWords("detail", "detail_path") +
                              "不是一个普通的文件夹名");
             // Its files are read nowhere, and 删除 leaves the folder alone.
-            answer.advice = "这道错题的文件已无法读取，请在错题本中删除这道错题，然后再备份";
+            advise(answer, "这道错题的文件已无法读取，请在错题本中删除这道错题，然后再备份",
+                   std::string("这道错题的文件已无法读取，请在做这个备份的错题本中删除这道错题") + kRestoreAgain);
             return false;
         }
     }
@@ -517,7 +532,9 @@ bool foldersOwn(sqlite3* db, Answer& answer)
         answer = refused(format("{0} 和 {1} 这两道错题使用同一个文件夹", questionName(db, shared.columnText(0), true),
                                 questionName(db, shared.columnText(1), true)));
         // 删除 keeps a folder that a remaining question names.
-        answer.advice = "删除其中一道错题不会删除另一道的文件，删除后即可备份";
+        advise(answer, "删除其中一道错题不会删除另一道的文件，删除后即可备份",
+               std::string("删除其中一道错题不会删除另一道的文件，请在做这个备份的错题本中删除其中一道") +
+                   kRestoreAgain);
         return false;
     }
     if (rc != SQLITE_DONE) {
@@ -602,15 +619,16 @@ Answer judge(Kind kind, const std::string& path)
 }
 
 // One line on standard output: "fits<TAB>count", "version<TAB>version",
-// "large<TAB>advice<TAB>reason" (a bound of size) or
-// "differs<TAB>advice<TAB>reason"; the advice (the program's own words) holds
-// no tab.
+// "large<TAB>advice<TAB>restore advice<TAB>reason" (a bound of size) or
+// "differs<TAB>advice<TAB>restore advice<TAB>reason"; the advice (the
+// program's own words) holds no tab.
 void tellParent(const Answer& answer)
 {
+    const std::string refusal = answer.advice + "\t" + answer.restoreAdvice + "\t" + answer.reason;
     std::string line = answer.fits           ? format("fits\t{0}", answer.count)
                        : answer.otherVersion ? format("version\t{0}", answer.otherVersion)
-                       : answer.tooLarge     ? "large\t" + answer.advice + "\t" + answer.reason
-                                             : "differs\t" + answer.advice + "\t" + answer.reason;
+                       : answer.tooLarge     ? "large\t" + refusal
+                                             : "differs\t" + refusal;
     for (char& c : line) {
         if (c == '\n' || c == '\r')
             c = ' ';
@@ -676,10 +694,12 @@ Judgement ask(const QString& program, Kind kind, const QString& path, const std:
         return judgement;
     }
     const int adviceEnd = line.indexOf(QLatin1Char('\t'), tab + 1);
+    const int restoreEnd = adviceEnd > 0 ? line.indexOf(QLatin1Char('\t'), adviceEnd + 1) : -1;
     const bool refused = verdict == QLatin1String("differs") || verdict == QLatin1String("large");
-    if (outcome.exitCode == kExitAnswered && tab > 0 && refused && adviceEnd > 0) {
-        Judgement judgement = refusal(line.mid(adviceEnd + 1));
+    if (outcome.exitCode == kExitAnswered && tab > 0 && refused && restoreEnd > 0) {
+        Judgement judgement = refusal(line.mid(restoreEnd + 1));
         judgement.advice = line.mid(tab + 1, adviceEnd - tab - 1);
+        judgement.restoreAdvice = line.mid(adviceEnd + 1, restoreEnd - adviceEnd - 1);
         judgement.tooLarge = verdict == QLatin1String("large");
         return judgement;
     }

@@ -40,7 +40,8 @@
 // "账户的联系方式过长（超过 4 MB）", "高三 上学期 数学 编号 3 的错题的文件夹名不是
 // 一个普通的文件夹名"); where the pupil can mend the notebook itself (a
 // question's text too long, its folder name damaged, two questions sharing a
-// folder), the judgement says how, for a backup.
+// folder), the judgement says how, for a backup and for a restore of its
+// archive.
 //
 // The backup judges the data folder it packs with the same judge, so that
 // it never makes an archive its restore refuses without saying so.
@@ -68,6 +69,9 @@ struct Judgement {
     QString advice;         // what the pupil can change in the notebook so that
                             // it fits, a sentence without its full stop; empty
                             // when nothing
+    QString restoreAdvice;  // the same for a restore of the notebook's archive:
+                            // what the pupil can change in the notebook that
+                            // made it, or choose instead
     int count = -1;         // the local account's questions, when it fits
     int otherVersion = 0;   // not 0: a notebook of this schema version, not 4
     bool tooLarge = false;  // refused by a bound of size (a value, all values):
