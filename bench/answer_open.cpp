@@ -4,14 +4,18 @@
 // (as a page of formula pictures or icons pasted by an older version or
 // brought by a restored archive holds them), beside the same number of
 // pictures each in a paragraph of its own and of plain paragraphs of text,
-// in one run. Built from an older tree, the same source measures its code.
+// in one run. Then the save of an edit of it (one letter typed at its end,
+// TextEdit::answerBytes: what a save writes, every picture beyond the bound
+// written back as the file named it) and the size written. Built from an
+// older tree, the same source measures its open.
 //
-// Usage: bench_answer_open [count ...]   (default 2000 20000)
+// Usage: bench_answer_open [count ...]   (default 2000 20000 100000)
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <chrono>
@@ -47,8 +51,13 @@ QByteArray answerOf(Shape shape, int count, const QString& picture)
     return (html + QStringLiteral("</body></html>")).toUtf8();
 }
 
-// Seconds from the load's start until the editor is laid out and painted.
-double open(const QString& path)
+struct Times {
+    double open = 0;   // seconds from the load's start until laid out and painted
+    double save = 0;   // seconds for what a save of an edit writes
+    qint64 bytes = 0;  // what it writes
+};
+
+Times open(const QString& path)
 {
     TextEdit editor(nullptr);
     editor.resize(800, 600);
@@ -60,7 +69,18 @@ double open(const QString& path)
         std::exit(1);
     }
     editor.grab();
-    return std::chrono::duration<double>(Clock::now() - begin).count();
+    Times times;
+    times.open = std::chrono::duration<double>(Clock::now() - begin).count();
+    editor.textEdit()->moveCursor(QTextCursor::End);
+    editor.textEdit()->insertPlainText(QStringLiteral("a"));
+    const auto saving = Clock::now();
+#if __has_include("ui/CompactHtml.h")
+    times.bytes = editor.answerBytes().size();
+#else
+    times.bytes = editor.toHtml().toUtf8().size();
+#endif
+    times.save = std::chrono::duration<double>(Clock::now() - saving).count();
+    return times;
 }
 
 }  // namespace
@@ -71,7 +91,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::max(1, std::atoi(argv[i])));
     if (counts.empty())
-        counts = {2000, 20000};
+        counts = {2000, 20000, 100000};
     QTemporaryDir appData;
     bench::useOffscreenAndPrivateData(appData);
     QApplication app(argc, argv);
@@ -84,7 +104,8 @@ int main(int argc, char** argv)
     small.fill(Qt::darkCyan);
     small.save(picture);
 
-    std::printf("%-40s %7s %9s\n", "answer opened in the viewer's editor", "count", "seconds");
+    std::printf("%-40s %7s %9s %9s %11s %11s\n", "answer opened in the viewer's editor", "count", "open s", "save s",
+                "file bytes", "saved bytes");
     const struct {
         const char* name;
         Shape shape;
@@ -97,9 +118,11 @@ int main(int argc, char** argv)
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return 1;
-            file.write(answerOf(s.shape, count, picture));
+            const qint64 size = file.write(answerOf(s.shape, count, picture));
             file.close();
-            std::printf("%-40s %7d %9.2f\n", s.name, count, open(path));
+            const Times times = open(path);
+            std::printf("%-40s %7d %9.2f %9.2f %11lld %11lld\n", s.name, count, times.open, times.save,
+                        static_cast<long long>(size), static_cast<long long>(times.bytes));
             std::fflush(stdout);
         }
     }

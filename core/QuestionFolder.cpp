@@ -96,9 +96,16 @@ QString answerTooLargeText()
     return QStringLiteral("这道题目的答案文件过大，可能已损坏，未读取");
 }
 
-QString answerTooLongText()
+QString answerTooLongText(qint64 bytes)
 {
-    return QStringLiteral("答案内容过长，未能保存，请删去一部分后再保存");
+    // In tenths of a MB (MiB), rounded up: an answer over the bound never
+    // shows as the bound.
+    constexpr qint64 kTenth = 1024 * 1024 / 10;
+    const qint64 tenths = (bytes + kTenth - 1) / kTenth;
+    return QStringLiteral("答案内容有 %1.%2 MB，超过了最多 %3 MB 的限制，未能保存。请删去一部分后再保存。")
+        .arg(tenths / 10)
+        .arg(tenths % 10)
+        .arg(kMaxAnswerBytes / (1024 * 1024));
 }
 
 }  // namespace questionfolder

@@ -56,10 +56,13 @@ bool copyFiles(const QString& from, const QString& to);
 // characters, lower-case hexadecimal in groups of 8-4-4-4-12).
 QString newName();
 
-// The largest answer file (answer_right.html) read or written. The answer is
-// text and the names of its pictures (every picture is a file of its own);
-// a long answer with a pasted, styled page runs to a few hundred KB. 16 MiB
-// is far beyond what a pupil writes and still small to hold and show.
+// The largest answer file (answer_right.html) read or written: one bound,
+// so every answer written reads back. The answer is text and the names of
+// its pictures (every picture is a file of its own); a long answer with a
+// pasted, styled page runs to a few hundred KB. 16 MiB is far beyond what a
+// pupil writes and still small to hold and show. Qt writes an answer from
+// another tool back larger than it was (TextEdit::answerBytes writes such an
+// answer compactly where Qt's HTML would be over the bound).
 inline constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 
 enum class AnswerRead {
@@ -81,8 +84,8 @@ QString answerText(const QByteArray& bytes);
 // What the pupil is told for an answer file that is too large to be one the
 // program wrote.
 QString answerTooLargeText();
-// What the pupil is told when an answer to be saved is larger than the bound
-// (it would not be read back).
-QString answerTooLongText();
+// What the pupil is told when an answer to be saved is `bytes` long, larger
+// than the bound (it would not be read back): the size and the bound.
+QString answerTooLongText(qint64 bytes);
 
 }  // namespace questionfolder

@@ -516,8 +516,11 @@ void AnswerPaste::tellIfDone(const std::shared_ptr<Paste>& paste)
     const NotKept why = paste->notKept;
     paste->notKept = NotKept();  // told once
     // Not from inside the paste or the drop that is running.
-    QTimer::singleShot(
-        0, this, [this, why] { QMessageBoxBase::information(edit_, QStringLiteral("提示"), notKeptMessage(why)); });
+    QTimer::singleShot(0, this, [this, why] {
+        const QString text = notKeptMessage(why);
+        emit told(text);
+        QMessageBoxBase::information(edit_, QStringLiteral("提示"), text);
+    });
 }
 
 QSet<QString> AnswerPaste::writing() const

@@ -131,6 +131,11 @@ public:
     static void setBeforeStore(std::function<void(const QString& name)> before);
     static void setStallBound(std::chrono::milliseconds bound);
 
+signals:
+    // The words of a paste's pictures not kept (notKeptMessage), as the
+    // box that says them opens: for the owner to keep them in sight.
+    void told(const QString& text);
+
 private:
     struct Paste;
     struct Source;

@@ -87,10 +87,13 @@ bool QTopicEdit::writeAnswer()
     // 取消 on the wait for pasted pictures: not yet, the wizard stays.
     if (!textEdit_->finishPictures())
         return false;
-    const QByteArray html = textEdit_->toHtml().toUtf8();
+    // 否 on replacing pictures the pupil kept: nothing saved.
+    if (!textEdit_->mayReplacePictures())
+        return false;
     // What is written must read back: never an answer beyond the bound.
+    const QByteArray html = textEdit_->answerBytes();
     if (html.size() > questionfolder::kMaxAnswerBytes) {
-        tell(questionfolder::answerTooLongText());
+        tell(questionfolder::answerTooLongText(html.size()));
         return false;
     }
     if (!platform::replaceWhole(path, html)) {

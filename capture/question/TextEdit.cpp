@@ -6,6 +6,7 @@
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLabel>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@ TextEdit::TextEdit(QWidget* parent, QString fileName, QString path) : QWidget(pa
     layout_->setSpacing(5);
     createToolBar();
     layout_->addWidget(toolBar_);
+    createNotice();
     createTextArea();
 
     textEdit_->document()->setModified(false);
@@ -161,17 +163,36 @@ void TextEdit::createTextArea()
     auto* area = new AnswerTextArea(this);
     textEdit_ = area;
     paste_ = new AnswerPaste(
-        area, area->pictureDocument(),
-        [this](const QString& suffix) { return reservePicture(suffix); },
+        area, area->pictureDocument(), [this](const QString& suffix) { return reservePicture(suffix); },
         [this] {
             const QString page = pageFileName();
             return page.isEmpty() ? QString() : QFileInfo(page).path() + QLatin1Char('/');
         });
     area->setPaste(paste_);
+    connect(paste_, &AnswerPaste::told, this, [this](const QString& text) { setNotice(text); });
     connect(textEdit_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
     connect(textEdit_, &QTextEdit::selectionChanged, this, &TextEdit::selectionChanged);
     connect(textEdit_->document(), &QTextDocument::modificationChanged, this, &TextEdit::setWindowModified);
     layout_->addWidget(textEdit_);
+}
+
+// Between the tool bar and the text, so the words stand with the answer
+// wherever it is shown (the viewer's page 答案与解析, the wizard's answer).
+void TextEdit::createNotice()
+{
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("answerNotice"));
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; background: #fff4d6; padding: 4px; }"));
+    notice_->hide();
+    layout_->addWidget(notice_);
+}
+
+void TextEdit::setNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
 }
 
 // The boxes show the remembered family and size; the document keeps the text

@@ -21,6 +21,7 @@ class QComboBox;
 class QFont;
 class QFontComboBox;
 class QImage;
+class QLabel;
 class QTextEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -74,7 +75,11 @@ public:
     //
     //     if (!edit.finishPictures())
     //         return;  // 取消: not yet, nothing saved, nothing said
-    //     const QByteArray html = edit.toHtml().toUtf8();
+    //     if (!edit.mayReplacePictures())
+    //         return;  // 否: nothing saved
+    //     const QByteArray html = edit.answerBytes();
+    //     if (html.size() > questionfolder::kMaxAnswerBytes)
+    //         ... told (questionfolder::answerTooLongText), nothing saved
     //     ... written whole to the answer file, else told and nothing kept
     //     edit.keepSaved();
     //
@@ -82,10 +87,25 @@ public:
     // (AnswerPaste::finish), so the HTML names only stored files. False when
     // the pupil pressed 取消 on the wait: nothing changed, the stores go on.
     bool finishPictures() const;
-    // The whole document as HTML declaring the encoding "utf-8"; write it to
-    // the file as UTF-8. Waits as finishPictures first (without 取消 the
-    // HTML names only stored files). Keeps nothing.
+    // The whole document as HTML declaring the encoding "utf-8", each mark
+    // of a picture beyond the bound written as the picture the file named
+    // (picturebound::carriedHtml); write it to the file as UTF-8. Waits as
+    // finishPictures first (without 取消 the HTML names only stored files).
+    // Keeps nothing.
     QString toHtml() const;
+    // The bytes a save writes: toHtml() in UTF-8, or, where that is larger
+    // than questionfolder::kMaxAnswerBytes, the same document written
+    // compactly (compacthtml::compact), which may still be larger.
+    QByteArray answerBytes() const;
+    // Pictures of the answer last loaded that show a mark carrying nothing
+    // (the import did not keep the marks in the file's order): a save writes
+    // the marks in their place, so it asks first. 0 after clear() and for
+    // nearly every answer.
+    int picturesReplaced() const;
+    // True when no picture would be replaced, or the pupil answered 是 to
+    // the question that says how many will be (picturebound::
+    // replaceQuestionText, 否 the default).
+    bool mayReplacePictures();
     // The answer as it stands was written: the pictures it names are kept
     // from then on (clear, loadHtml and the editor's end leave them). Only
     // after the write succeeded: a failed or refused save keeps them the
@@ -109,8 +129,15 @@ public:
     bool loadHtml(const QString& fileName, questionfolder::AnswerRead* outcome = nullptr);
     // The pictures of the answer last loaded that were beyond the bound and
     // show the mark (not counting marks the file already named); 0 after
-    // clear().
+    // clear(). While the answer is shown, the words about them
+    // (picturebound::answerBeyondText) stand above the text (notice()).
     int picturesBeyond() const { return picturesBeyond_; }
+    // The words above the text about what a bound changed in the answer
+    // shown; hidden while there are none. loadHtml sets them for the
+    // pictures beyond the bound, clear() takes them away; an owner sets
+    // them for an answer it could not show (an empty text hides them).
+    QLabel* notice() const { return notice_; }
+    void setNotice(const QString& text);
     // The document's modified flag (set by every edit, cleared by loadHtml
     // and clear()).
     bool isModified() const;
@@ -208,6 +235,7 @@ private:
     QToolButton* addButton(const char* icon, const QString& toolTip, bool checkable);
     void createFormatBoxes();
     void createTextArea();
+    void createNotice();
     void presetFont();
     void checkAlignmentButton();
 
@@ -244,4 +272,6 @@ private:
     ScreenCapture* capture_ = nullptr;
     AnswerPaste* paste_ = nullptr;
     int picturesBeyond_ = 0;
+    int picturesUncarried_ = 0;
+    QLabel* notice_ = nullptr;
 };

@@ -17,8 +17,10 @@
 #include "capture/question/PastedHtml.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
+#include "ui/CompactHtml.h"
 #include "ui/Modal.h"
 #include "ui/PictureBound.h"
+#include "ui/QMessageBoxBase.h"
 
 namespace {
 
@@ -46,7 +48,31 @@ bool TextEdit::finishPictures() const
 QString TextEdit::toHtml() const
 {
     paste_->finish();
-    return textEdit_->document()->toHtml(QByteArrayLiteral("utf-8"));
+    return picturebound::carriedHtml(*textEdit_->document());
+}
+
+QByteArray TextEdit::answerBytes() const
+{
+    const QByteArray html = toHtml().toUtf8();
+    if (html.size() <= questionfolder::kMaxAnswerBytes)
+        return html;
+    // No HTML of the answer is smaller than its text: an answer whose text
+    // alone is beyond the bound is not worth the compact form's look.
+    if (textEdit_->document()->toPlainText().toUtf8().size() > questionfolder::kMaxAnswerBytes)
+        return html;
+    return compacthtml::compact(html);
+}
+
+int TextEdit::picturesReplaced() const
+{
+    return picturesUncarried_;
+}
+
+bool TextEdit::mayReplacePictures()
+{
+    return picturesUncarried_ == 0 || QMessageBoxBase::question(this, QStringLiteral("提示"),
+                                                                picturebound::replaceQuestionText(picturesUncarried_),
+                                                                QMessageBoxBase::Default::No) == 1;
 }
 
 void TextEdit::keepSaved()
@@ -67,6 +93,8 @@ void TextEdit::clear()
     presetFont();
     selectedImages_.clear();
     picturesBeyond_ = 0;
+    picturesUncarried_ = 0;
+    setNotice(QString());
     textEdit_->document()->setModified(false);
     setWindowModified(false);
 }
@@ -82,13 +110,17 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
     const QString text = questionfolder::answerText(bytes);
     paste_->discard();
     picturesBeyond_ = 0;
+    picturesUncarried_ = 0;
     if (Qt::mightBeRichText(text)) {
-        // Bounded as a paste is: nesting and pictures (ui/PictureBound.h).
-        const picturebound::Bounded bounded = picturebound::bounded(text);
+        // Bounded as a paste is: nesting and pictures (ui/PictureBound.h);
+        // each mark carries the picture it stands for, which a save writes
+        // back.
+        const picturebound::Bounded bounded = picturebound::bounded(text, qthtml::kMaxDepth, picturebound::kMaxPictures,
+                                                                    picturebound::Carry::Tags);
         QTextDocument* document = textEdit_->document();
         textEdit_->setHtml(bounded.html);
-        if (bounded.marks > 0)
-            picturebound::markBeyond(*document, bounded.marks);
+        if (bounded.marks > 0 && picturebound::markBeyond(*document, bounded.tags) == 0)
+            picturesUncarried_ = bounded.beyond;
         // A background picture (of a table, a cell, a style, however its
         // name is spelled) is none of the question's own files: an answer
         // from elsewhere (an archive, an older notebook) shows none, as a
@@ -101,6 +133,7 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
     } else {
         textEdit_->setPlainText(text);
     }
+    setNotice(picturesBeyond_ > 0 ? picturebound::answerBeyondText(picturesBeyond_) : QString());
     startInOwnFormat();
     fileName_ = fileName;
     textEdit_->document()->setModified(false);

@@ -11,6 +11,7 @@
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "platform/PictureFile.h"
+#include "ui/PictureBound.h"
 
 // QXmlSimpleReader is the one parser behind QDomDocument that can keep text
 // nodes made only of white space; QTextEdit::toHtml writes the space between
@@ -140,12 +141,17 @@ void TextEdit::zoom(int mode)
 {
     if (selectedImages_.isEmpty())
         return;
-    QString html = textEdit_->toHtml();
+    // The marks that carry a picture go through the HTML under names of
+    // their own and carry it again after.
+    const picturebound::PlaceHeld held = picturebound::placeHeld(*textEdit_->document());
+    QString html = held.html;
     if (zoomImage(html, selectedImages_, mode) != 0)
         return;
     const int scroll = textEdit_->verticalScrollBar()->value();
     textEdit_->clear();
     textEdit_->setHtml(html);
+    picturebound::takeBack(*textEdit_->document(), held);
+    textEdit_->document()->clearUndoRedoStacks();
     textEdit_->verticalScrollBar()->setValue(scroll);
     textEdit_->setFocus();
     textEdit_->document()->setModified(true);

@@ -229,6 +229,11 @@ void QViewItem::showItem(int index)
     answerRefused_ = read == questionfolder::AnswerRead::TooLarge;
     if (!answerLoaded)
         textEdit_->clear();
+    // The words stand above the answer too, while it is shown.
+    if (folderRefused_)
+        textEdit_->setNotice(questionfolder::damagedText());
+    else if (answerRefused_)
+        textEdit_->setNotice(questionfolder::answerTooLargeText());
     // Pictures inserted into the answer belong to this question's folder.
     textEdit_->setPath(folderRefused_ ? QString() : QString::fromStdString(detail.detail_path));
     form_->setData(detail);

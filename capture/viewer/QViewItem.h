@@ -71,8 +71,10 @@ class TextEdit;
 //    is not read: the page is empty, the message says it is damaged, and a
 //    save never writes it. An answer of more pictures than a paste keeps
 //    shows the grey mark for each one beyond the bound (TextEdit::loadHtml)
-//    and the message picturebound::answerBeyondText; the file is written
-//    again only by a save of an edit.
+//    and the message picturebound::answerBeyondText, which also stands above
+//    the answer on its page while it is shown; the file is written again
+//    only by a save of an edit, which writes each of those pictures back as
+//    the file named it.
 //  - Ctrl+F1 shows the question's folder name, then opens the folder (a
 //    refused name: the message only).
 //  - Whether the window was maximized is kept in "viewWindow".

@@ -74,9 +74,12 @@ bool QViewItem::writeAnswer(const QString& path, PendingFiles& files)
     if (!textEdit_->finishPictures())
         return false;
     // What is written must read back: never an answer beyond the bound.
-    const QByteArray html = textEdit_->toHtml().toUtf8();
+    // 否 on replacing pictures the pupil kept: nothing saved.
+    if (!textEdit_->mayReplacePictures())
+        return false;
+    const QByteArray html = textEdit_->answerBytes();
     if (html.size() > questionfolder::kMaxAnswerBytes) {
-        tell(questionfolder::answerTooLongText());
+        tell(questionfolder::answerTooLongText(html.size()));
         return false;
     }
     if (!files.add(path, html)) {

@@ -1,6 +1,7 @@
 // Picture sizes: the insertion width, the three zoom modes on the HTML the
 // text edit writes, and the selection the zoom buttons act on.
 
+#include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -11,6 +12,7 @@
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "pictures/PictureFixture.h"
+#include "ui/PictureBound.h"
 
 using picturetest::picturesOf;
 using picturetest::Shown;
@@ -252,4 +254,37 @@ TEST_F(Zoom, TheButtonsActOnTheNewPictureThenOnTheSelection)
     const QString html = editor.textEdit()->toHtml();
     editor.toolButton(TextEdit::ZoomIn)->click();
     EXPECT_EQ(editor.textEdit()->toHtml(), html);
+}
+
+// A zoom writes the whole answer again: the marks of an opened answer's
+// pictures beyond the bound still carry their pictures after it, and the
+// answer as saved names every picture the file named.
+TEST_F(Zoom, AZoomKeepsThePicturesTheMarksCarry)
+{
+    const QString first = folder() + QStringLiteral("/1.png");
+    ASSERT_TRUE(QImage(100, 100, QImage::Format_RGB888).save(first));
+    QString html = QStringLiteral("<html><body><p><img src=\"%1\" width=\"100\"></p><p>").arg(first);
+    for (int i = 0; i < picturebound::kMaxPictures + 10; ++i)
+        html += QStringLiteral("<img src=\"p%1.png\" alt='\"%1\"'>").arg(i);
+    const QString path = folder() + QStringLiteral("/answer_right.html");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((html + QStringLiteral("</p></body></html>")).toUtf8());
+    file.close();
+    TextEdit editor(nullptr);
+    ASSERT_TRUE(editor.loadHtml(path));
+    ASSERT_EQ(editor.picturesBeyond(), 11);
+    QTextCursor cursor(editor.textEdit()->document());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    editor.textEdit()->setTextCursor(cursor);
+    ASSERT_EQ(editor.selectedImages(), QVector<QString>{first});
+
+    editor.toolButton(TextEdit::ZoomIn)->click();
+    EXPECT_EQ(picturebound::carriedPictures(*editor.textEdit()->document()), 11);
+    const std::vector<Shown> saved = picturesOf(editor.toHtml());
+    ASSERT_EQ(saved.size(), static_cast<size_t>(picturebound::kMaxPictures + 11));
+    EXPECT_EQ(saved[0].width, 110);
+    for (int i = 0; i < picturebound::kMaxPictures + 10; ++i)
+        ASSERT_EQ(saved[static_cast<size_t>(i) + 1].name, QStringLiteral("p%1.png").arg(i)) << i;
+    EXPECT_TRUE(editor.toHtml().contains(QStringLiteral("<img src=\"p2009.png\" alt=\"&quot;2009&quot;\" />")));
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedLayout>
@@ -32,6 +33,7 @@
 #include "question/WizardFixture.h"
 #include "support/AnswerPictures.h"
 #include "support/SaveFaults.h"
+#include "support/WaitFor.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -249,6 +251,34 @@ TEST_F(Wizard, NewQuestionStartsWithAnEmptyAnswer)
     EXPECT_EQ(edit->step(), QTopicEdit::QuestionStep);
     EXPECT_TRUE(edit->answerEditor()->textEdit()->toPlainText().isEmpty());
     EXPECT_EQ(edit->answerEditor()->path(), QStringLiteral("another-folder"));
+}
+
+// A paste whose pictures were not all kept (2010 pictures on the web: those
+// within the bound refused, those beyond it marks): its words stand above
+// the answer on the wizard's answer page, not only in the box, until the
+// next question.
+TEST_F(Wizard, WordsOfPicturesNotKeptStandAboveTheAnswer)
+{
+    edit->setData(newQuestion());
+    next();
+    next();
+    ASSERT_EQ(edit->step(), QTopicEdit::AnswerStep);
+    QString body;
+    for (int i = 0; i < 2010; ++i)
+        body += QStringLiteral("<img src=\"http://127.0.0.1:1/%1.png\">").arg(i);
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
+    QApplication::clipboard()->setMimeData(mime);
+    edit->answerEditor()->textEdit()->paste();
+    ASSERT_TRUE(waitFor([this] { return modals.count() > 0; }));
+    QLabel* notice = edit->answerEditor()->notice();
+    EXPECT_EQ(notice->text(), modals.last().text);
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("10 张超出了一次粘贴最多 2000 张的限制")))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->isVisible());
+
+    edit->setData(newQuestion());
+    EXPECT_TRUE(notice->isHidden());
 }
 
 TEST_F(Wizard, StepBarPaintsWhereTheUserStands)
