@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringRef>
+
+// How Qt 5.15's HTML import marks the items of a list, read from the
+// list's start tag as the walk of ui/QtHtml.h writes it, and Qt's text of
+// each marker (QTextList::itemText()).
+namespace qthtml {
+
+// A list's marker (QTextListFormat: its style, the number's prefix and
+// suffix).
+struct ListMarker {
+    enum Style { None, Disc, Circle, Square, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman };
+    Style style = Disc;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
+
+    // Qt's QTextList::itemText() of item `n` (from 1), and its drawn bullet.
+    QString of(int n) const;
+};
+
+// A list style as Qt's HTML reader names one (a type attribute, a
+// list-style-type); false: a name Qt does not know.
+bool listStyleNamed(const QString& name, bool typeAttribute, ListMarker::Style* style);
+
+// A CSS string ("(" or '('); null where `value` is none.
+QString cssString(const QString& value);
+
+// How Qt marks the items of a list of this start tag (ol, ul): the tag's
+// own kind, its type attribute, then its style attribute's declarations in
+// order.
+ListMarker listMarker(const QString& name, const QStringRef& type, const QStringRef& style);
+
+// The list-style-type naming `style`.
+const char* listStyleName(ListMarker::Style style);
+
+}  // namespace qthtml
