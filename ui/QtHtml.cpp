@@ -1,5 +1,6 @@
 #include "ui/QtHtml.h"
 #include "ui/QtListMarker.h"
+#include "ui/QtListText.h"
 
 #include <QHash>
 
@@ -69,16 +70,6 @@ bool showsInItem(const QString& name)
     return isOneOf(name, {"br", "img", "hr", "table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot"});
 }
 
-// Whether Qt shows something of this text (blanks it joins show nothing).
-bool showsText(const QStringRef& text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace() || c == QChar::Nbsp || c == QChar::ParagraphSeparator)
-            return true;
-    }
-    return false;
-}
-
 // Qt's allowedInContext().
 bool allowedIn(const QString& id, const QString& parent)
 {
@@ -105,10 +96,15 @@ struct Open {
     bool qtNone = false;  // Qt shows nothing of it
     bool hidden = false;
     int list = -1;  // the innermost list open at or below it (its index); -1: none
-    // A list: the items Qt placed in it so far, how it marks them, where its
-    // start tag's attributes end and its style attribute is in the written
-    // page, that attribute's value.
+    int item = -1;  // the innermost item of that list open at or below it; -1: none
+    bool pre = false;  // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
+    // A list: the items Qt numbers in it so far; the blocks Qt may put into
+    // it (every <li>, every break of text in it: never fewer than Qt's); how
+    // it marks them, where its start tag's attributes end and its style
+    // attribute is in the written page, that attribute's value.
     int items = 0;
+    int blocks = 0;
+    int indent = 1;  // a list: Qt's indent of it
     ListMarker marker;
     int tagEnd = -1;
     int styleAt = -1;  // its (last) style attribute in the written page, -1: none
@@ -116,6 +112,9 @@ struct Open {
     QString style;
     bool forced = false;  // a list: its style is written (an item of it was written as a <div>)
     bool asDiv = false;   // an item beyond the bound, written as a <div>
+    // An item written as a <div> that Qt puts into the block of the item
+    // before it, which showed nothing and which it closes: Qt numbers it.
+    bool inEmptyItem = false;
     bool writtenDiv() const { return asDiv || name == QLatin1String("div"); }
 };
 
@@ -253,10 +252,17 @@ private:
             --k;
         if (k < 0 && name == QLatin1String("div") && divsWritten_ > 0)
             return end;  // closes nothing for Qt: not an item written as a <div> either
-        if (pendingItem_ >= 0 && k >= pendingItem_ && (k == pendingItem_ || open_[k].block))
+        if (pendingItem_ >= 0 && k == pendingItem_) {
+            emptyItemList_ = open_[k].list;  // an element placed next in the list gives it its block
+            emptyItemAsDiv_ = open_[k].asDiv;
+        }
+        if (pendingItem_ >= 0 && k >= pendingItem_ && (k == pendingItem_ || (open_[k].block && open_[k].id != kDiv)))
             pendingItem_ = -1;  // its first block ends empty: Qt makes no item of it
-        if (isBlockElement(name))
+        if (isBlockElement(name)) {
             textSinceBreak_ = false;
+            firstBlockItem_ = -1;
+        }
+        afterDivItem_ = false;
         if (k >= 0 && open_[k].asDiv) {
             closeTo(k);
             return end;
@@ -423,35 +429,83 @@ private:
             leftOutForDepth(tag);
             return;
         }
+        const int emptyList = pendingItem_ >= 0 && !open_[pendingItem_].asDiv ? open_[pendingItem_].list : -1;
         closeTo(where.parent + 1);
+        if (afterDivItem_ && !entry.block && !entry.qtNone && where.added == 0)
+            out_ += QStringLiteral("<div></div>");
+        afterDivItem_ = false;
         const int inList = open_.empty() ? -1 : open_.back().list;
+        const int inItem = open_.empty() ? -1 : open_.back().item;
+        const bool inPre = !open_.empty() && open_.back().pre;
         if (where.added == 2)
             open_.push_back(synthetic(QStringLiteral("table"), parentHidden, inList));
         if (where.added >= 1)
             open_.push_back(
                 synthetic(where.added == 2 ? QStringLiteral("tr") : QStringLiteral("table"), parentHidden, inList));
+        for (int k = static_cast<int>(open_.size()) - where.added; k < static_cast<int>(open_.size()); ++k) {
+            open_[k].item = inItem;
+            open_[k].pre = inPre;
+        }
         if (entry.block || tag.name == QLatin1String("br"))
             textSinceBreak_ = false;
+        if (entry.block)
+            firstBlockItem_ = -1;
         if (pendingItem_ >= 0 && !entry.qtNone) {
             if (tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul") || tag.name == QLatin1String("li"))
                 pendingItem_ = -1;  // the item holds a list first: Qt makes no item of it
             else if (where.added > 0 || showsInItem(tag.name))
                 itemShows();
         }
-        entry.list = open_.empty() ? -1 : open_.back().list;
+        if (emptyItemList_ >= 0 && !entry.qtNone) {
+            // Qt gives an empty item its block when an inline element is
+            // placed next in its list.
+            if (!entry.block && where.added == 0 && where.parent == emptyItemList_) {
+                Open& list = open_[emptyItemList_];
+                ++list.items;
+                if (emptyItemAsDiv_) {
+                    // Qt puts a picture into the item's block, another
+                    // element into a block of its own.
+                    out_ += QStringLiteral("<div>");
+                    writeMarker(list);
+                    if (tag.name == QLatin1String("img")) {
+                        write(tag, slash);
+                        out_ += QStringLiteral("</div>");
+                        afterDivItem_ = true;
+                        return;
+                    }
+                    out_ += QStringLiteral("</div><div></div>");
+                }
+            }
+            emptyItemList_ = -1;
+        }
+        entry.list = inList;
+        entry.item = inItem;
+        const Attribute* css = attributeOf(tag, "style");
+        const auto sheetSays = sheetWhiteSpace_.byElement.constFind(tag.name);
+        const bool givenPre = sheetSays != sheetWhiteSpace_.byElement.constEnd()
+                                  ? *sheetSays
+                                  : inPre || tag.name == QLatin1String("pre");
+        entry.pre = keepsNewlines(css ? css->value() : QStringRef(), givenPre) || sheetWhiteSpace_.everywhere;
         if ((tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul")) && !entry.qtNone) {
             // As the edit left them: what is written.
             const Attribute* style = attributeOf(tag, "style");
             const Attribute* type = attributeOf(tag, "type");
             entry.list = static_cast<int>(open_.size());
+            entry.item = -1;
             entry.marker = listMarker(tag.name, type ? type->value() : QStringRef(),
                                       style ? style->value() : QStringRef());
             entry.style = style ? style->value().toString() : QString();
+            entry.indent = entry.marker.indent >= 0 ? entry.marker.indent : inList >= 0 ? open_[inList].indent + 1 : 1;
         }
         const bool item = tag.name == QLatin1String("li") && !entry.qtNone && entry.list >= 0;
-        if (item && open_[entry.list].items >= kMaxListItems) {
+        if (item && open_[entry.list].blocks >= kMaxListItems) {
+            entry.inEmptyItem = emptyList == entry.list && pendingItem_ < 0;
             writeItemAsDiv(tag, entry, where.pushed);
             return;
+        }
+        if (item) {
+            ++open_[entry.list].blocks;
+            entry.item = static_cast<int>(open_.size());
         }
         const bool list = entry.list == static_cast<int>(open_.size());
         if (where.pushed)
@@ -478,11 +532,27 @@ private:
         list.forced = true;
         tag.written = QStringRef(&kDiv);
         write(tag, false);
+        // Qt indents the <div> by the lists it is in, or by its own
+        // -qt-block-indent: that of a list of its own indent, or of an item
+        // of its own block indent, is written.
+        const Attribute* css = attributeOf(tag, "style");
+        const QStringRef own = css ? css->value() : QStringRef();
+        const int blockIndent = cssInteger(own, "-qt-block-indent", -1);
+        if (list.marker.indent >= 0 || blockIndent >= 0) {
+            const QString attribute = styleAttribute(
+                (own.isEmpty() ? QString() : own + QLatin1Char(';')) +
+                QStringLiteral("-qt-block-indent:%1").arg(list.indent + std::max(blockIndent, 0)));
+            if (!attribute.isEmpty() && styleAt_ >= 0)
+                out_.replace(styleAt_, styleLength_, attribute);
+            else if (!attribute.isEmpty())
+                out_.insert(tagEnd_, attribute);
+        }
         if (!pushed) {
             out_ += QStringLiteral("</div>");  // Qt shows nothing of an empty item
             return;
         }
         entry.asDiv = true;
+        entry.item = static_cast<int>(open_.size());
         open_.push_back(entry);
         ++divsWritten_;
         pendingItem_ = static_cast<int>(open_.size()) - 1;
@@ -492,19 +562,27 @@ private:
     // read added.
     void forceListStyle(const Open& list)
     {
-        const QString declarations = (list.style.isEmpty() ? QString() : list.style + QLatin1Char(';')) +
-                                     QStringLiteral("list-style-type:") +
-                                     QLatin1String(listStyleName(list.marker.style));
-        QChar quote = QLatin1Char('"');
-        if (declarations.contains(quote))
-            quote = QLatin1Char('\'');
-        if (declarations.contains(quote))
+        const QString attribute = styleAttribute((list.style.isEmpty() ? QString() : list.style + QLatin1Char(';')) +
+                                                 QStringLiteral("list-style-type:") +
+                                                 QLatin1String(listStyleName(list.marker.style)));
+        if (attribute.isEmpty())
             return;  // no quote writes it: its items keep their own marks
-        const QString attribute = QStringLiteral(" style=") + quote + declarations + quote;
         if (list.styleAt >= 0)
             patches_.push_back({list.styleAt, list.styleLength, attribute});
         else
             patches_.push_back({list.tagEnd, 0, attribute});
+    }
+
+    // A style attribute of these declarations (" style=..."); empty where
+    // no quote can write it.
+    static QString styleAttribute(const QString& declarations)
+    {
+        QChar quote = QLatin1Char('"');
+        if (declarations.contains(quote))
+            quote = QLatin1Char('\'');
+        if (declarations.contains(quote))
+            return QString();
+        return QStringLiteral(" style=") + quote + declarations + quote;
     }
 
     static Open synthetic(const QString& name, bool hidden, int list)
@@ -524,6 +602,10 @@ private:
     {
         if (pendingItem_ >= size)
             pendingItem_ = -1;  // the item ends having shown nothing
+        if (firstBlockItem_ >= size)
+            firstBlockItem_ = -1;
+        if (emptyItemList_ >= size)
+            emptyItemList_ = -1;
         const int top = static_cast<int>(open_.size()) - 1;
         bool anyDiv = false;
         for (int k = top; k >= size && !anyDiv; --k)
@@ -534,10 +616,13 @@ private:
             return;
         }
         for (int k = top; k >= size; --k) {
-            if (open_[k].writtenDiv())
+            if (open_[k].asDiv) {
                 out_ += QStringLiteral("</div>");
-            if (open_[k].asDiv)
+                afterDivItem_ = true;
                 --divsWritten_;
+            } else if (open_[k].writtenDiv()) {
+                out_ += QStringLiteral("</div>");
+            }
         }
         open_.resize(size);
     }
@@ -612,15 +697,57 @@ private:
         if (inStyle && !styleSheetMarksLists_)
             styleSheetMarksLists_ = part.contains(QLatin1String("list-style"), Qt::CaseInsensitive) ||
                                     part.contains(QLatin1String("-qt-list"), Qt::CaseInsensitive);
+        if (inStyle)
+            sheetWhiteSpace_.read(part);
         QStringRef written = part;
         if (edits_.text && edited) {
             scratch_.clear();
             edits_.text(part, inStyle, scratch_);
             written = QStringRef(&scratch_);
         }
-        if (pendingItem_ >= 0 && !open_.back().qtNone && showsText(written))
+        const Open* top = open_.empty() ? nullptr : &open_.back();
+        const bool shows = top && !top->qtNone && showsText(written, top->pre);
+        const bool shownBefore = top && top->item >= 0 && firstBlockItem_ == top->item;
+        if (afterDivItem_ && shows) {
+            out_ += QStringLiteral("<div></div>");
+            afterDivItem_ = false;
+        }
+        if (pendingItem_ >= 0 && shows)
             itemShows();
-        escaped(written);
+        if (shows)
+            emptyItemList_ = -1;
+        if (top && !top->qtNone && top->item >= 0 && (!open_[top->item].asDiv || open_[top->item].inEmptyItem))
+            listText(written, shownBefore);
+        else
+            escaped(written);
+    }
+
+    // Text Qt may break into blocks of the list it is in: each break is
+    // counted against the list's bound, and one beyond it is written as a
+    // line break. Qt numbers a break within an item's first block, between
+    // shown text, as an item.
+    void listText(const QStringRef& text, bool shownBefore)
+    {
+        const Open& top = open_.back();
+        Open& list = open_[top.list];
+        bool shown = shownBefore;
+        int from = 0;
+        for (Break at = nextBreak(text, 0, top.pre); at.length > 0; at = nextBreak(text, from, top.pre)) {
+            const QStringRef before = text.mid(from, at.at - from);
+            escaped(before);
+            shown = shown || showsText(before, top.pre);
+            from = at.at + at.length;
+            if (list.blocks >= kMaxListItems) {
+                out_ += QStringLiteral("<br />");
+                textSinceBreak_ = false;
+                continue;
+            }
+            ++list.blocks;
+            if (shown && top.item >= 0 && firstBlockItem_ == top.item && from < text.size())
+                ++list.items;
+            escaped(text.mid(at.at, at.length));
+        }
+        escaped(text.mid(from));
     }
 
     // Every '<' of text is text for Qt too.
@@ -642,10 +769,18 @@ private:
     void itemShows()
     {
         Open& item = open_[pendingItem_];
+        firstBlockItem_ = item.asDiv ? -1 : pendingItem_;
         pendingItem_ = -1;
         Open& list = open_[item.list];
         ++list.items;
-        if (!item.asDiv || list.marker.style == ListMarker::None)
+        if (item.asDiv && !item.inEmptyItem)
+            writeMarker(list);
+    }
+
+    // The marker of the list's last item as text.
+    void writeMarker(const Open& list)
+    {
+        if (list.marker.style == ListMarker::None)
             return;
         QString marker = list.marker.of(list.items) + QLatin1Char(' ');
         marker.replace(QLatin1Char('&'), QLatin1String("&amp;"));
@@ -700,7 +835,17 @@ private:
     // yet: Qt counts it in its list once something shows.
     int pendingItem_ = -1;
     int divsWritten_ = 0;  // items written as a <div> open
+    // The item whose first block (the one Qt puts into its list) is the one
+    // being written; the list in which an item ended having shown nothing
+    // and nothing has been placed since.
+    int firstBlockItem_ = -1;
+    int emptyItemList_ = -1;
+    bool emptyItemAsDiv_ = false;
+    // An item written as a <div> has just ended: Qt would put what shows
+    // next inline into its block, not into one after an empty <div>.
+    bool afterDivItem_ = false;
     bool styleSheetMarksLists_ = false;
+    SheetWhiteSpace sheetWhiteSpace_;  // what the style sheets read so far say of white-space
     std::vector<Patch> patches_;
 };
 

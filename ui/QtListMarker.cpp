@@ -124,6 +124,11 @@ ListMarker listMarker(const QString& name, const QStringRef& type, const QString
             const QString prefix = cssString(value);
             if (!prefix.isNull())
                 marker.prefix = prefix;
+        } else if (property == QLatin1String("-qt-list-indent")) {
+            bool ok = false;
+            const int indent = value.toInt(&ok);
+            if (ok && indent >= 0)
+                marker.indent = indent;
         } else if (property == QLatin1String("-qt-list-number-suffix")) {
             const QString suffix = cssString(value);
             if (!suffix.isNull())
@@ -131,6 +136,23 @@ ListMarker listMarker(const QString& name, const QStringRef& type, const QString
         }
     }
     return marker;
+}
+
+int cssInteger(const QStringRef& css, const char* property, int otherwise)
+{
+    int found = otherwise;
+    if (!css.contains(QLatin1String(property), Qt::CaseInsensitive))
+        return found;
+    for (const QStringRef& declaration : css.split(QLatin1Char(';'))) {
+        const int colon = declaration.indexOf(QLatin1Char(':'));
+        if (colon < 0 || declaration.left(colon).trimmed().compare(QLatin1String(property), Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int value = declaration.mid(colon + 1).trimmed().toInt(&ok);
+        if (ok)
+            found = value;
+    }
+    return found;
 }
 
 const char* listStyleName(ListMarker::Style style)

@@ -15,6 +15,7 @@ struct ListMarker {
     Style style = Disc;
     QString prefix;
     QString suffix = QStringLiteral(".");
+    int indent = -1;  // -qt-list-indent; -1: not given (Qt indents by the lists it is in)
 
     // Qt's QTextList::itemText() of item `n` (from 1), and its drawn bullet.
     QString of(int n) const;
@@ -31,6 +32,10 @@ QString cssString(const QString& value);
 // own kind, its type attribute, then its style attribute's declarations in
 // order.
 ListMarker listMarker(const QString& name, const QStringRef& type, const QStringRef& style);
+
+// The last integer value of `property` in a CSS declaration list;
+// `otherwise` where none.
+int cssInteger(const QStringRef& css, const char* property, int otherwise);
 
 // The list-style-type naming `style`.
 const char* listStyleName(ListMarker::Style style);

@@ -7,15 +7,16 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
-#include <QTextList>
 
 #include <gtest/gtest.h>
 
+#include "ui/ListDocument.h"
 #include "ui/QtHtml.h"
 
-#include <QSet>
-
 namespace {
+
+using listdoc::listsOf;
+using listdoc::shown;
 
 int countOf(const QString& html, const QString& piece)
 {
@@ -37,48 +38,6 @@ int deepest(const QString& html, const QString& name)
         most = std::max(most, depth);
     }
     return most;
-}
-
-// What Qt shows of each block of `html`: its indent, the number or bullet
-// of its list item, its text.
-QStringList shown(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    QStringList blocks;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QString marker;
-        int indent = block.blockFormat().indent();
-        if (QTextList* list = block.textList()) {
-            indent += list->format().indent();
-            switch (list->format().style()) {
-            case QTextListFormat::ListDisc: marker = QStringLiteral("\u2022"); break;
-            case QTextListFormat::ListCircle: marker = QStringLiteral("\u25E6"); break;
-            case QTextListFormat::ListSquare: marker = QStringLiteral("\u25AA"); break;
-            default: marker = list->itemText(block);
-            }
-            marker += QLatin1Char(' ');
-        }
-        blocks << QStringLiteral("%1|%2%3").arg(indent).arg(marker, block.text());
-    }
-    return blocks;
-}
-
-// The most items any list of `html` holds in Qt's import, and how many
-// lists it makes.
-std::pair<int, int> listsOf(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    QSet<QTextList*> lists;
-    int most = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (QTextList* list = block.textList()) {
-            lists.insert(list);
-            most = std::max(most, list->count());
-        }
-    }
-    return {most, lists.size()};
 }
 
 QString items(int count, const QString& format = QStringLiteral("<li>第%1项</li>"))

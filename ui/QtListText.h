@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringRef>
+
+// What Qt 5.15's HTML import makes of text within a list, read from the
+// text as written (its entities undecoded): whether an item shows
+// something, and where the text breaks into blocks of their own (each of
+// which Qt puts into the list of the block it breaks).
+namespace qthtml {
+
+// Whether Qt shows something of this text: under a white-space that keeps
+// blanks (`keepsBlanks`) every character but a line end, otherwise
+// anything but the blanks it joins (a no-break space shows).
+bool showsText(const QStringRef& text, bool keepsBlanks);
+
+// A paragraph break in text: a U+2029 (raw or "&#8233;") anywhere, a line
+// end ("\n", "&#10;", "&#13;") where newlines are kept. `length`: what it
+// takes of the text as written; 0: none.
+struct Break {
+    int at = 0;
+    int length = 0;
+};
+Break nextBreak(const QStringRef& text, int from, bool keepsNewlines);
+
+// Where a style attribute's value leaves newlines kept: `inherited` unless
+// it sets white-space (the last declaration counts), kept for any value but
+// normal and nowrap.
+bool keepsNewlines(const QStringRef& css, bool inherited);
+
+// What a style sheet says of white-space: for each element it names
+// plainly (a selector of one element name), whether it keeps newlines there
+// (a later rule overriding); `everywhere`: a rule of any other selector
+// keeps them somewhere (the walk then takes every element to keep them).
+struct SheetWhiteSpace {
+    QHash<QString, bool> byElement;
+    bool everywhere = false;
+    void read(const QStringRef& sheet);
+};
+
+}  // namespace qthtml
