@@ -105,6 +105,14 @@ struct Open {
     int items = 0;
     int blocks = 0;
     int indent = 1;  // a list: Qt's indent of it
+    bool rtl = false;  // laid out right to left (dir)
+    // A list: the number of its last item as the page numbers it (start,
+    // value), and whether its items are numbered otherwise than Qt numbers
+    // them (written as the bound writes those beyond it). An item: its
+    // value; -1: none.
+    int number = 0;
+    bool renumbered = false;
+    int value = -1;
     ListMarker marker;
     int tagEnd = -1;
     int styleAt = -1;  // its (last) style attribute in the written page, -1: none
@@ -115,6 +123,9 @@ struct Open {
     // An item written as a <div> that Qt puts into the block of the item
     // before it, which showed nothing and which it closes: Qt numbers it.
     bool inEmptyItem = false;
+    // A list: an item of it ended having shown nothing and nothing has shown
+    // since; Qt puts the text of a <div> that follows into that item's block.
+    bool emptyBlock = false;
     bool writtenDiv() const { return asDiv || name == QLatin1String("div"); }
 };
 
@@ -255,6 +266,7 @@ private:
         if (pendingItem_ >= 0 && k == pendingItem_) {
             emptyItemList_ = open_[k].list;  // an element placed next in the list gives it its block
             emptyItemAsDiv_ = open_[k].asDiv;
+            endsEmpty(open_[k]);
         }
         if (pendingItem_ >= 0 && k >= pendingItem_ && (k == pendingItem_ || (open_[k].block && open_[k].id != kDiv)))
             pendingItem_ = -1;  // its first block ends empty: Qt makes no item of it
@@ -303,10 +315,8 @@ private:
                     return;
                 if (edits_.startTag)
                     tag.attributes.push_back(attribute);
-                else if (attribute.key.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
-                    style_ = attribute;
-                else if (attribute.key.compare(QLatin1String("type"), Qt::CaseInsensitive) == 0)
-                    type_ = attribute;
+                else
+                    keep(attribute);
             });
             pos = stop;
         }
@@ -318,8 +328,8 @@ private:
         attributesFrom_ = attributesFrom;
         attributesTo_ = pos;
         place(tag, slash);
-        style_ = Attribute();
-        type_ = Attribute();
+        for (Attribute& kept : kept_)
+            kept = Attribute();
         skipped_ = 0;
         return end;
     }
@@ -399,8 +409,63 @@ private:
     {
         if (edits_.startTag)
             return tag.attribute(QLatin1String(key));
-        const Attribute& kept = qstrcmp(key, "style") == 0 ? style_ : type_;
-        return kept.key.isNull() ? nullptr : &kept;
+        for (int k = 0; k < kKept; ++k) {
+            if (qstrcmp(key, kKeptKeys[k]) == 0)
+                return kept_[k].key.isNull() ? nullptr : &kept_[k];
+        }
+        return nullptr;
+    }
+
+    // The attributes the walk reads without an edit (the last of each key).
+    static constexpr int kKept = 5;
+    static constexpr const char* kKeptKeys[kKept] = {"style", "type", "dir", "start", "value"};
+    void keep(const Attribute& attribute)
+    {
+        for (int k = 0; k < kKept; ++k) {
+            if (attribute.key.compare(QLatin1String(kKeptKeys[k]), Qt::CaseInsensitive) == 0)
+                kept_[k] = attribute;
+        }
+    }
+
+    // Each attribute of the tag being placed, in the order written.
+    template <class Found>
+    void eachAttribute(const StartTag& tag, const Found& found) const
+    {
+        if (edits_.startTag) {
+            for (const Attribute& attribute : tag.attributes)
+                found(attribute);
+        } else if (attributesFrom_ < attributesTo_) {
+            int index = 0;
+            attributes(attributesFrom_, [&](const Attribute& attribute) {
+                if (index++ >= skipped_)
+                    found(attribute);
+            });
+        }
+    }
+
+    // How Qt marks the items of a list of this start tag: its kind, the
+    // sheets' rules for it, its type and style attributes in order.
+    ListMarker markerOf(const StartTag& tag) const
+    {
+        ListMarker marker = listMarker(tag.name);
+        const QString sheet = sheets_.declarations.value(tag.name);
+        marker.readStyle(QStringRef(&sheet));
+        eachAttribute(tag, [&marker](const Attribute& attribute) {
+            if (attribute.key.compare(QLatin1String("type"), Qt::CaseInsensitive) == 0)
+                marker.readType(attribute.value());
+            else if (attribute.key.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+                marker.readStyle(attribute.value());
+        });
+        return marker;
+    }
+
+    // An integer attribute (start, value); `otherwise` where none is read.
+    int integerOf(const StartTag& tag, const char* key, int otherwise) const
+    {
+        const Attribute* attribute = attributeOf(tag, key);
+        bool ok = false;
+        const int value = attribute ? attribute->value().trimmed().toInt(&ok) : 0;
+        return ok ? value : otherwise;
     }
 
     void place(StartTag& tag, bool slash)
@@ -429,7 +494,6 @@ private:
             leftOutForDepth(tag);
             return;
         }
-        const int emptyList = pendingItem_ >= 0 && !open_[pendingItem_].asDiv ? open_[pendingItem_].list : -1;
         closeTo(where.parent + 1);
         if (afterDivItem_ && !entry.block && !entry.qtNone && where.added == 0)
             out_ += QStringLiteral("<div></div>");
@@ -437,6 +501,7 @@ private:
         const int inList = open_.empty() ? -1 : open_.back().list;
         const int inItem = open_.empty() ? -1 : open_.back().item;
         const bool inPre = !open_.empty() && open_.back().pre;
+        const bool inRtl = !open_.empty() && open_.back().rtl;
         if (where.added == 2)
             open_.push_back(synthetic(QStringLiteral("table"), parentHidden, inList));
         if (where.added >= 1)
@@ -445,6 +510,7 @@ private:
         for (int k = static_cast<int>(open_.size()) - where.added; k < static_cast<int>(open_.size()); ++k) {
             open_[k].item = inItem;
             open_[k].pre = inPre;
+            open_[k].rtl = inRtl;
         }
         if (entry.block || tag.name == QLatin1String("br"))
             textSinceBreak_ = false;
@@ -461,12 +527,12 @@ private:
             // placed next in its list.
             if (!entry.block && where.added == 0 && where.parent == emptyItemList_) {
                 Open& list = open_[emptyItemList_];
-                ++list.items;
-                if (emptyItemAsDiv_) {
+                countItem(list, -1);
+                if (emptyItemAsDiv_ && !list.emptyBlock) {
                     // Qt puts a picture into the item's block, another
                     // element into a block of its own.
                     out_ += QStringLiteral("<div>");
-                    writeMarker(list);
+                    writeMarker(list, list.rtl);
                     if (tag.name == QLatin1String("img")) {
                         write(tag, slash);
                         out_ += QStringLiteral("</div>");
@@ -478,28 +544,41 @@ private:
             }
             emptyItemList_ = -1;
         }
+        if (inList >= 0 && !entry.qtNone && (!entry.block || showsInItem(tag.name)))
+            open_[inList].emptyBlock = false;  // Qt gives the empty item's block to it
         entry.list = inList;
         entry.item = inItem;
         const Attribute* css = attributeOf(tag, "style");
-        const auto sheetSays = sheetWhiteSpace_.byElement.constFind(tag.name);
-        const bool givenPre = sheetSays != sheetWhiteSpace_.byElement.constEnd()
-                                  ? *sheetSays
-                                  : inPre || tag.name == QLatin1String("pre");
-        entry.pre = keepsNewlines(css ? css->value() : QStringRef(), givenPre) || sheetWhiteSpace_.everywhere;
+        const auto sheetSays = sheets_.keepsNewlines.constFind(tag.name);
+        const bool givenPre = sheetSays != sheets_.keepsNewlines.constEnd() ? *sheetSays
+                                                                            : inPre || tag.name == QLatin1String("pre");
+        entry.pre = keepsNewlines(css ? css->value() : QStringRef(), givenPre) || sheets_.keepsEverywhere;
+        const Attribute* dir = attributeOf(tag, "dir");
+        entry.rtl = dir ? dir->value().trimmed().compare(QLatin1String("rtl"), Qt::CaseInsensitive) == 0 ||
+                              (inRtl && dir->value().trimmed().compare(QLatin1String("ltr"), Qt::CaseInsensitive) != 0)
+                        : inRtl;
         if ((tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul")) && !entry.qtNone) {
             // As the edit left them: what is written.
             const Attribute* style = attributeOf(tag, "style");
-            const Attribute* type = attributeOf(tag, "type");
             entry.list = static_cast<int>(open_.size());
             entry.item = -1;
-            entry.marker = listMarker(tag.name, type ? type->value() : QStringRef(),
-                                      style ? style->value() : QStringRef());
+            entry.marker = markerOf(tag);
+            entry.number = integerOf(tag, "start", 1) - 1;
+            entry.renumbered = entry.marker.numbered() && entry.number != 0;
             entry.style = style ? style->value().toString() : QString();
             entry.indent = entry.marker.indent >= 0 ? entry.marker.indent : inList >= 0 ? open_[inList].indent + 1 : 1;
         }
         const bool item = tag.name == QLatin1String("li") && !entry.qtNone && entry.list >= 0;
-        if (item && open_[entry.list].blocks >= kMaxListItems) {
-            entry.inEmptyItem = emptyList == entry.list && pendingItem_ < 0;
+        if (item) {
+            // Qt numbers items from 1 whatever the page says: from an item
+            // numbered otherwise on, its list's items are written as the
+            // bound writes those beyond it.
+            entry.value = integerOf(tag, "value", -1);
+            Open& list = open_[entry.list];
+            list.renumbered = list.renumbered || (list.marker.numbered() && entry.value >= 0);
+        }
+        if (item && (open_[entry.list].blocks >= kMaxListItems || open_[entry.list].renumbered)) {
+            entry.inEmptyItem = open_[entry.list].emptyBlock;
             writeItemAsDiv(tag, entry, where.pushed);
             return;
         }
@@ -527,7 +606,7 @@ private:
     void writeItemAsDiv(StartTag& tag, Open entry, bool pushed)
     {
         Open& list = open_[entry.list];
-        if (!list.forced && styleSheetMarksLists_ && list.tagEnd >= 0)
+        if (!list.forced && sheets_.marksOtherwise && list.tagEnd >= 0)
             forceListStyle(list);
         list.forced = true;
         tag.written = QStringRef(&kDiv);
@@ -600,8 +679,10 @@ private:
     // them is closed in writing, so that Qt reads the written page alike.
     void closeTo(int size)
     {
-        if (pendingItem_ >= size)
+        if (pendingItem_ >= size) {
+            endsEmpty(open_[pendingItem_]);
             pendingItem_ = -1;  // the item ends having shown nothing
+        }
         if (firstBlockItem_ >= size)
             firstBlockItem_ = -1;
         if (emptyItemList_ >= size)
@@ -694,11 +775,8 @@ private:
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
-        if (inStyle && !styleSheetMarksLists_)
-            styleSheetMarksLists_ = part.contains(QLatin1String("list-style"), Qt::CaseInsensitive) ||
-                                    part.contains(QLatin1String("-qt-list"), Qt::CaseInsensitive);
         if (inStyle)
-            sheetWhiteSpace_.read(part);
+            sheets_.read(part);
         QStringRef written = part;
         if (edits_.text && edited) {
             scratch_.clear();
@@ -708,6 +786,8 @@ private:
         const Open* top = open_.empty() ? nullptr : &open_.back();
         const bool shows = top && !top->qtNone && showsText(written, top->pre);
         const bool shownBefore = top && top->item >= 0 && firstBlockItem_ == top->item;
+        if (shows && top->list >= 0)
+            open_[top->list].emptyBlock = false;
         if (afterDivItem_ && shows) {
             out_ += QStringLiteral("<div></div>");
             afterDivItem_ = false;
@@ -744,7 +824,7 @@ private:
             }
             ++list.blocks;
             if (shown && top.item >= 0 && firstBlockItem_ == top.item && from < text.size())
-                ++list.items;
+                countItem(list, -1);
             escaped(text.mid(at.at, at.length));
         }
         escaped(text.mid(from));
@@ -772,17 +852,34 @@ private:
         firstBlockItem_ = item.asDiv ? -1 : pendingItem_;
         pendingItem_ = -1;
         Open& list = open_[item.list];
-        ++list.items;
+        list.emptyBlock = false;
+        countItem(list, item.value);
         if (item.asDiv && !item.inEmptyItem)
-            writeMarker(list);
+            writeMarker(list, item.rtl);
     }
 
-    // The marker of the list's last item as text.
-    void writeMarker(const Open& list)
+    // An item ends having shown nothing: one in its list leaves its block
+    // empty.
+    void endsEmpty(const Open& item)
+    {
+        if ((!item.asDiv || item.inEmptyItem) && item.list >= 0 && item.list < static_cast<int>(open_.size()))
+            open_[item.list].emptyBlock = true;
+    }
+
+    // Qt counts an item of the list (given `value`: numbered so by the page).
+    static void countItem(Open& list, int value)
+    {
+        ++list.items;
+        list.number = value >= 0 ? value : list.number + 1;
+    }
+
+    // The marker of the list's last item as text, in a block of that
+    // direction.
+    void writeMarker(const Open& list, bool rightToLeft)
     {
         if (list.marker.style == ListMarker::None)
             return;
-        QString marker = list.marker.of(list.items) + QLatin1Char(' ');
+        QString marker = list.marker.of(list.number, rightToLeft) + QLatin1Char(' ');
         marker.replace(QLatin1Char('&'), QLatin1String("&amp;"));
         escaped(QStringRef(&marker));
     }
@@ -826,8 +923,7 @@ private:
     int attributesFrom_ = 0;
     int attributesTo_ = 0;
     int skipped_ = 0;  // its first attributes, beyond the bound: left out
-    Attribute style_;
-    Attribute type_;
+    Attribute kept_[kKept];
     int tagEnd_ = 0;
     int styleAt_ = -1;
     int styleLength_ = 0;
@@ -844,8 +940,7 @@ private:
     // An item written as a <div> has just ended: Qt would put what shows
     // next inline into its block, not into one after an empty <div>.
     bool afterDivItem_ = false;
-    bool styleSheetMarksLists_ = false;
-    SheetWhiteSpace sheetWhiteSpace_;  // what the style sheets read so far say of white-space
+    SheetRules sheets_;  // what the style sheets read so far say of lists
     std::vector<Patch> patches_;
 };
 

@@ -27,8 +27,10 @@ QString roman(int n, bool upper)
 
 }  // namespace
 
-QString ListMarker::of(int n) const
+QString ListMarker::of(int n, bool rightToLeft) const
 {
+    if (rightToLeft && numbered())
+        return ListMarker{style, suffix, prefix, indent}.of(n);
     switch (style) {
     case None: return QString();
     case Disc: return QStringLiteral("\u2022");
@@ -98,14 +100,21 @@ QString cssString(const QString& value)
     return QString();
 }
 
-ListMarker listMarker(const QString& name, const QStringRef& type, const QStringRef& style)
+ListMarker listMarker(const QString& name)
 {
     ListMarker marker;
     marker.style = name == QLatin1String("ol") ? ListMarker::Decimal : ListMarker::Disc;
-    listStyleNamed(type.trimmed().toString(), true, &marker.style);
-    if (style.isEmpty())
-        return marker;
-    for (const QStringRef& declaration : style.split(QLatin1Char(';'))) {
+    return marker;
+}
+
+void ListMarker::readType(const QStringRef& type)
+{
+    listStyleNamed(type.trimmed().toString(), true, &style);
+}
+
+void ListMarker::readStyle(const QStringRef& css)
+{
+    for (const QStringRef& declaration : css.split(QLatin1Char(';'))) {
         const int colon = declaration.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
@@ -114,28 +123,27 @@ ListMarker listMarker(const QString& name, const QStringRef& type, const QString
         value.remove(QStringLiteral("!important"), Qt::CaseInsensitive);
         value = value.trimmed();
         if (property == QLatin1String("list-style-type")) {
-            listStyleNamed(value, false, &marker.style);
+            listStyleNamed(value, false, &style);
         } else if (property == QLatin1String("list-style")) {
             for (const QString& word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                if (listStyleNamed(word, false, &marker.style))
+                if (listStyleNamed(word, false, &style))
                     break;
             }
         } else if (property == QLatin1String("-qt-list-number-prefix")) {
-            const QString prefix = cssString(value);
-            if (!prefix.isNull())
-                marker.prefix = prefix;
+            const QString written = cssString(value);
+            if (!written.isNull())
+                prefix = written;
         } else if (property == QLatin1String("-qt-list-indent")) {
             bool ok = false;
-            const int indent = value.toInt(&ok);
-            if (ok && indent >= 0)
-                marker.indent = indent;
+            const int given = value.toInt(&ok);
+            if (ok && given >= 0)
+                indent = given;
         } else if (property == QLatin1String("-qt-list-number-suffix")) {
-            const QString suffix = cssString(value);
-            if (!suffix.isNull())
-                marker.suffix = suffix;
+            const QString written = cssString(value);
+            if (!written.isNull())
+                suffix = written;
         }
     }
-    return marker;
 }
 
 int cssInteger(const QStringRef& css, const char* property, int otherwise)

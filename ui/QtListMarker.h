@@ -17,8 +17,16 @@ struct ListMarker {
     QString suffix = QStringLiteral(".");
     int indent = -1;  // -qt-list-indent; -1: not given (Qt indents by the lists it is in)
 
-    // Qt's QTextList::itemText() of item `n` (from 1), and its drawn bullet.
-    QString of(int n) const;
+    // Qt's QTextList::itemText() of item `n` (from 1) in a block of that
+    // direction, and its drawn bullet.
+    QString of(int n, bool rightToLeft = false) const;
+    bool numbered() const { return style >= Decimal; }
+
+    // What a list's type attribute, or a declaration list (a style
+    // attribute, a style sheet's rule), makes of the marker: Qt reads them
+    // in the order written, a later one overriding.
+    void readType(const QStringRef& type);
+    void readStyle(const QStringRef& css);
 };
 
 // A list style as Qt's HTML reader names one (a type attribute, a
@@ -28,10 +36,9 @@ bool listStyleNamed(const QString& name, bool typeAttribute, ListMarker::Style* 
 // A CSS string ("(" or '('); null where `value` is none.
 QString cssString(const QString& value);
 
-// How Qt marks the items of a list of this start tag (ol, ul): the tag's
-// own kind, its type attribute, then its style attribute's declarations in
-// order.
-ListMarker listMarker(const QString& name, const QStringRef& type, const QStringRef& style);
+// How Qt marks the items of a list of this start tag (ol, ul) before its
+// style sheet rules and attributes: the tag's own kind.
+ListMarker listMarker(const QString& name);
 
 // The last integer value of `property` in a CSS declaration list;
 // `otherwise` where none.

@@ -104,24 +104,32 @@ bool keepsNewlines(const QStringRef& css, bool inherited)
     return kept;
 }
 
-void SheetWhiteSpace::read(const QStringRef& sheet)
+void SheetRules::read(const QStringRef& sheet)
 {
-    if (!sheet.contains(QLatin1String("white-space"), Qt::CaseInsensitive))
-        return;
+    const auto names = [](const QStringRef& css, const char* what) {
+        return css.contains(QLatin1String(what), Qt::CaseInsensitive);
+    };
     for (const QStringRef& rule : sheet.split(QLatin1Char('}'))) {
         const int open = rule.indexOf(QLatin1Char('{'));
-        if (open < 0 || !rule.mid(open).contains(QLatin1String("white-space"), Qt::CaseInsensitive))
+        if (open < 0)
             continue;
-        const bool kept = keepsNewlines(rule.mid(open + 1), false);
+        const QStringRef body = rule.mid(open + 1);
+        const bool whiteSpace = names(body, "white-space");
+        const bool marks = names(body, "list-style") || names(body, "-qt-list");
+        if (!whiteSpace && !marks)
+            continue;
+        const bool kept = whiteSpace && qthtml::keepsNewlines(body, false);
         for (const QStringRef& selector : rule.left(open).split(QLatin1Char(','))) {
             const QString name = selector.trimmed().toString().toLower();
             const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
                 return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
             });
-            if (plain)
-                byElement.insert(name, kept);
-            else if (kept)
-                everywhere = true;
+            if (plain && whiteSpace)
+                keepsNewlines.insert(name, kept);
+            if (plain && marks && (name == QLatin1String("ol") || name == QLatin1String("ul")))
+                declarations[name] += body.toString() + QLatin1Char(';');
+            keepsEverywhere = keepsEverywhere || (!plain && kept);
+            marksOtherwise = marksOtherwise || (!plain && marks);
         }
     }
 }

@@ -29,13 +29,18 @@ Break nextBreak(const QStringRef& text, int from, bool keepsNewlines);
 // normal and nowrap.
 bool keepsNewlines(const QStringRef& css, bool inherited);
 
-// What a style sheet says of white-space: for each element it names
-// plainly (a selector of one element name), whether it keeps newlines there
-// (a later rule overriding); `everywhere`: a rule of any other selector
-// keeps them somewhere (the walk then takes every element to keep them).
-struct SheetWhiteSpace {
-    QHash<QString, bool> byElement;
-    bool everywhere = false;
+// What the style sheets read so far say of lists: of each element named
+// plainly (a selector of one element name), whether it keeps newlines
+// (white-space, a later rule overriding) and the declarations of its rules
+// in order (read for ol and ul); `keepsEverywhere`: a rule of any other
+// selector keeps newlines somewhere (the walk then takes every element to
+// keep them); `marksOtherwise`: a rule of any other selector names a list
+// style.
+struct SheetRules {
+    QHash<QString, bool> keepsNewlines;
+    QHash<QString, QString> declarations;
+    bool keepsEverywhere = false;
+    bool marksOtherwise = false;
     void read(const QStringRef& sheet);
 };
 

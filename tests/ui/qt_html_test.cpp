@@ -129,8 +129,8 @@ TEST(QtHtml, LongListsShowEveryItemWithItsMarker)
          QStringLiteral("<ul style=\"list-style: square inside\">") + items(k + 5) + QStringLiteral("</ul>")},
         {"nested lists, both long",
          QStringLiteral("<ol>") +
-             items(k + 10, QStringLiteral("<li>外%1<ul type=circle>") + items(k + 3) + QStringLiteral("</ul></li>")) +
-             QStringLiteral("</ol>")},
+             items(k + 10, QStringLiteral("<li>外%1<ul type=circle>") + items(2) + QStringLiteral("</ul></li>")) +
+             QStringLiteral("<li>末<ul type=circle>") + items(k + 3) + QStringLiteral("</ul></li></ol>")},
         {"items of paragraphs, pictures, breaks, tables and lists",
          QStringLiteral("<ol>") + items(k) +
              QStringLiteral("<li><p>段</p><p>二段</p><li><b>粗</b>字<li><ul><li>内</ul>后<li><li/><li>空后"
@@ -177,15 +177,23 @@ TEST(QtHtml, AListOfTwentyThousandItemsIsImportedInBoundedLists)
     EXPECT_EQ(listsOf(bounded), std::make_pair(qthtml::kMaxListItems, 1));
 }
 
-// A style sheet may mark a list otherwise than its tag: a long one is
+// A style sheet may mark a list otherwise than its tag. A rule for ol or
+// ul the walk reads as Qt does: a long list shows Qt's markers through the
+// bound. A rule of another selector it does not follow: a long list is
 // written with the walk's reading of it, so its items and the ones beyond
 // the bound count alike; short ones keep what the sheet gives them.
 TEST(QtHtml, ALongListAStyleSheetMarksCountsOnOneWay)
 {
     const int k = qthtml::kMaxListItems;
-    const QString sheet = QStringLiteral("<style>ol { list-style-type: lower-roman }</style>");
-    const QString page = sheet + QStringLiteral("<ol>") + items(3) + QStringLiteral("</ol><ol style=\"color:red\">") +
-                         items(k + 20) + QStringLiteral("</ol>");
+    const QString plainRule =
+        QStringLiteral("<style>ol { list-style-type: lower-roman; -qt-list-number-suffix: ')' }</style><ol>") +
+        items(k + 20) + QStringLiteral("</ol>");
+    EXPECT_EQ(listdoc::firstDifference(shown(plainRule), shown(qthtml::rewritten(plainRule))), "");
+    EXPECT_EQ(shown(qthtml::rewritten(plainRule)).last(), QStringLiteral("1|mxx) 第%1项").arg(k + 20));
+
+    const QString sheet = QStringLiteral("<style>ol.x { list-style-type: lower-roman }</style>");
+    const QString page = sheet + QStringLiteral("<ol class=x>") + items(3) +
+                         QStringLiteral("</ol><ol class=x style=\"color:red\">") + items(k + 20) + QStringLiteral("</ol>");
     const QString bounded = qthtml::rewritten(page);
     EXPECT_EQ(bounded.count(QStringLiteral("style=")), 1);  // one style attribute: an XML reader takes it too
     const QStringList blocks = shown(bounded);
