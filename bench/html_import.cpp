@@ -12,12 +12,16 @@
 //    an answer, with the walk's peak memory: the kinds whose import costs
 //    more than linearly show a ratio near 4 for twice the count;
 //  - a paste of one list of L items (numbered, bulleted) and the viewer's
-//    open of an answer file of one, beside the same items as paragraphs.
+//    open of an answer file of one, beside the same items as paragraphs;
+//  - (--only listcost) what one list of 100 to 2,000 blocks costs Qt alone
+//    beyond as many paragraphs, opened and pasted in a shown editor: the
+//    list bound is the largest count whose cost stays within a few tens of
+//    milliseconds.
 // A step not done within the limit is reported as such. Built from an older
 // tree, the same source measures its code.
 //
 // Usage: bench_html_import [--pictures N] [--nesting N] [--limit seconds]
-//                          [--kinds N] [--lists L,L,...] [--only kinds|lists]
+//                          [--kinds N] [--lists L,L,...] [--only kinds|lists|listcost]
 //        (default 20000 pictures, 100000 nested, 120 s, kinds 10000,
 //        lists 20000,50000)
 #include <QApplication>
@@ -33,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +243,13 @@ void measureKinds(int count, int limitSeconds)
         {"pictures, a paragraph each", "", "<p><img src=\"no%1.png\" width=6 height=6></p>", ""},
         {"pictures in one paragraph", "<p>", "<img src=\"no%1.png\" width=6 height=6>", "</p>"},
         {"one tag of many attributes", "<p", " a%1=x", ">字</p>"},
+        {"lines of a <pre> in one item", "<ol><li><pre>", "第%1行\n", "</pre></li></ol>"},
+        {"lines of a pre-wrap item", "<ol><li style=\"white-space:pre-wrap\">", "第%1行\n", "</li></ol>"},
+        {"lines of items by a style sheet", "<style>li{white-space:pre-wrap}</style><ol><li>", "第%1行\n", "</li></ol>"},
+        {"paragraph separators in one item", "<ol><li>", "第%1段&#8233;", "</li></ol>"},
+        {"<b> after empty items", "<ol>", "<li></li><b>第%1</b>", "</ol>"},
+        {"items of a blank under pre", "<ol>", "<li><pre> </pre>第%1", "</ol>"},
+        {"items of text after an empty <div>", "<ol>", "<li><div></div>第%1", "</ol>"},
     };
     std::printf("%-34s %7s %9s %9s %9s %7s %9s\n", "kind (walk, then walk + Qt's import)", "count", "walk ms",
                 "import ms", "x2 ms", "ratio", "walk MB");
@@ -280,6 +292,47 @@ void measureAttributes(int count, int limitSeconds)
                 count, page.size() * 2 / 1048576.0, qPrintable(shownMs(plain.first, limitSeconds)), plain.second,
                 qPrintable(shownMs(edited.first, limitSeconds)), edited.second);
     std::fflush(stdout);
+}
+
+// What one list of `count` items costs Qt beyond `count` paragraphs in a
+// shown editor of the answer box's width: the import (setHtml) and a paste
+// at the cursor (insertHtml), each with its layout, the best of three runs.
+// The list bound (qthtml::kMaxListItems) is the largest count whose extra
+// cost stays within a few tens of milliseconds.
+void measureListCost(const std::vector<int>& counts)
+{
+    const auto best = [](const QString& html, bool paste) {
+        double fastest = -1;
+        for (int run = 0; run < 3; ++run) {
+            QTextEdit edit;
+            edit.resize(800, 600);
+            edit.show();
+            QApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            if (paste)
+                edit.insertHtml(html);
+            else
+                edit.setHtml(html);
+            QApplication::processEvents();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            fastest = fastest < 0 ? ms : std::min(fastest, ms);
+        }
+        return fastest;
+    };
+    std::printf("%-22s %6s %11s %11s %11s %11s %11s %11s\n", "one list, Qt alone", "blocks", "open list", "open paras",
+                "extra", "paste list", "paste paras", "extra");
+    for (const int count : counts) {
+        const QString list = Kind{"", "<ol>", "<li>第%1项：答案</li>", "</ol>"}.page(count);
+        const QString paragraphs = Kind{"", "", "<p>第%1项：答案</p>", ""}.page(count);
+        const double open = best(list, false);
+        const double openParagraphs = best(paragraphs, false);
+        const double paste = best(list, true);
+        const double pasteParagraphs = best(paragraphs, true);
+        std::printf("%-22s %6d %11.1f %11.1f %11.1f %11.1f %11.1f %11.1f\n", "", count, open, openParagraphs,
+                    open - openParagraphs, paste, pasteParagraphs, paste - pasteParagraphs);
+        std::fflush(stdout);
+    }
 }
 
 // An answer file of `html` opened in the viewer's editor: the load call.
@@ -368,6 +421,8 @@ int main(int argc, char** argv)
         measureKinds(kindCount, limitSeconds);
         measureAttributes(25 * 1024 * 1024, limitSeconds);
     }
+    if (only == QLatin1String("listcost"))
+        measureListCost({100, 200, 400, 700, 1000, 1500, 2000});
     if (only.isEmpty() || only == QLatin1String("lists")) {
         std::printf("%-34s %6s %14s %14s\n", "one list of many items", "items", "paste call ms", "open ms");
         for (const int count : listCounts)

@@ -1,4 +1,7 @@
 #include "ui/QtHtml.h"
+#include "ui/QtListMarker.h"
+#include "ui/QtListText.h"
+#include "ui/QtTagReader.h"
 
 #include <QHash>
 
@@ -8,25 +11,6 @@
 namespace qthtml {
 
 namespace {
-
-// Qt's eatSpace(): every blank but the paragraph separator.
-bool eaten(QChar c)
-{
-    return c.isSpace() && c != QChar::ParagraphSeparator;
-}
-
-bool isPlain(const QStringRef& name)
-{
-    if (name.isEmpty())
-        return false;
-    for (QChar c : name) {
-        const ushort u = c.unicode();
-        const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!letter && u != '-' && u != ':' && u != '_' && u != '.')
-            return false;
-    }
-    return true;
-}
 
 bool isOneOf(const QString& name, std::initializer_list<const char*> names)
 {
@@ -61,169 +45,11 @@ QString idOf(const QString& name)
     return name == QLatin1String("qt") ? QStringLiteral("body") : name;
 }
 
-// How Qt marks the items of a list (QTextListFormat: its style, the number's
-// prefix and suffix).
-struct ListMarker {
-    enum Style { None, Disc, Circle, Square, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman };
-    Style style = Disc;
-    QString prefix;
-    QString suffix = QStringLiteral(".");
-
-    // Qt's QTextList::itemText() of item `n` (from 1), and its drawn bullet.
-    QString of(int n) const
-    {
-        switch (style) {
-        case None: return QString();
-        case Disc: return QStringLiteral("\u2022");
-        case Circle: return QStringLiteral("\u25E6");
-        case Square: return QStringLiteral("\u25AA");
-        case Decimal: return prefix + QString::number(n) + suffix;
-        case LowerAlpha:
-        case UpperAlpha: {
-            QString letters;
-            for (int c = n; c > 0; c /= 26) {
-                --c;
-                letters.prepend(QChar((style == UpperAlpha ? 'A' : 'a') + c % 26));
-            }
-            return prefix + letters + suffix;
-        }
-        case LowerRoman:
-        case UpperRoman: return prefix + roman(n, style == UpperRoman) + suffix;
-        }
-        return QString();
-    }
-
-private:
-    // Qt writes roman numbers up to 4999, "?" beyond.
-    static QString roman(int n, bool upper)
-    {
-        if (n >= 5000)
-            return QStringLiteral("?");
-        static const struct {
-            int value;
-            const char* lower;
-        } digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-        QString written;
-        for (const auto& d : digits) {
-            for (; n >= d.value; n -= d.value)
-                written += QLatin1String(d.lower);
-        }
-        return upper ? written.toUpper() : written;
-    }
-};
-
-// A list style as Qt's HTML reader names one (a type attribute, a
-// list-style-type); false: a name Qt does not know.
-bool listStyleNamed(const QString& name, bool typeAttribute, ListMarker::Style* style)
-{
-    if (typeAttribute) {
-        static const struct {
-            const char* name;
-            ListMarker::Style style;
-        } types[] = {{"1", ListMarker::Decimal},
-                     {"a", ListMarker::LowerAlpha},
-                     {"A", ListMarker::UpperAlpha},
-                     {"i", ListMarker::LowerRoman},
-                     {"I", ListMarker::UpperRoman}};
-        for (const auto& t : types) {
-            if (name == QLatin1String(t.name)) {
-                *style = t.style;
-                return true;
-            }
-        }
-    }
-    static const struct {
-        const char* name;
-        ListMarker::Style style;
-    } names[] = {{"disc", ListMarker::Disc},
-                 {"circle", ListMarker::Circle},
-                 {"square", ListMarker::Square},
-                 {"none", ListMarker::None},
-                 {"decimal", ListMarker::Decimal},
-                 {"lower-alpha", ListMarker::LowerAlpha},
-                 {"upper-alpha", ListMarker::UpperAlpha},
-                 {"lower-roman", ListMarker::LowerRoman},
-                 {"upper-roman", ListMarker::UpperRoman}};
-    const QString lower = name.toLower();
-    for (const auto& n : names) {
-        if (lower == QLatin1String(n.name) && (!typeAttribute || n.style < ListMarker::Decimal)) {
-            *style = n.style;
-            return true;
-        }
-    }
-    return false;
-}
-
-// A CSS string ("(" or '('); null where `value` is none.
-QString cssString(const QString& value)
-{
-    if (value.size() >= 2 && (value[0] == QLatin1Char('"') || value[0] == QLatin1Char('\'')) &&
-        value.endsWith(value[0]))
-        return value.mid(1, value.size() - 2);
-    return QString();
-}
-
-// How Qt marks the items of a list of this start tag (ol, ul): the tag's
-// own kind, its type attribute, then its style attribute's declarations in
-// order.
-ListMarker listMarker(const QString& name, const QStringRef& type, const QStringRef& style)
-{
-    ListMarker marker;
-    marker.style = name == QLatin1String("ol") ? ListMarker::Decimal : ListMarker::Disc;
-    listStyleNamed(type.trimmed().toString(), true, &marker.style);
-    if (style.isEmpty())
-        return marker;
-    for (const QStringRef& declaration : style.split(QLatin1Char(';'))) {
-        const int colon = declaration.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString property = declaration.left(colon).trimmed().toString().toLower();
-        QString value = declaration.mid(colon + 1).trimmed().toString();
-        value.remove(QStringLiteral("!important"), Qt::CaseInsensitive);
-        value = value.trimmed();
-        if (property == QLatin1String("list-style-type")) {
-            listStyleNamed(value, false, &marker.style);
-        } else if (property == QLatin1String("list-style")) {
-            for (const QString& word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                if (listStyleNamed(word, false, &marker.style))
-                    break;
-            }
-        } else if (property == QLatin1String("-qt-list-number-prefix")) {
-            const QString prefix = cssString(value);
-            if (!prefix.isNull())
-                marker.prefix = prefix;
-        } else if (property == QLatin1String("-qt-list-number-suffix")) {
-            const QString suffix = cssString(value);
-            if (!suffix.isNull())
-                marker.suffix = suffix;
-        }
-    }
-    return marker;
-}
-
-const char* listStyleName(ListMarker::Style style)
-{
-    static const char* const names[] = {"none",        "disc",        "circle",      "square",     "decimal",
-                                        "lower-alpha", "upper-alpha", "lower-roman", "upper-roman"};
-    return names[style];
-}
-
 // Elements that give an item its block though they hold no text (Qt makes a
 // list item of a block only when something shows in it).
 bool showsInItem(const QString& name)
 {
     return isOneOf(name, {"br", "img", "hr", "table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot"});
-}
-
-// Whether Qt shows something of this text (blanks it joins show nothing).
-bool showsText(const QStringRef& text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace() || c == QChar::Nbsp || c == QChar::ParagraphSeparator)
-            return true;
-    }
-    return false;
 }
 
 // Qt's allowedInContext().
@@ -252,10 +78,23 @@ struct Open {
     bool qtNone = false;  // Qt shows nothing of it
     bool hidden = false;
     int list = -1;  // the innermost list open at or below it (its index); -1: none
-    // A list: the items Qt placed in it so far, how it marks them, where its
-    // start tag's attributes end and its style attribute is in the written
-    // page, that attribute's value.
+    int item = -1;  // the innermost item of that list open at or below it; -1: none
+    bool pre = false;  // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
+    // A list: the items Qt numbers in it so far; the blocks Qt may put into
+    // it (every <li>, every break of text in it: never fewer than Qt's); how
+    // it marks them, where its start tag's attributes end and its style
+    // attribute is in the written page, that attribute's value.
     int items = 0;
+    int blocks = 0;
+    int indent = 1;  // a list: Qt's indent of it
+    bool rtl = false;  // laid out right to left (dir)
+    // A list: the number of its last item as the page numbers it (start,
+    // value), and whether its items are numbered otherwise than Qt numbers
+    // them (written as the bound writes those beyond it). An item: its
+    // value; -1: none.
+    int number = 0;
+    bool renumbered = false;
+    int value = -1;
     ListMarker marker;
     int tagEnd = -1;
     int styleAt = -1;  // its (last) style attribute in the written page, -1: none
@@ -263,6 +102,12 @@ struct Open {
     QString style;
     bool forced = false;  // a list: its style is written (an item of it was written as a <div>)
     bool asDiv = false;   // an item beyond the bound, written as a <div>
+    // An item written as a <div> that Qt puts into the block of the item
+    // before it, which showed nothing and which it closes: Qt numbers it.
+    bool inEmptyItem = false;
+    // A list: an item of it ended having shown nothing and nothing has shown
+    // since; Qt puts the text of a <div> that follows into that item's block.
+    bool emptyBlock = false;
     bool writtenDiv() const { return asDiv || name == QLatin1String("div"); }
 };
 
@@ -274,12 +119,9 @@ struct Placing {
     int depth() const { return parent + 1 + added + (pushed ? 1 : 0); }
 };
 
-class Walk {
+class Walk : private TagReader {
 public:
-    Walk(const QString& html, int maxDepth, const Edits& edits)
-        : html_(html), n_(html.size()), maxDepth_(maxDepth), edits_(edits)
-    {
-    }
+    Walk(const QString& html, int maxDepth, const Edits& edits) : TagReader(html, edits), maxDepth_(maxDepth) {}
 
     QString run()
     {
@@ -323,53 +165,6 @@ private:
         return end;
     }
 
-    // An unquoted word as Qt's parseWord() reads it from `pos`: where it
-    // ends, and whether it holds an entity.
-    int word(int pos, bool* entity) const
-    {
-        *entity = false;
-        for (; pos < n_; ++pos) {
-            const QChar c = html_[pos];
-            if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('=') || c.isSpace())
-                break;
-            if (c == QLatin1Char('/') && pos + 2 < n_ && html_[pos + 1] == QLatin1Char('>'))
-                break;
-            if (c == QLatin1Char('&'))
-                *entity = true;
-        }
-        return pos;
-    }
-
-    // A value as parseWord() reads it from `pos`: one past its end.
-    int value(int pos) const
-    {
-        if (pos >= n_)
-            return pos;
-        const QChar quote = html_[pos];
-        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
-            const int close = html_.indexOf(quote, pos + 1);
-            return close < 0 ? n_ : close + 1;
-        }
-        bool entity = false;
-        return word(pos, &entity);
-    }
-
-    // Qt's end of a tag: the first '>' from `pos`; whether a '/' came before.
-    int tagEnd(int pos, bool* slash) const
-    {
-        *slash = false;
-        for (; pos < n_ && html_[pos] != QLatin1Char('>'); ++pos) {
-            if (html_[pos] == QLatin1Char('/'))
-                *slash = true;
-        }
-        return std::min(pos + 1, n_);
-    }
-
-    bool quoteAt(int pos) const
-    {
-        return pos < n_ && (html_[pos] == QLatin1Char('"') || html_[pos] == QLatin1Char('\''));
-    }
-
     // What the walk cannot read as Qt does: text up to where it stopped.
     int unread(int at, int stop)
     {
@@ -400,10 +195,18 @@ private:
             --k;
         if (k < 0 && name == QLatin1String("div") && divsWritten_ > 0)
             return end;  // closes nothing for Qt: not an item written as a <div> either
-        if (pendingItem_ >= 0 && k >= pendingItem_ && (k == pendingItem_ || open_[k].block))
+        if (pendingItem_ >= 0 && k == pendingItem_) {
+            emptyItemList_ = open_[k].list;  // an element placed next in the list gives it its block
+            emptyItemAsDiv_ = open_[k].asDiv;
+            endsEmpty(open_[k]);
+        }
+        if (pendingItem_ >= 0 && k >= pendingItem_ && (k == pendingItem_ || (open_[k].block && open_[k].id != kDiv)))
             pendingItem_ = -1;  // its first block ends empty: Qt makes no item of it
-        if (isBlockElement(name))
+        if (isBlockElement(name)) {
             textSinceBreak_ = false;
+            firstBlockItem_ = -1;
+        }
+        afterDivItem_ = false;
         if (k >= 0 && open_[k].asDiv) {
             closeTo(k);
             return end;
@@ -444,10 +247,8 @@ private:
                     return;
                 if (edits_.startTag)
                     tag.attributes.push_back(attribute);
-                else if (attribute.key.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
-                    style_ = attribute;
-                else if (attribute.key.compare(QLatin1String("type"), Qt::CaseInsensitive) == 0)
-                    type_ = attribute;
+                else
+                    keep(attribute);
             });
             pos = stop;
         }
@@ -459,49 +260,10 @@ private:
         attributesFrom_ = attributesFrom;
         attributesTo_ = pos;
         place(tag, slash);
-        style_ = Attribute();
-        type_ = Attribute();
+        for (Attribute& kept : kept_)
+            kept = Attribute();
         skipped_ = 0;
         return end;
-    }
-
-    // Qt's parseAttributes() from `pos`, each attribute to `found`: where it
-    // stopped, or -(position + 1) of what the walk cannot read.
-    template <class Found>
-    int attributes(int pos, const Found& found) const
-    {
-        while (pos < n_) {
-            while (pos < n_ && eaten(html_[pos]))
-                ++pos;
-            if (pos < n_ && (html_[pos] == QLatin1Char('>') || html_[pos] == QLatin1Char('/')))
-                break;
-            if (quoteAt(pos))
-                return -(pos + 1);
-            bool entity = false;
-            const int keyEnd = word(pos, &entity);
-            if (entity)
-                return -(keyEnd + 1);
-            if (keyEnd == pos)
-                break;
-            Attribute attribute;
-            attribute.key = html_.midRef(pos, keyEnd - pos);
-            pos = keyEnd;
-            while (pos < n_ && eaten(html_[pos]))
-                ++pos;
-            if (pos < n_ && html_[pos] == QLatin1Char('=')) {
-                ++pos;
-                while (pos < n_ && eaten(html_[pos]))
-                    ++pos;
-                const int valueEnd = value(pos);
-                attribute.token = html_.midRef(pos, valueEnd - pos);
-                pos = valueEnd;
-                if (attribute.value().isEmpty())
-                    continue;  // Qt keeps no attribute of an empty value
-            }
-            if (isPlain(attribute.key))
-                found(attribute);
-        }
-        return pos;
     }
 
     Placing placing(const QString& id, bool pushed) const
@@ -536,12 +298,20 @@ private:
         return where;
     }
 
-    const Attribute* attributeOf(const StartTag& tag, const char* key) const
+    // How Qt marks the items of a list of this start tag: its kind, the
+    // sheets' rules for it, its type and style attributes in order.
+    ListMarker markerOf(const StartTag& tag) const
     {
-        if (edits_.startTag)
-            return tag.attribute(QLatin1String(key));
-        const Attribute& kept = qstrcmp(key, "style") == 0 ? style_ : type_;
-        return kept.key.isNull() ? nullptr : &kept;
+        ListMarker marker = listMarker(tag.name);
+        const QString sheet = sheets_.declarations.value(tag.name);
+        marker.readStyle(QStringRef(&sheet));
+        eachAttribute(tag, [&marker](const Attribute& attribute) {
+            if (attribute.key.compare(QLatin1String("type"), Qt::CaseInsensitive) == 0)
+                marker.readType(attribute.value());
+            else if (attribute.key.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+                marker.readStyle(attribute.value());
+        });
+        return marker;
     }
 
     void place(StartTag& tag, bool slash)
@@ -571,34 +341,96 @@ private:
             return;
         }
         closeTo(where.parent + 1);
+        if (afterDivItem_ && !entry.block && !entry.qtNone && where.added == 0)
+            out_ += QStringLiteral("<div></div>");
+        afterDivItem_ = false;
         const int inList = open_.empty() ? -1 : open_.back().list;
+        const int inItem = open_.empty() ? -1 : open_.back().item;
+        const bool inPre = !open_.empty() && open_.back().pre;
+        const bool inRtl = !open_.empty() && open_.back().rtl;
         if (where.added == 2)
             open_.push_back(synthetic(QStringLiteral("table"), parentHidden, inList));
         if (where.added >= 1)
             open_.push_back(
                 synthetic(where.added == 2 ? QStringLiteral("tr") : QStringLiteral("table"), parentHidden, inList));
+        for (int k = static_cast<int>(open_.size()) - where.added; k < static_cast<int>(open_.size()); ++k) {
+            open_[k].item = inItem;
+            open_[k].pre = inPre;
+            open_[k].rtl = inRtl;
+        }
         if (entry.block || tag.name == QLatin1String("br"))
             textSinceBreak_ = false;
+        if (entry.block)
+            firstBlockItem_ = -1;
         if (pendingItem_ >= 0 && !entry.qtNone) {
             if (tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul") || tag.name == QLatin1String("li"))
                 pendingItem_ = -1;  // the item holds a list first: Qt makes no item of it
             else if (where.added > 0 || showsInItem(tag.name))
                 itemShows();
         }
-        entry.list = open_.empty() ? -1 : open_.back().list;
+        if (emptyItemList_ >= 0 && !entry.qtNone) {
+            // Qt gives an empty item its block when an inline element is
+            // placed next in its list.
+            if (!entry.block && where.added == 0 && where.parent == emptyItemList_) {
+                Open& list = open_[emptyItemList_];
+                countItem(list, -1);
+                if (emptyItemAsDiv_ && !list.emptyBlock) {
+                    // Qt puts a picture into the item's block, another
+                    // element into a block of its own.
+                    out_ += QStringLiteral("<div>");
+                    writeMarker(list, list.rtl);
+                    if (tag.name == QLatin1String("img")) {
+                        write(tag, slash);
+                        out_ += QStringLiteral("</div>");
+                        afterDivItem_ = true;
+                        return;
+                    }
+                    out_ += QStringLiteral("</div><div></div>");
+                }
+            }
+            emptyItemList_ = -1;
+        }
+        if (inList >= 0 && !entry.qtNone && (!entry.block || showsInItem(tag.name)))
+            open_[inList].emptyBlock = false;  // Qt gives the empty item's block to it
+        entry.list = inList;
+        entry.item = inItem;
+        const Attribute* css = attributeOf(tag, "style");
+        const auto sheetSays = sheets_.keepsNewlines.constFind(tag.name);
+        const bool givenPre = sheetSays != sheets_.keepsNewlines.constEnd() ? *sheetSays
+                                                                            : inPre || tag.name == QLatin1String("pre");
+        entry.pre = keepsNewlines(css ? css->value() : QStringRef(), givenPre) || sheets_.keepsEverywhere;
+        const Attribute* dir = attributeOf(tag, "dir");
+        entry.rtl = dir ? dir->value().trimmed().compare(QLatin1String("rtl"), Qt::CaseInsensitive) == 0 ||
+                              (inRtl && dir->value().trimmed().compare(QLatin1String("ltr"), Qt::CaseInsensitive) != 0)
+                        : inRtl;
         if ((tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul")) && !entry.qtNone) {
             // As the edit left them: what is written.
             const Attribute* style = attributeOf(tag, "style");
-            const Attribute* type = attributeOf(tag, "type");
             entry.list = static_cast<int>(open_.size());
-            entry.marker = listMarker(tag.name, type ? type->value() : QStringRef(),
-                                      style ? style->value() : QStringRef());
+            entry.item = -1;
+            entry.marker = markerOf(tag);
+            entry.number = integerOf(tag, "start", 1) - 1;
+            entry.renumbered = entry.marker.numbered() && entry.number != 0;
             entry.style = style ? style->value().toString() : QString();
+            entry.indent = entry.marker.indent >= 0 ? entry.marker.indent : inList >= 0 ? open_[inList].indent + 1 : 1;
         }
         const bool item = tag.name == QLatin1String("li") && !entry.qtNone && entry.list >= 0;
-        if (item && open_[entry.list].items >= kMaxListItems) {
+        if (item) {
+            // Qt numbers items from 1 whatever the page says: from an item
+            // numbered otherwise on, its list's items are written as the
+            // bound writes those beyond it.
+            entry.value = integerOf(tag, "value", -1);
+            Open& list = open_[entry.list];
+            list.renumbered = list.renumbered || (list.marker.numbered() && entry.value >= 0);
+        }
+        if (item && (open_[entry.list].blocks >= kMaxListItems || open_[entry.list].renumbered)) {
+            entry.inEmptyItem = open_[entry.list].emptyBlock;
             writeItemAsDiv(tag, entry, where.pushed);
             return;
+        }
+        if (item) {
+            ++open_[entry.list].blocks;
+            entry.item = static_cast<int>(open_.size());
         }
         const bool list = entry.list == static_cast<int>(open_.size());
         if (where.pushed)
@@ -620,16 +452,32 @@ private:
     void writeItemAsDiv(StartTag& tag, Open entry, bool pushed)
     {
         Open& list = open_[entry.list];
-        if (!list.forced && styleSheetMarksLists_ && list.tagEnd >= 0)
+        if (!list.forced && sheets_.marksOtherwise && list.tagEnd >= 0)
             forceListStyle(list);
         list.forced = true;
         tag.written = QStringRef(&kDiv);
         write(tag, false);
+        // Qt indents the <div> by the lists it is in, or by its own
+        // -qt-block-indent: that of a list of its own indent, or of an item
+        // of its own block indent, is written.
+        const Attribute* css = attributeOf(tag, "style");
+        const QStringRef own = css ? css->value() : QStringRef();
+        const int blockIndent = cssInteger(own, "-qt-block-indent", -1);
+        if (list.marker.indent >= 0 || blockIndent >= 0) {
+            const QString attribute = styleAttribute(
+                (own.isEmpty() ? QString() : own + QLatin1Char(';')) +
+                QStringLiteral("-qt-block-indent:%1").arg(list.indent + std::max(blockIndent, 0)));
+            if (!attribute.isEmpty() && styleAt_ >= 0)
+                out_.replace(styleAt_, styleLength_, attribute);
+            else if (!attribute.isEmpty())
+                out_.insert(tagEnd_, attribute);
+        }
         if (!pushed) {
             out_ += QStringLiteral("</div>");  // Qt shows nothing of an empty item
             return;
         }
         entry.asDiv = true;
+        entry.item = static_cast<int>(open_.size());
         open_.push_back(entry);
         ++divsWritten_;
         pendingItem_ = static_cast<int>(open_.size()) - 1;
@@ -639,19 +487,27 @@ private:
     // read added.
     void forceListStyle(const Open& list)
     {
-        const QString declarations = (list.style.isEmpty() ? QString() : list.style + QLatin1Char(';')) +
-                                     QStringLiteral("list-style-type:") +
-                                     QLatin1String(listStyleName(list.marker.style));
-        QChar quote = QLatin1Char('"');
-        if (declarations.contains(quote))
-            quote = QLatin1Char('\'');
-        if (declarations.contains(quote))
+        const QString attribute = styleAttribute((list.style.isEmpty() ? QString() : list.style + QLatin1Char(';')) +
+                                                 QStringLiteral("list-style-type:") +
+                                                 QLatin1String(listStyleName(list.marker.style)));
+        if (attribute.isEmpty())
             return;  // no quote writes it: its items keep their own marks
-        const QString attribute = QStringLiteral(" style=") + quote + declarations + quote;
         if (list.styleAt >= 0)
             patches_.push_back({list.styleAt, list.styleLength, attribute});
         else
             patches_.push_back({list.tagEnd, 0, attribute});
+    }
+
+    // A style attribute of these declarations (" style=..."); empty where
+    // no quote can write it.
+    static QString styleAttribute(const QString& declarations)
+    {
+        QChar quote = QLatin1Char('"');
+        if (declarations.contains(quote))
+            quote = QLatin1Char('\'');
+        if (declarations.contains(quote))
+            return QString();
+        return QStringLiteral(" style=") + quote + declarations + quote;
     }
 
     static Open synthetic(const QString& name, bool hidden, int list)
@@ -669,8 +525,14 @@ private:
     // them is closed in writing, so that Qt reads the written page alike.
     void closeTo(int size)
     {
-        if (pendingItem_ >= size)
+        if (pendingItem_ >= size) {
+            endsEmpty(open_[pendingItem_]);
             pendingItem_ = -1;  // the item ends having shown nothing
+        }
+        if (firstBlockItem_ >= size)
+            firstBlockItem_ = -1;
+        if (emptyItemList_ >= size)
+            emptyItemList_ = -1;
         const int top = static_cast<int>(open_.size()) - 1;
         bool anyDiv = false;
         for (int k = top; k >= size && !anyDiv; --k)
@@ -681,10 +543,13 @@ private:
             return;
         }
         for (int k = top; k >= size; --k) {
-            if (open_[k].writtenDiv())
+            if (open_[k].asDiv) {
                 out_ += QStringLiteral("</div>");
-            if (open_[k].asDiv)
+                afterDivItem_ = true;
                 --divsWritten_;
+            } else if (open_[k].writtenDiv()) {
+                out_ += QStringLiteral("</div>");
+            }
         }
         open_.resize(size);
     }
@@ -756,18 +621,59 @@ private:
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
-        if (inStyle && !styleSheetMarksLists_)
-            styleSheetMarksLists_ = part.contains(QLatin1String("list-style"), Qt::CaseInsensitive) ||
-                                    part.contains(QLatin1String("-qt-list"), Qt::CaseInsensitive);
+        if (inStyle)
+            sheets_.read(part);
         QStringRef written = part;
         if (edits_.text && edited) {
             scratch_.clear();
             edits_.text(part, inStyle, scratch_);
             written = QStringRef(&scratch_);
         }
-        if (pendingItem_ >= 0 && !open_.back().qtNone && showsText(written))
+        const Open* top = open_.empty() ? nullptr : &open_.back();
+        const bool shows = top && !top->qtNone && showsText(written, top->pre);
+        const bool shownBefore = top && top->item >= 0 && firstBlockItem_ == top->item;
+        if (shows && top->list >= 0)
+            open_[top->list].emptyBlock = false;
+        if (afterDivItem_ && shows) {
+            out_ += QStringLiteral("<div></div>");
+            afterDivItem_ = false;
+        }
+        if (pendingItem_ >= 0 && shows)
             itemShows();
-        escaped(written);
+        if (shows)
+            emptyItemList_ = -1;
+        if (top && !top->qtNone && top->item >= 0 && (!open_[top->item].asDiv || open_[top->item].inEmptyItem))
+            listText(written, shownBefore);
+        else
+            escaped(written);
+    }
+
+    // Text Qt may break into blocks of the list it is in: each break is
+    // counted against the list's bound, and one beyond it is written as a
+    // line break. Qt numbers a break within an item's first block, between
+    // shown text, as an item.
+    void listText(const QStringRef& text, bool shownBefore)
+    {
+        const Open& top = open_.back();
+        Open& list = open_[top.list];
+        bool shown = shownBefore;
+        int from = 0;
+        for (Break at = nextBreak(text, 0, top.pre); at.length > 0; at = nextBreak(text, from, top.pre)) {
+            const QStringRef before = text.mid(from, at.at - from);
+            escaped(before);
+            shown = shown || showsText(before, top.pre);
+            from = at.at + at.length;
+            if (list.blocks >= kMaxListItems) {
+                out_ += QStringLiteral("<br />");
+                textSinceBreak_ = false;
+                continue;
+            }
+            ++list.blocks;
+            if (shown && top.item >= 0 && firstBlockItem_ == top.item && from < text.size())
+                countItem(list, -1);
+            escaped(text.mid(at.at, at.length));
+        }
+        escaped(text.mid(from));
     }
 
     // Every '<' of text is text for Qt too.
@@ -789,12 +695,37 @@ private:
     void itemShows()
     {
         Open& item = open_[pendingItem_];
+        firstBlockItem_ = item.asDiv ? -1 : pendingItem_;
         pendingItem_ = -1;
         Open& list = open_[item.list];
+        list.emptyBlock = false;
+        countItem(list, item.value);
+        if (item.asDiv && !item.inEmptyItem)
+            writeMarker(list, item.rtl);
+    }
+
+    // An item ends having shown nothing: one in its list leaves its block
+    // empty.
+    void endsEmpty(const Open& item)
+    {
+        if ((!item.asDiv || item.inEmptyItem) && item.list >= 0 && item.list < static_cast<int>(open_.size()))
+            open_[item.list].emptyBlock = true;
+    }
+
+    // Qt counts an item of the list (given `value`: numbered so by the page).
+    static void countItem(Open& list, int value)
+    {
         ++list.items;
-        if (!item.asDiv || list.marker.style == ListMarker::None)
+        list.number = value >= 0 ? value : list.number + 1;
+    }
+
+    // The marker of the list's last item as text, in a block of that
+    // direction.
+    void writeMarker(const Open& list, bool rightToLeft)
+    {
+        if (list.marker.style == ListMarker::None)
             return;
-        QString marker = list.marker.of(list.items) + QLatin1Char(' ');
+        QString marker = list.marker.of(list.number, rightToLeft) + QLatin1Char(' ');
         marker.replace(QLatin1Char('&'), QLatin1String("&amp;"));
         escaped(QStringRef(&marker));
     }
@@ -824,22 +755,13 @@ private:
     };
 
     static const QString kDiv;
-    const QString& html_;
-    const int n_;
     const int maxDepth_;
-    const Edits& edits_;
     QString out_;
     QString scratch_;
     std::vector<Open> open_;
     QHash<QString, int> droppedOpen_;
     bool textSinceBreak_ = false;
-    // The tag being placed: where its attributes are, the two the walk reads
-    // (without an edit), where its attributes end in the written page.
-    int attributesFrom_ = 0;
-    int attributesTo_ = 0;
-    int skipped_ = 0;  // its first attributes, beyond the bound: left out
-    Attribute style_;
-    Attribute type_;
+    // Where the tag being placed has its attributes end in the written page.
     int tagEnd_ = 0;
     int styleAt_ = -1;
     int styleLength_ = 0;
@@ -847,7 +769,16 @@ private:
     // yet: Qt counts it in its list once something shows.
     int pendingItem_ = -1;
     int divsWritten_ = 0;  // items written as a <div> open
-    bool styleSheetMarksLists_ = false;
+    // The item whose first block (the one Qt puts into its list) is the one
+    // being written; the list in which an item ended having shown nothing
+    // and nothing has been placed since.
+    int firstBlockItem_ = -1;
+    int emptyItemList_ = -1;
+    bool emptyItemAsDiv_ = false;
+    // An item written as a <div> has just ended: Qt would put what shows
+    // next inline into its block, not into one after an empty <div>.
+    bool afterDivItem_ = false;
+    SheetRules sheets_;  // what the style sheets read so far say of lists
     std::vector<Patch> patches_;
 };
 

@@ -32,17 +32,38 @@
 //  - nesting: an element that would be deeper than `maxDepth` is left out
 //    with its end tag; its text stays (a left-out block leaves a line
 //    break, a left-out cell a blank).
-//  - the items of one list (Qt's import costs the square of them): an <li>
-//    Qt puts into an <ol> or <ul> beyond its first kMaxListItems is written
-//    as a <div> (Qt sets it at the list's indent, outside the list) whose
-//    first text is the number or bullet Qt would have drawn for it ("101. ",
-//    "• "); a numbered list goes on counting through them. Items are
-//    counted as Qt counts them: an <li> in which something shows (text, a
-//    picture, a line break, a rule, a table) before a list or its first
-//    block's end. The marker is read from the list's tag and its type and
-//    style attributes; where a style sheet names list styles, a long list
-//    gets the style the walk read written into its style attribute, so
-//    Qt's numbers and the walk's agree (the sheet's is not followed).
+//  - the blocks of one list (Qt's import marks every block of a list
+//    changed each time it adds one: a list costs the square of its
+//    blocks). The walk counts, for each open <ol> or <ul>, every block Qt
+//    may put into it, never fewer than Qt puts: each <li> placed in it
+//    (whether or not Qt makes an item of it), and each paragraph break of
+//    text within one of its items (a U+2029, raw or as a reference,
+//    anywhere; a line end, raw or as "&#10;" or "&#13;", where newlines are
+//    kept: a <pre>, a white-space of pre, pre-wrap or pre-line on the
+//    element or an ancestor, a style sheet rule of that element's name, or
+//    any other sheet rule keeping them, which the walk takes to hold
+//    everywhere). Beyond kMaxListItems, an <li> is written as a <div> (Qt
+//    sets it at the list's indent, outside the list) whose first text is
+//    the number or bullet Qt would have drawn for it ("1001. ", "• "),
+//    and a break of an item still in the list is written as a line break.
+//    The numbers go on as Qt counts items (an <li> in which something
+//    shows, by text Qt does not join, a picture, a line break, a rule, a
+//    table, before a list or its first block's end; an empty one an inline
+//    element follows; a line of its first block); where the walk cannot
+//    tell, it counts, which moves a marker, never the bound.
+//  - numbers Qt does not read: from the first item of a numbered list that
+//    the page numbers otherwise than Qt (the list's start, an item's value)
+//    on, its items are written as those beyond the bound, numbered as the
+//    page numbers them.
+//    A list's marker is read as Qt reads it: its kind, the style sheets'
+//    rules for ol or ul, then its type and style attributes in the order
+//    written (each style attribute, a later one overriding); a number is
+//    written right to left in a block whose dir is rtl; an item written
+//    as a <div> of a list of its own -qt-list-indent (or of an item's own
+//    -qt-block-indent) gets that indent. Where a sheet rule of another
+//    selector names list styles, a long list gets the style the walk read
+//    written into its style attribute, so Qt's numbers and the walk's
+//    agree (the sheet's is not followed).
 //  - the attributes of one tag (Qt keeps each as two strings): only the
 //    last kMaxAttributes are written (Qt takes the last of equal ones).
 // Pictures are bounded by the callers (an edit). The walk itself looks at
@@ -60,9 +81,11 @@ constexpr int kMaxDepth = 256;
 // Attributes of one tag: far more than any page gives one.
 constexpr int kMaxAttributes = 1000;
 
-// Items of one list Qt's import holds as a list: Qt's import of any number
-// of lists this long costs at most about twice as many paragraphs.
-constexpr int kMaxListItems = 100;
+// Blocks of one list Qt's import holds as a list: one list this long costs
+// Qt (import, layout, a paste into a shown editor) about 10-25 ms more than
+// as many paragraphs; 1,500 about 20-45 ms, 2,000 about 45-75 ms
+// (bench_html_import --only listcost).
+constexpr int kMaxListItems = 1000;
 
 // Views into the page being walked (valid while the walk runs).
 struct Attribute {

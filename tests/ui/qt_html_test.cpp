@@ -7,15 +7,16 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
-#include <QTextList>
 
 #include <gtest/gtest.h>
 
+#include "ui/ListDocument.h"
 #include "ui/QtHtml.h"
 
-#include <QSet>
-
 namespace {
+
+using listdoc::listsOf;
+using listdoc::shown;
 
 int countOf(const QString& html, const QString& piece)
 {
@@ -37,48 +38,6 @@ int deepest(const QString& html, const QString& name)
         most = std::max(most, depth);
     }
     return most;
-}
-
-// What Qt shows of each block of `html`: its indent, the number or bullet
-// of its list item, its text.
-QStringList shown(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    QStringList blocks;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QString marker;
-        int indent = block.blockFormat().indent();
-        if (QTextList* list = block.textList()) {
-            indent += list->format().indent();
-            switch (list->format().style()) {
-            case QTextListFormat::ListDisc: marker = QStringLiteral("\u2022"); break;
-            case QTextListFormat::ListCircle: marker = QStringLiteral("\u25E6"); break;
-            case QTextListFormat::ListSquare: marker = QStringLiteral("\u25AA"); break;
-            default: marker = list->itemText(block);
-            }
-            marker += QLatin1Char(' ');
-        }
-        blocks << QStringLiteral("%1|%2%3").arg(indent).arg(marker, block.text());
-    }
-    return blocks;
-}
-
-// The most items any list of `html` holds in Qt's import, and how many
-// lists it makes.
-std::pair<int, int> listsOf(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    QSet<QTextList*> lists;
-    int most = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (QTextList* list = block.textList()) {
-            lists.insert(list);
-            most = std::max(most, list->count());
-        }
-    }
-    return {most, lists.size()};
 }
 
 QString items(int count, const QString& format = QStringLiteral("<li>第%1项</li>"))
@@ -170,8 +129,8 @@ TEST(QtHtml, LongListsShowEveryItemWithItsMarker)
          QStringLiteral("<ul style=\"list-style: square inside\">") + items(k + 5) + QStringLiteral("</ul>")},
         {"nested lists, both long",
          QStringLiteral("<ol>") +
-             items(k + 10, QStringLiteral("<li>外%1<ul type=circle>") + items(k + 3) + QStringLiteral("</ul></li>")) +
-             QStringLiteral("</ol>")},
+             items(k + 10, QStringLiteral("<li>外%1<ul type=circle>") + items(2) + QStringLiteral("</ul></li>")) +
+             QStringLiteral("<li>末<ul type=circle>") + items(k + 3) + QStringLiteral("</ul></li></ol>")},
         {"items of paragraphs, pictures, breaks, tables and lists",
          QStringLiteral("<ol>") + items(k) +
              QStringLiteral("<li><p>段</p><p>二段</p><li><b>粗</b>字<li><ul><li>内</ul>后<li><li/><li>空后"
@@ -218,15 +177,23 @@ TEST(QtHtml, AListOfTwentyThousandItemsIsImportedInBoundedLists)
     EXPECT_EQ(listsOf(bounded), std::make_pair(qthtml::kMaxListItems, 1));
 }
 
-// A style sheet may mark a list otherwise than its tag: a long one is
+// A style sheet may mark a list otherwise than its tag. A rule for ol or
+// ul the walk reads as Qt does: a long list shows Qt's markers through the
+// bound. A rule of another selector it does not follow: a long list is
 // written with the walk's reading of it, so its items and the ones beyond
 // the bound count alike; short ones keep what the sheet gives them.
 TEST(QtHtml, ALongListAStyleSheetMarksCountsOnOneWay)
 {
     const int k = qthtml::kMaxListItems;
-    const QString sheet = QStringLiteral("<style>ol { list-style-type: lower-roman }</style>");
-    const QString page = sheet + QStringLiteral("<ol>") + items(3) + QStringLiteral("</ol><ol style=\"color:red\">") +
-                         items(k + 20) + QStringLiteral("</ol>");
+    const QString plainRule =
+        QStringLiteral("<style>ol { list-style-type: lower-roman; -qt-list-number-suffix: ')' }</style><ol>") +
+        items(k + 20) + QStringLiteral("</ol>");
+    EXPECT_EQ(listdoc::firstDifference(shown(plainRule), shown(qthtml::rewritten(plainRule))), "");
+    EXPECT_EQ(shown(qthtml::rewritten(plainRule)).last(), QStringLiteral("1|mxx) 第%1项").arg(k + 20));
+
+    const QString sheet = QStringLiteral("<style>ol.x { list-style-type: lower-roman }</style>");
+    const QString page = sheet + QStringLiteral("<ol class=x>") + items(3) +
+                         QStringLiteral("</ol><ol class=x style=\"color:red\">") + items(k + 20) + QStringLiteral("</ol>");
     const QString bounded = qthtml::rewritten(page);
     EXPECT_EQ(bounded.count(QStringLiteral("style=")), 1);  // one style attribute: an XML reader takes it too
     const QStringList blocks = shown(bounded);
