@@ -23,9 +23,11 @@ bool takeFirstRunBit(int bit)
 
 namespace ini {
 
-QString exportStartFolder()
+QString exportStartFolder(const QString& settingsFile)
 {
-    for (const QString& folder : {getIniValue(kExportTopicPath), documentsFolder()})
+    const QSettings settings(settingsFile, QSettings::IniFormat);
+    const QString chosen = settings.value(kExportTopicPath.key()).toString();
+    for (const QString& folder : {chosen, documentsFolder()})
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
     return QDir::homePath();

@@ -81,8 +81,10 @@ inline const SettingKey<QString> kExportTopicPath{"export_topic_path",
 // Where the export's folder chooser and the backup and restore file
 // choosers open: the first of the export folder, the documents folder and
 // the home folder that exists (a chooser given a missing folder opens
-// somewhere else and takes the folder's name for a file name).
-QString exportStartFolder();
+// somewhere else and takes the folder's name for a file name). The export
+// folder is read from the settings file at settingsFile (by default the
+// program's own, in the working directory).
+QString exportStartFolder(const QString& settingsFile = QString::fromLatin1(settingsFileName()));
 // Lines of space after each question type: question-type name -> lines.
 inline const SettingKey<QVariantMap> kDetailSpace{"DetailSpace", QVariantMap()};
 

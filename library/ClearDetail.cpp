@@ -1,6 +1,5 @@
 #include "library/ClearDetail.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -136,8 +135,7 @@ void ClearDetail::setWorking(bool on)
     table_->setEnabled(!on);
     clearButton_->setEnabled(!on);
     cancelButton_->setEnabled(!on);
-    if (auto* close = titleBar()->findChild<QAbstractButton*>(QStringLiteral("closeButton")))
-        close->setEnabled(!on);
+    titleBar()->setButtonsEnabled(!on);
     progressLabel_->setVisible(on);
     bar_->setVisible(on);
     showProgress();

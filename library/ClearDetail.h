@@ -22,7 +22,7 @@ class QTimer;
 //
 // While it works the dialog shows how far it has come (a bar and
 // "正在清理：已清理 N / M 道题目"), its table, 清理, 取消 and the title bar's
-// close button are inactive, and nothing closes it (Escape and a close of
+// buttons are inactive (drawn faded), and nothing closes it (Escape and a close of
 // the window are refused): each ticked grade and term is cleared whole, its
 // rows in one change of the database and then its folders.
 class ClearDetail : public QDialogBase {

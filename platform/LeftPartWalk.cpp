@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,12 +55,20 @@ const dirent* LeftPartWalk::next(DIR* folder)
 
 namespace {
 
+std::atomic<bool> typesUnknown{false};
+
 bool mayBeFolder(const dirent* entry)
 {
-    return entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
+    // A name of unknown type may be a folder.
+    return typesUnknown.load() || entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
 }
 
 }  // namespace
+
+void setFolderTypesUnknown(bool unknown)
+{
+    typesUnknown.store(unknown);
+}
 
 bool LeftPartWalk::step(int names)
 {

@@ -63,6 +63,11 @@ private:
     int removed_ = 0;
 };
 
+// Test seam: true makes the walk take the type of every name as unknown
+// (DT_UNKNOWN), as a file system without d_type reports it, so that it opens
+// each name and only the opening keeps a link out. False by default.
+void setFolderTypesUnknown(bool unknown);
+
 // The whole walk at once: the number of parts removed.
 int removeLeftParts(const QString& itemRoot);
 

@@ -1,5 +1,6 @@
 #include "ui/QTitleBar.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QEvent>
@@ -71,6 +72,13 @@ void QTitleBar::setButtons(int mask)
     setButton_->setVisible(mask & kSettingsBit);
     helpButton_->setVisible(mask & kHelpBit);
     mask_ = mask;
+}
+
+void QTitleBar::setButtonsEnabled(bool on)
+{
+    for (QAbstractButton* button : group_->buttons())
+        button->setEnabled(on);
+    buttonsEnabled_ = on;
 }
 
 void QTitleBar::setNormalSize(int width, int height)

@@ -14,8 +14,8 @@ class QButtonGroup;
 //
 // The buttons carry neither text nor icon: the application style sheet sizes
 // them and gives them their pictures by object name (closeButton,
-// maximizeButton, minimizeButton, setButton, helpButton); the labels are
-// IconLabel and titleLabel.
+// maximizeButton, minimizeButton, setButton, helpButton), a faded one when
+// the button is inactive; the labels are IconLabel and titleLabel.
 class QTitleBar : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +43,13 @@ public:
     // bar shows kDefaultButtons.
     void setButtons(int mask);
     int buttons() const { return mask_; }
+
+    // Makes every button active or inactive (shown or hidden alike): an
+    // inactive button takes no click and the style sheet draws it faded,
+    // for a window that cannot act on them for a while. A new title bar's
+    // buttons are active.
+    void setButtonsEnabled(bool on);
+    bool buttonsEnabled() const { return buttonsEnabled_; }
 
     // The title bar's own maximized state: maximizing fills the available
     // area of the first screen; restoring returns to the normal size, centred
@@ -81,6 +88,7 @@ private:
     QPushButton* closeButton_;
     QButtonGroup* group_;
     int mask_ = kDefaultButtons;
+    bool buttonsEnabled_ = true;
     bool maximized_ = false;
     int normalWidth_ = -1;
     int normalHeight_ = -1;

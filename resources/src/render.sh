@@ -9,7 +9,8 @@ render() { rsvg-convert -o "$out/$2" "$1.svg"; }
 render logo3 logo/logo3.png
 render information information.png
 render question question.png
-for name in close close_hover maximize minimize set help; do
+for name in close close_hover maximize minimize set help \
+            close_disabled maximize_disabled minimize_disabled set_disabled help_disabled; do
   render titlebar_$name titlebar/$name.png
 done
 render thumb_delete thumb_delete.png

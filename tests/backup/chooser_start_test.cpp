@@ -1,17 +1,20 @@
 // The backup and restore file dialogs open where the export's folder chooser
-// opens: the export folder, else Documents, else the home folder, the first
-// that exists, also in a home without Documents. Run in this process, so
-// that the dialogs reach the modal seam; each is cancelled.
+// opens: the export folder named in the notebook's settings file, else
+// Documents, else the home folder, the first that exists, also in a home
+// without Documents. Run in this process, so that the dialogs reach the
+// modal seam; each is cancelled. The data folder is one the notebook does
+// not open (not named Lorvane), so no run ends by starting the notebook and
+// this process is never forked.
 
 #include <QDir>
 #include <QFileDialog>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "BackupFixture.h"
-#include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "tools/backup/BackupTool.h"
 #include "ui/ModalRecorder.h"
@@ -32,11 +35,24 @@ protected:
             saved.emplace_back(name, qgetenv(name));
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+        notebook = root + QStringLiteral("/另一本错题本");
+        ASSERT_TRUE(QDir().mkpath(notebook));
+        // The folders the program may find itself working in hold settings
+        // files of their own, naming a folder that exists: only the data
+        // folder's counts.
+        QDir().mkpath(decoy);
+        others = QStringList{root + QStringLiteral("/Lorvane.ini"),
+                             QDir::current().absoluteFilePath(QStringLiteral("Lorvane.ini"))};
+        for (const QString& file : others)
+            QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("export_topic_path"), decoy);
     }
     void TearDown() override
     {
+        for (const QString& file : others)
+            QSettings(file, QSettings::IniFormat).remove(QStringLiteral("export_topic_path"));
         for (const auto& [name, value] : saved)
             value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        BackupProgram::TearDown();
     }
 
     struct Seen {
@@ -57,12 +73,26 @@ protected:
             }
             return int(QDialog::Rejected);
         });
-        EXPECT_EQ(backuptool::run({QStringLiteral("backup"), QString::fromLatin1(mode), data}, programs.path()),
+        EXPECT_EQ(backuptool::run({QStringLiteral("backup"), QString::fromLatin1(mode), notebook}, programs.path()),
                   backuptool::Cancelled);
         return seen;
     }
 
+    // The export folder as the notebook's settings file names it; empty: none.
+    void setExportFolder(const QString& folder)
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        if (folder.isEmpty())
+            settings.remove(QStringLiteral("export_topic_path"));
+        else
+            settings.setValue(QStringLiteral("export_topic_path"), folder);
+    }
+    QString settingsFile() const { return notebook + QStringLiteral("/Lorvane.ini"); }
+
     QTemporaryDir home;
+    QString notebook;
+    const QString decoy = home.path() + QStringLiteral("/别处");
+    QStringList others;  // the settings files naming the decoy
     std::vector<std::pair<const char*, QByteArray>> saved;
 };
 
@@ -87,11 +117,8 @@ TEST_F(ChooserStart, BackupAndRestoreStartWhereTheExportStarts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.documentsExists ? QDir().mkpath(documents) : QDir(documents).removeRecursively();
-        if (c.exportSetting.isEmpty())
-            setIniVariant(QStringLiteral("export_topic_path"), QVariant());
-        else
-            setIniValue(ini::kExportTopicPath, c.exportSetting);
-        EXPECT_EQ(ini::exportStartFolder(), c.expected);
+        setExportFolder(c.exportSetting);
+        EXPECT_EQ(ini::exportStartFolder(settingsFile()), c.expected);
 
         const Seen backup = chooser("0");
         EXPECT_EQ(backup.folder, c.expected);
@@ -103,6 +130,7 @@ TEST_F(ChooserStart, BackupAndRestoreStartWhereTheExportStarts)
         EXPECT_EQ(restore.folder, c.expected);
         EXPECT_TRUE(restore.picked.isEmpty()) << "a name typed in: " << restore.picked.join(' ').toStdString();
     }
+    EXPECT_TRUE(programs.notebookStarts().isEmpty());
 }
 
 }  // namespace

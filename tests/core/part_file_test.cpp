@@ -46,6 +46,7 @@ protected:
         platform::partfile::setFolderSyncFault(nullptr);
         platform::partfile::setRenameFault(nullptr);
         platform::partfile::setUnnamedParts(true);
+        platform::setFolderTypesUnknown(false);
         ::umask(oldMask);
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -267,47 +268,58 @@ TEST_F(PartFileTest, PartNamesAreTheNamedPartsOwn)
 
 // The walk removes the parts of the question folders item/<user>/<folder>/
 // and nothing else: no other name, no link, no folder, nothing deeper or
-// higher, nothing reached through a linked user or question folder.
+// higher, nothing reached through a linked user or question folder. So it
+// is whether the folder tells each name's type or, as a file system without
+// d_type, tells none and the walk has to open every name.
 TEST_F(PartFileTest, LeftPartsGoAndNothingElse)
 {
-    const QString root = path("item");
-    const QString question = root + QStringLiteral("/1/4b8e0c4e-question");
-    const QString outside = path("outside");
-    ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/deeper")));
-    ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/.x.folder.part")));
-    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/question")));
     const auto put = [](const QString& file) {
         QFile out(file);
         return out.open(QIODevice::WriteOnly) && out.write("bytes") == 5;
     };
-    const QStringList gone = {question + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
-                              question + QStringLiteral("/.questions.jpg.q1w2e3.part")};
-    const QStringList kept = {question + QStringLiteral("/answer_right.html"),
-                              question + QStringLiteral("/.answer_right.html.part"),
-                              question + QStringLiteral("/notes.part"),
-                              question + QStringLiteral("/deeper/.answer_right.html.Ab3xY9.part"),
-                              root + QStringLiteral("/1/.answer_right.html.Ab3xY9.part"),
-                              root + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
-                              path(".answer_right.html.Ab3xY9.part"),
-                              outside + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
-                              outside + QStringLiteral("/question/.answer_right.html.Ab3xY9.part")};
-    for (const QString& file : gone + kept)
-        ASSERT_TRUE(put(file)) << file.toStdString();
-    // A part name that is a link, a question folder that is a link, a user
-    // folder that is a link: each leads to a part-named file outside.
-    const QString linkedPart = question + QStringLiteral("/.answer_wrong.jpg.Zz9Zz9.part");
-    ASSERT_TRUE(QFile::link(path(".answer_right.html.Ab3xY9.part"), linkedPart));
-    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/1/linked-question")));
-    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/2")));
-    ASSERT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
+    for (const bool typesUnknown : {false, true}) {
+        SCOPED_TRACE(typesUnknown ? "types unknown" : "types told");
+        const QString base = path(typesUnknown ? "untyped" : "typed");
+        const QString root = base + QStringLiteral("/item");
+        const QString question = root + QStringLiteral("/1/4b8e0c4e-question");
+        const QString outside = base + QStringLiteral("/outside");
+        ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/deeper")));
+        ASSERT_TRUE(QDir().mkpath(question + QStringLiteral("/.x.folder.part")));
+        ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/question")));
+        const QStringList gone = {question + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                                  question + QStringLiteral("/.questions.jpg.q1w2e3.part")};
+        const QStringList kept = {question + QStringLiteral("/answer_right.html"),
+                                  question + QStringLiteral("/.answer_right.html.part"),
+                                  question + QStringLiteral("/notes.part"),
+                                  question + QStringLiteral("/deeper/.answer_right.html.Ab3xY9.part"),
+                                  root + QStringLiteral("/1/.answer_right.html.Ab3xY9.part"),
+                                  root + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                                  base + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                                  outside + QStringLiteral("/.answer_right.html.Ab3xY9.part"),
+                                  outside + QStringLiteral("/question/.answer_right.html.Ab3xY9.part")};
+        for (const QString& file : gone + kept)
+            ASSERT_TRUE(put(file)) << file.toStdString();
+        // A part name that is a link, a question folder that is a link, a
+        // user folder that is a link: each leads to a part-named file outside.
+        const QString linkedPart = question + QStringLiteral("/.answer_wrong.jpg.Zz9Zz9.part");
+        const QString linkedQuestion = root + QStringLiteral("/1/linked-question");
+        ASSERT_TRUE(QFile::link(base + QStringLiteral("/.answer_right.html.Ab3xY9.part"), linkedPart));
+        ASSERT_TRUE(QFile::link(outside, linkedQuestion));
+        ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/2")));
+        ASSERT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
 
-    EXPECT_EQ(platform::removeLeftParts(root), 2);
-    for (const QString& file : gone)
-        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
-    for (const QString& file : kept)
-        EXPECT_EQ(bytesOf(file), "bytes") << file.toStdString();
-    EXPECT_TRUE(QFileInfo(linkedPart).isSymLink());
-    EXPECT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
+        platform::setFolderTypesUnknown(typesUnknown);
+        EXPECT_EQ(platform::removeLeftParts(root), 2);
+        // A save's look into one question folder given as a link.
+        EXPECT_EQ(platform::removeLeftPartsIn(linkedQuestion), 0);
+        platform::setFolderTypesUnknown(false);
+        for (const QString& file : gone)
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        for (const QString& file : kept)
+            EXPECT_EQ(bytesOf(file), "bytes") << file.toStdString();
+        EXPECT_TRUE(QFileInfo(linkedPart).isSymLink());
+        EXPECT_TRUE(QFileInfo(question + QStringLiteral("/.x.folder.part")).isDir());
+    }
     EXPECT_EQ(platform::removeLeftParts(path("missing")), 0);
 }
 

@@ -167,6 +167,7 @@ struct Seen {
     bool clearEnabled = true;
     bool cancelEnabled = true;
     bool closeEnabled = true;
+    bool minimizeEnabled = true;
     bool stillOpenAfterClose = false;
     int rowsLeft = -1;
     int foldersLeft = -1;
@@ -189,7 +190,9 @@ TEST_F(ClearProgress, ShowsTheCountWithEverythingInactiveAndCannotBeClosedHalfwa
     StepGate gate({1, kCleared / 2, kCleared - 1});
     dialog.setOnStep([&](int step) { gate.reached(step); });
     auto* close = dialog.titleBar()->findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+    auto* minimize = dialog.titleBar()->findChild<QAbstractButton*>(QStringLiteral("minimizeButton"));
     ASSERT_NE(close, nullptr);
+    ASSERT_NE(minimize, nullptr);
 
     // Runs on the window's thread while it waits for the worker.
     std::vector<Seen> seen;
@@ -212,6 +215,7 @@ TEST_F(ClearProgress, ShowsTheCountWithEverythingInactiveAndCannotBeClosedHalfwa
         s.clearEnabled = dialog.clearButton()->isEnabled();
         s.cancelEnabled = dialog.cancelButton()->isEnabled();
         s.closeEnabled = close->isEnabled();
+        s.minimizeEnabled = minimize->isEnabled();
         // Every way out the pupil has: none ends the dialog halfway.
         dialog.close();
         dialog.reject();
@@ -244,6 +248,7 @@ TEST_F(ClearProgress, ShowsTheCountWithEverythingInactiveAndCannotBeClosedHalfwa
         EXPECT_FALSE(s.clearEnabled);
         EXPECT_FALSE(s.cancelEnabled);
         EXPECT_FALSE(s.closeEnabled);
+        EXPECT_FALSE(s.minimizeEnabled);
         EXPECT_TRUE(s.stillOpenAfterClose);
         // The grade and term's rows went in one change; the count tells how
         // many of their folders are gone.
@@ -254,6 +259,9 @@ TEST_F(ClearProgress, ShowsTheCountWithEverythingInactiveAndCannotBeClosedHalfwa
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.working());
+    EXPECT_TRUE(dialog.titleBar()->buttonsEnabled());
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(minimize->isEnabled());
     EXPECT_EQ(folders(QStringLiteral("gone-")), 0);
     EXPECT_EQ(folders(QStringLiteral("keep-")), 20);
     EXPECT_EQ(rows(ctx->grade.id, ctx->term.id), 20);
@@ -288,6 +296,9 @@ TEST_F(ClearProgress, AStoppedClearGivesTheDialogBack)
     EXPECT_TRUE(dialog.table()->isEnabled());
     EXPECT_TRUE(dialog.clearButton()->isEnabled());
     EXPECT_TRUE(dialog.cancelButton()->isEnabled());
+    EXPECT_TRUE(dialog.titleBar()->buttonsEnabled());
+    for (const char* name : {"closeButton", "minimizeButton"})
+        EXPECT_TRUE(dialog.titleBar()->findChild<QAbstractButton*>(QLatin1String(name))->isEnabled()) << name;
     EXPECT_TRUE(dialog.isVisible());
     dialog.cancelButton()->click();
     EXPECT_FALSE(dialog.isVisible());

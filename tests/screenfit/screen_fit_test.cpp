@@ -6,9 +6,12 @@
 // editor's tool bar, and at least 200 pixels high at the window's opening
 // size and maximized.
 //
-// No check depends on the machine's speed: each waits (bounded) for the
-// state it needs, and the main window's first-run tip, a transient that
-// covers part of the title bar for three seconds, is turned off beforehand.
+// No check depends on the machine's speed: each waits for the state it needs,
+// bounded by kStateMs, a minute that only a state never reached uses up
+// (a loaded machine takes many seconds to reach one: the camera window's
+// first frame, a window's placement by the X server), and the main window's
+// first-run tip, a transient that covers part of the title bar for three
+// seconds, is turned off beforehand.
 //
 // Window placement needs a real X server: the test starts a private Xvfb per
 // screen and runs the window checks (ScreenFitChild) in a copy of this
@@ -81,6 +84,9 @@ namespace {
 const char* const kChildFlag = "LORVANE_SCREENFIT_CHILD";
 
 // ------------------------------------------------------------ the windows
+
+// The bound of every wait for a state of a window.
+constexpr int kStateMs = 60000;
 
 // The widget's rectangle in the coordinates of its window.
 QRect rectInWindow(const QWidget* widget)
@@ -204,9 +210,9 @@ std::vector<std::string> problems(const char* name, QWidget* window, int minPict
 // then reports what is still wrong.
 void expectWhole(const char* name, QWidget* window, int minPicture)
 {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 10000)) << name;
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kStateMs)) << name;
     // The report below tells what did not come right.
-    (void)QTest::qWaitFor([&] { return problems(name, window, minPicture).empty(); }, 10000);
+    (void)QTest::qWaitFor([&] { return problems(name, window, minPicture).empty(); }, kStateMs);
     const QRect area = window->screen() ? window->screen()->availableGeometry() : QRect();
     const QRect frame = window->frameGeometry();
     std::cout << "[fit] " << name << ": " << frame.width() << "x" << frame.height() << " at " << frame.x() << ","
@@ -412,7 +418,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              mainWindow = std::make_unique<Lorvane>(nullptr);
              mainWindow->show();
              // Its start ends (timer of half a second) by starting the worker.
-             EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow->workerThread()->isRunning(); }, 30000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow->workerThread()->isRunning(); }, kStateMs));
              return mainWindow.get();
          }},
         {"main window with the service's notice",
@@ -426,7 +432,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              mainWindow->layout()->activate();
              // Once laid out, the link shows the title's beginning.
              const QLabel* link = mainWindow->questionList()->noticeLink();
-             EXPECT_TRUE(QTest::qWaitFor([&] { return link->text().contains(QStringLiteral("期末复习")); }, 10000))
+             EXPECT_TRUE(QTest::qWaitFor([&] { return link->text().contains(QStringLiteral("期末复习")); }, kStateMs))
                  << link->text().toStdString();
              return mainWindow.get();
          }},
@@ -452,7 +458,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              capture = std::make_unique<QImportTopic>(nullptr);
              capture->show();
              EXPECT_TRUE(QTest::qWaitFor(
-                 [&] { return capture->libraryStrip()->count() == 1 && !capture->cutter()->isLoading(); }, 30000));
+                 [&] { return capture->libraryStrip()->count() == 1 && !capture->cutter()->isLoading(); }, kStateMs));
              // Too small at three quarters of these screens for the wizard.
              EXPECT_TRUE(capture->isMaximized());
              return capture.get();
@@ -512,7 +518,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              cameraView = std::make_unique<QVideoView>(capture.get());
              cameraView->showFullScreen();
              auto* shoot = cameraView->findChild<QToolButton*>(QStringLiteral("toolScan"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return shoot && shoot->isEnabled(); }, 10000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return shoot && shoot->isEnabled(); }, kStateMs));
              return cameraView.get();
          }},
         {"viewer",
@@ -597,7 +603,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              notice = std::make_unique<Infomation>("新版本 2.0.10", lines, QStringLiteral("官网下载"),
                                                    QStringLiteral("下次再说"), nullptr);
              notice->show();
-             EXPECT_TRUE(QTest::qWaitForWindowExposed(notice.get(), 10000));
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(notice.get(), kStateMs));
              expectNoticeReachable("offer of 60 lines", *notice, 20);
              return notice.get();
          }},
@@ -606,7 +612,7 @@ TEST_F(ScreenFitChild, EveryWindowIsWhole)
              notice = std::make_unique<Infomation>("新版本 2.0.10", std::vector<std::string>{std::string(4096, 'x')},
                                                    QStringLiteral("官网下载"), QStringLiteral("下次再说"), nullptr);
              notice->show();
-             EXPECT_TRUE(QTest::qWaitForWindowExposed(notice.get(), 10000));
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(notice.get(), kStateMs));
              expectNoticeReachable("offer line of 4096 characters", *notice, 0);
              return notice.get();
          }},

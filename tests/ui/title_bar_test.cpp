@@ -2,16 +2,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <vector>
 
 #include "UiTestUtil.h"
 #include "platform/WindowSystem.h"
+#include "ui/ProgramStyle.h"
 #include "ui/QDialogBase.h"
 #include "ui/QTitleBar.h"
 
@@ -42,6 +47,23 @@ public:
 bool shown(QDialogBase& dialog, const char* name)
 {
     return !uitest::button(&dialog, QLatin1String(name))->isHidden();
+}
+
+// How much the button's picture stands out, drawn on white: the summed
+// darkness of its pixels.
+long ink(QPushButton* button)
+{
+    const QPixmap drawn = button->grab();
+    QImage onWhite(drawn.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawPixmap(0, 0, drawn);
+    long sum = 0;
+    for (int y = 0; y < onWhite.height(); ++y)
+        for (int x = 0; x < onWhite.width(); ++x) {
+            const QColor c = onWhite.pixelColor(x, y);
+            sum += 3 * 255 - c.red() - c.green() - c.blue();
+        }
+    return sum;
 }
 
 }  // namespace
@@ -182,6 +204,50 @@ TEST(TitleBar, SettingsAndHelpAreOnlyReported)
     uitest::button(&dialog, "helpButton")->click();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.clicks, (std::vector<int>{QTitleBar::Settings, QTitleBar::Help}));
+}
+
+// A window that cannot act on its title bar for a while (清理 at work) makes
+// the buttons inactive: each is drawn faded, still seen, takes no click, and
+// looks as before when active again.
+TEST(TitleBar, InactiveButtonsAreDrawnFadedAndTakeNoClick)
+{
+    applyProgramStyle();
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    RecordingDialog dialog;
+    dialog.setButtons(QTitleBar::kCloseBit | QTitleBar::kMaximizeBit | QTitleBar::kMinimizeBit |
+                      QTitleBar::kSettingsBit | QTitleBar::kHelpBit);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
+    const char* const names[] = {"closeButton", "maximizeButton", "minimizeButton", "setButton", "helpButton"};
+    std::vector<QImage> active;
+    std::vector<long> activeInk;
+    for (const char* name : names) {
+        active.push_back(uitest::button(&dialog, name)->grab().toImage());
+        activeInk.push_back(ink(uitest::button(&dialog, name)));
+    }
+    EXPECT_TRUE(dialog.titleBar()->buttonsEnabled());
+
+    dialog.titleBar()->setButtonsEnabled(false);
+    EXPECT_FALSE(dialog.titleBar()->buttonsEnabled());
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        QPushButton* button = uitest::button(&dialog, names[i]);
+        EXPECT_FALSE(button->isEnabled());
+        const long faded = ink(button);
+        EXPECT_GT(faded, 0) << "the picture is still drawn";
+        EXPECT_LT(faded * 2, activeInk[i]) << "drawn at most half as strong as an active one";
+        button->click();
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isMaximized());
+    EXPECT_TRUE(dialog.clicks.empty());
+
+    dialog.titleBar()->setButtonsEnabled(true);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(uitest::button(&dialog, names[i])->isEnabled());
+        EXPECT_EQ(uitest::button(&dialog, names[i])->grab().toImage(), active[i]);
+    }
 }
 
 TEST(TitleBar, WindowFadesInFromPointThree)

@@ -122,14 +122,15 @@ QString runChooser(QFileDialog::AcceptMode mode, const QString& caption, const Q
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-QString chooseArchive(bool forSaving)
+QString chooseArchive(const QString& dataFolder, bool forSaving)
 {
     const QString given = envText("LORVANE_BACKUP_ARCHIVE");
     if (!given.isEmpty())
         return given;
-    // Where the export starts (this program runs in the data folder, whose
-    // settings file names the export folder).
-    const QString start = ini::exportStartFolder();
+    // Where the export starts: the notebook's settings file, in the data
+    // folder, names the export folder (this program works outside the data
+    // folder, whatever folder it was started in).
+    const QString start = ini::exportStartFolder(QDir(dataFolder).filePath(QLatin1String(settingsFileName())));
     const QString filter = QStringLiteral("备份文件 (*.zip)");
     if (forSaving) {
         const QString name = QStringLiteral("错题本备份-%1.zip")
@@ -425,7 +426,7 @@ Result backup(const QString& givenFolder, const QString& programFolder)
     if (!QFileInfo(dataFolder).isDir())
         return backupFailed(QStringLiteral("数据文件夹不存在 %1").arg(dataFolder));
     leftovers::removeAll(dataFolder);
-    const QString path = chooseArchive(true);
+    const QString path = chooseArchive(dataFolder, true);
     if (path.isEmpty())
         return Result{Cancelled, QString()};
     if (isInside(path, dataFolder))
@@ -469,7 +470,7 @@ Result restoreShowing(const QString& givenFolder, const QString& programFolder, 
     leftovers::removeAll(dataFolder);
 
     // Choosing.
-    const QString path = chooseArchive(false);
+    const QString path = chooseArchive(dataFolder, false);
     if (path.isEmpty())
         return Result{Cancelled, QString()};
     if (!QFileInfo(path).isFile())
