@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "ui/QtLayoutBound.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -390,6 +392,8 @@ private:
         if (entity || !isPlain(written))
             return end;  // Qt closes nothing the walk knows of: left out
         const QString name = written.toString().toLower();
+        if (tables_.leavesOutEnd(name))
+            return end;
         auto dropped = droppedOpen_.find(name);
         if (dropped != droppedOpen_.end() && *dropped > 0) {
             --*dropped;
@@ -558,6 +562,8 @@ private:
         entry.qtNone = parentQtNone || shownByQtAsNothing(tag.name);
         entry.block = isBlockElement(tag.name) && !entry.qtNone;
         const Attribute* hiding = attributeOf(tag, "style");
+        if (hiding)
+            runs_.noteStyle(hiding->value());
         entry.hidden = entry.qtNone || parentHidden || (hiding && hidesElement(hiding->value().toString()));
         tag.hidden = entry.hidden;
         if (edits_.startTag)
@@ -566,6 +572,8 @@ private:
             writeText(QStringRef(&tag.instead), false);
             return;
         }
+        if (leftOutOfTables(tag, where))
+            return;
         if (where.depth() > maxDepth_) {
             leftOutForDepth(tag);
             return;
@@ -577,8 +585,10 @@ private:
         if (where.added >= 1)
             open_.push_back(
                 synthetic(where.added == 2 ? QStringLiteral("tr") : QStringLiteral("table"), parentHidden, inList));
-        if (entry.block || tag.name == QLatin1String("br"))
+        if (entry.block || tag.name == QLatin1String("br")) {
             textSinceBreak_ = false;
+            runs_.lineStarts();
+        }
         if (pendingItem_ >= 0 && !entry.qtNone) {
             if (tag.name == QLatin1String("ol") || tag.name == QLatin1String("ul") || tag.name == QLatin1String("li"))
                 pendingItem_ = -1;  // the item holds a list first: Qt makes no item of it
@@ -702,6 +712,35 @@ private:
         }
     }
 
+    // A table, row or cell beyond the tables' bounds (ui/QtLayoutBound.h):
+    // left out as one beyond the nesting bound is; a table or row leaves a
+    // line break.
+    bool leftOutOfTables(const StartTag& tag, const Placing& where)
+    {
+        const bool table = tag.name == QLatin1String("table");
+        if (!table && where.added == 0 && !TableBound::isTablePart(tag.name))
+            return false;
+        int around = 0;
+        int part = -1;  // the innermost table part open around it
+        for (int k = 0; k <= where.parent; ++k) {
+            around += open_[k].id == QLatin1String("table") ? 1 : 0;
+            part = TableBound::isTablePart(open_[k].id) ? k : part;
+        }
+        const bool outsideCells = table && where.added == 0 && part >= 0 &&
+                                  !isOneOf(open_[part].id, {"td", "th", "caption"});
+        around += tables_.stackedIn(part, static_cast<int>(open_.size()), outsideCells);
+        const int made = (table ? 1 : 0) + (where.added > 0 ? 1 : 0);
+        if (!tables_.leavesOut(tag.name, made, around, tag.closed))
+            return false;
+        if (tag.name == QLatin1String("td") || tag.name == QLatin1String("th")) {
+            out_ += QLatin1Char(' ');
+        } else if (textSinceBreak_) {
+            out_ += QStringLiteral("<br />");
+            textSinceBreak_ = false;
+        }
+        return true;
+    }
+
     void writeAttribute(const Attribute& attribute)
     {
         const int from = out_.size();
@@ -756,6 +795,9 @@ private:
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
+        if (inStyle)
+            runs_.noteStyle(part);
+        runs_.setBreaking(!inStyle && (open_.empty() || !open_.back().qtNone));
         if (inStyle && !styleSheetMarksLists_)
             styleSheetMarksLists_ = part.contains(QLatin1String("list-style"), Qt::CaseInsensitive) ||
                                     part.contains(QLatin1String("-qt-list"), Qt::CaseInsensitive);
@@ -774,6 +816,7 @@ private:
     void escaped(const QStringRef& written)
     {
         for (const QChar c : written) {
+            runs_.before(c, out_);
             if (c == QLatin1Char('<')) {
                 out_ += QLatin1String("&lt;");
                 continue;
@@ -781,6 +824,7 @@ private:
             out_ += c;
             if (!textSinceBreak_ && !c.isSpace())
                 textSinceBreak_ = true;
+            runs_.after(c, out_);
         }
     }
 
@@ -849,6 +893,8 @@ private:
     int divsWritten_ = 0;  // items written as a <div> open
     bool styleSheetMarksLists_ = false;
     std::vector<Patch> patches_;
+    RunBreaker runs_;
+    TableBound tables_;
 };
 
 const QString Walk::kDiv = QStringLiteral("div");
