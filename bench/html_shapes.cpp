@@ -19,9 +19,10 @@
 // the editor's width), so the figures hold on a busy machine. A shape
 // stops doubling at 16 MiB or once a step took more than the step limit;
 // a step whose child used eight times the limit in CPU time is stopped and
-// counted as that long. Every shape whose cost grew more than 2.3 times over its last
-// measurable doubling (both steps at least 40 ms) is reported as growing;
-// beside it, the cost per MiB against paragraphs at the same size.
+// counted as that long. Every shape whose cost grew more than 2.3 times per
+// doubling over its last two measurable doublings (the first step at least
+// 40 ms) is reported as growing; beside it, the cost per MiB against
+// paragraphs at their largest size.
 //
 // Usage: bench_html_shapes [--limit seconds] [--jobs N] [--match text]
 //                          [--max-mib N] [--all]
@@ -37,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -319,11 +321,17 @@ private:
     long maxBytes_;
 };
 
-// The growth over the last doubling whose both steps were measurable; a
-// stopped step counts as eight times the limit.
+// The growth per doubling over the last two doublings whose first step was
+// measurable (their geometric mean, less moved by one noisy step), else
+// over the last one; a stopped step counts as eight times the limit.
 double growth(const Run& r, double limitSeconds)
 {
     const auto cost = [limitSeconds](const Figures& f) { return f.importMs < 0 ? 8000 * limitSeconds : f.total(); };
+    for (std::size_t k = r.steps.size(); k-- > 2;) {
+        const double before = cost(r.steps[k - 2].second);
+        if (before >= 40)
+            return std::sqrt(cost(r.steps[k].second) / before);
+    }
     for (std::size_t k = r.steps.size(); k-- > 1;) {
         const double before = cost(r.steps[k - 1].second);
         if (before >= 40)

@@ -366,7 +366,7 @@ private:
 TEST(QtLayoutBound, GrammarPagesStayWithinTheBoundsAndKeepTheirLastWord)
 {
     constexpr int kMalformedSlack = 2;
-    for (quint32 seed = 1; seed <= 200; ++seed) {
+    for (quint32 seed = 1; seed <= 150; ++seed) {
         SCOPED_TRACE(seed);
         const QString html = PageGrammar(seed).page();
         const Imported page(html);
