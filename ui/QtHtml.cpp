@@ -737,6 +737,7 @@ private:
         } else if (textSinceBreak_) {
             out_ += QStringLiteral("<br />");
             textSinceBreak_ = false;
+            runs_.lineStarts();
         }
         return true;
     }

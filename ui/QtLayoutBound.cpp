@@ -24,6 +24,13 @@ bool isBlank(QChar c)
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == 0x3000;
 }
 
+// The CJK ideographs of the basic plane.
+bool isIdeograph(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF);
+}
+
 }  // namespace
 
 void RunBreaker::noteStyle(const QStringRef& css)
@@ -49,11 +56,15 @@ void RunBreaker::before(QChar c, QString& out)
             return;
         }
     }
-    if (c.unicode() == kRunBreak || c == QChar::ParagraphSeparator) {
-        run_ = 0;
+    const bool ideograph = isIdeograph(c);
+    // Qt breaks between two ideographs as at a zero-width space.
+    if (c.unicode() == kRunBreak || c == QChar::ParagraphSeparator || (ideograph && lastIdeograph_)) {
+        run_ = ideograph ? 1 : 0;
         afterBlank_ = false;
+        lastIdeograph_ = ideograph;
         return;
     }
+    lastIdeograph_ = ideograph;
     // The break goes after a blank from half the bound on, else before a
     // letter or digit from three quarters on, else before anything but the
     // second half of a surrogate pair.

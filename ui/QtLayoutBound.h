@@ -23,7 +23,8 @@
 //    costs the square of its length once it passes some thousands of
 //    characters. A run is counted from the last line break Qt surely makes
 //    (a block's or a line break's start tag, a zero-width space, where no
-//    style names a display), over end tags, inline tags, blanks and
+//    style names a display; between two CJK ideographs), over end tags,
+//    inline tags, blanks and
 //    entities, as Qt's line breaking may join them all. A zero-width space
 //    (U+200B, a break opportunity Qt always honours) is written into a run
 //    after its first blank from kMaxRun / 2 characters on (where Qt breaks
@@ -85,6 +86,7 @@ private:
     int run_ = 0;
     int entity_ = 0;  // characters of an entity read so far ("&amp": 4); 0: none
     bool afterBlank_ = false;  // a blank ended a long run: the break goes after it
+    bool lastIdeograph_ = false;
     bool blocksInline_ = false;
     bool breaking_ = true;
 };
