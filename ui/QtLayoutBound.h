@@ -36,8 +36,13 @@
 // The bench bench_html_shapes doubles each shape of a grammar of what Qt
 // reads (containers, fragments, white-space modes, style sheets, nesting)
 // up to the answer bound and reports the shapes that grow more than
-// linearly; within these bounds it finds every shape linear but those its
-// report names.
+// linearly. Within these bounds it finds linear every shape of tables
+// (nested, side by side, in items, in rows, holding lists), of long runs
+// (letters, digits, base64, joined words, in pre and nowrap), of words,
+// lines, paragraphs, spans and nesting. It still finds growing: a page of
+// many <style> elements (each sheet is matched against every element),
+// pictures whose source cannot be read, rules (<hr>), and the blocks Qt
+// puts into one list.
 namespace qthtml {
 
 // Nested tables Qt's document may hold: the content of the innermost cell
