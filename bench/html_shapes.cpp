@@ -327,6 +327,10 @@ private:
 double growth(const Run& r, double limitSeconds)
 {
     const auto cost = [limitSeconds](const Figures& f) { return f.importMs < 0 ? 8000 * limitSeconds : f.total(); };
+    // Past the limit at its smallest size (a page of a few hundred bytes):
+    // reported as growing beyond measure.
+    if (r.steps.size() == 1 && cost(r.steps.front().second) > 1000 * limitSeconds)
+        return 99;
     for (std::size_t k = r.steps.size(); k-- > 2;) {
         const double before = cost(r.steps[k - 2].second);
         if (before >= 40)
