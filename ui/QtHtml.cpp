@@ -709,6 +709,7 @@ private:
         } else if (isBlockElement(tag.name) && textSinceBreak_) {
             out_ += QStringLiteral("<br />");
             textSinceBreak_ = false;
+            runs_.lineStarts();
         }
     }
 
