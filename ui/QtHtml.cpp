@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include "ui/QtLayoutBound.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -185,6 +187,8 @@ private:
         if (entity || !isPlain(written))
             return end;  // Qt closes nothing the walk knows of: left out
         const QString name = written.toString().toLower();
+        if (tables_.leavesOutEnd(name))
+            return end;
         auto dropped = droppedOpen_.find(name);
         if (dropped != droppedOpen_.end() && *dropped > 0) {
             --*dropped;
@@ -328,6 +332,8 @@ private:
         entry.qtNone = parentQtNone || shownByQtAsNothing(tag.name);
         entry.block = isBlockElement(tag.name) && !entry.qtNone;
         const Attribute* hiding = attributeOf(tag, "style");
+        if (hiding)
+            runs_.noteStyle(hiding->value());
         entry.hidden = entry.qtNone || parentHidden || (hiding && hidesElement(hiding->value().toString()));
         tag.hidden = entry.hidden;
         if (edits_.startTag)
@@ -336,6 +342,8 @@ private:
             writeText(QStringRef(&tag.instead), false);
             return;
         }
+        if (leftOutOfTables(tag, where))
+            return;
         if (where.depth() > maxDepth_) {
             leftOutForDepth(tag);
             return;
@@ -358,8 +366,10 @@ private:
             open_[k].pre = inPre;
             open_[k].rtl = inRtl;
         }
-        if (entry.block || tag.name == QLatin1String("br"))
+        if (entry.block || tag.name == QLatin1String("br")) {
             textSinceBreak_ = false;
+            runs_.lineStarts();
+        }
         if (entry.block)
             firstBlockItem_ = -1;
         if (pendingItem_ >= 0 && !entry.qtNone) {
@@ -564,7 +574,38 @@ private:
         } else if (isBlockElement(tag.name) && textSinceBreak_) {
             out_ += QStringLiteral("<br />");
             textSinceBreak_ = false;
+            runs_.lineStarts();
         }
+    }
+
+    // A table, row or cell beyond the tables' bounds (ui/QtLayoutBound.h):
+    // left out as one beyond the nesting bound is; a table or row leaves a
+    // line break.
+    bool leftOutOfTables(const StartTag& tag, const Placing& where)
+    {
+        const bool table = tag.name == QLatin1String("table");
+        if (!table && where.added == 0 && !TableBound::isTablePart(tag.name))
+            return false;
+        int around = 0;
+        int part = -1;  // the innermost table part open around it
+        for (int k = 0; k <= where.parent; ++k) {
+            around += open_[k].id == QLatin1String("table") ? 1 : 0;
+            part = TableBound::isTablePart(open_[k].id) ? k : part;
+        }
+        const bool outsideCells = table && where.added == 0 && part >= 0 &&
+                                  !isOneOf(open_[part].id, {"td", "th", "caption"});
+        around += tables_.stackedIn(part, static_cast<int>(open_.size()), outsideCells);
+        const int made = (table ? 1 : 0) + (where.added > 0 ? 1 : 0);
+        if (!tables_.leavesOut(tag.name, made, around, tag.closed))
+            return false;
+        if (tag.name == QLatin1String("td") || tag.name == QLatin1String("th")) {
+            out_ += QLatin1Char(' ');
+        } else if (textSinceBreak_) {
+            out_ += QStringLiteral("<br />");
+            textSinceBreak_ = false;
+            runs_.lineStarts();
+        }
+        return true;
     }
 
     void writeAttribute(const Attribute& attribute)
@@ -621,8 +662,11 @@ private:
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
-        if (inStyle)
+        if (inStyle) {
             sheets_.read(part);
+            runs_.noteStyle(part);
+        }
+        runs_.setBreaking(!inStyle && (open_.empty() || !open_.back().qtNone));
         QStringRef written = part;
         if (edits_.text && edited) {
             scratch_.clear();
@@ -680,6 +724,7 @@ private:
     void escaped(const QStringRef& written)
     {
         for (const QChar c : written) {
+            runs_.before(c, out_);
             if (c == QLatin1Char('<')) {
                 out_ += QLatin1String("&lt;");
                 continue;
@@ -687,6 +732,7 @@ private:
             out_ += c;
             if (!textSinceBreak_ && !c.isSpace())
                 textSinceBreak_ = true;
+            runs_.after(c, out_);
         }
     }
 
@@ -780,6 +826,8 @@ private:
     bool afterDivItem_ = false;
     SheetRules sheets_;  // what the style sheets read so far say of lists
     std::vector<Patch> patches_;
+    RunBreaker runs_;
+    TableBound tables_;
 };
 
 const QString Walk::kDiv = QStringLiteral("div");

@@ -66,6 +66,9 @@
 //    agree (the sheet's is not followed).
 //  - the attributes of one tag (Qt keeps each as two strings): only the
 //    last kMaxAttributes are written (Qt takes the last of equal ones).
+//  - what Qt's layout costs more than linearly (ui/QtLayoutBound.h): the
+//    depth of nested tables, the tables of a page, runs of text without a
+//    break opportunity.
 // Pictures are bounded by the callers (an edit). The walk itself looks at
 // each character a bounded number of times and keeps a view into the page
 // for each attribute of the tag it reads, none without a tag edit.

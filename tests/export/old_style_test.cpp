@@ -25,6 +25,7 @@
 #include "support/ChildRun.h"
 #include "support/HostilePictures.h"
 #include "ui/QtHtml.h"
+#include "ui/QtLayoutBound.h"
 
 namespace {
 
@@ -158,7 +159,9 @@ TEST_F(OldStyle, AnswersPageOfAnAnswerNestedBeyondTheBoundStaysWithinIt)
     const int deepest = deepestElement(page);
     EXPECT_GT(deepest, 10);
     EXPECT_LE(deepest, qthtml::kMaxDepth);
-    const QString text = page.documentElement().text();
+    // The words of one long run, with the break opportunities the walk
+    // wrote into it (ui/QtLayoutBound.h) taken out.
+    const QString text = page.documentElement().text().remove(QChar(qthtml::kRunBreak));
     EXPECT_TRUE(text.contains(QStringLiteral("编号：7")));
     int at = 0;
     for (int i = 0; i < kDeep && at >= 0; ++i) {

@@ -12,6 +12,7 @@
 
 #include "ui/ListDocument.h"
 #include "ui/QtHtml.h"
+#include "ui/QtLayoutBound.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(QtHtml, DeepNestingIsBoundedAndEveryWordStays)
 
 // Elements Qt places side by side however they are written stay as they
 // are; cells outside a row, which Qt puts into tables of their own, are
-// bounded as Qt nests them.
+// bounded as Qt nests them (the nested tables' bound, ui/QtLayoutBound.h).
 TEST(QtHtml, SiblingsStayAndAddedTablesAreCounted)
 {
     constexpr int kMany = 20000;
@@ -90,8 +91,7 @@ TEST(QtHtml, SiblingsStayAndAddedTablesAreCounted)
     EXPECT_EQ(countOf(bounded, QStringLiteral("格")), 2000);
     QTextDocument document;
     document.setHtml(bounded);
-    EXPECT_LE(frameDepth(document.rootFrame()), qthtml::kMaxDepth);
-    EXPECT_GT(frameDepth(document.rootFrame()), 10);
+    EXPECT_EQ(frameDepth(document.rootFrame()), qthtml::kMaxTableDepth + 1);
 }
 
 // The editor's own HTML comes back as it was written.
