@@ -35,7 +35,7 @@ double printedX(const QString& boxes, const QString& word)
 QString indentOf(const inspect::Docx& written, const QString& text)
 {
     const QString main = QString::fromStdString(written.part("word/document.xml"));
-    const int at = main.indexOf(QStringLiteral(">") + text + QStringLiteral("</w:t>"));
+    const int at = main.indexOf(text + QStringLiteral("</w:t>"));
     const int paragraph = main.lastIndexOf(QStringLiteral("<w:p>"), at);
     const QRegularExpression ind(QStringLiteral("<w:ind [^>]*>"));
     const QRegularExpressionMatch found = ind.match(main, std::max(paragraph, 0));
@@ -94,9 +94,10 @@ TEST(OfficeListNumbers, ThePagesNumbersArePrinted)
                                               QStringLiteral("-")});
     ASSERT_TRUE(boxes.waitForFinished(60000));
     const QString placed = QString::fromUtf8(boxes.readAllStandardOutput());
-    const double textX = printedX(placed, lastInList);
+    // pdftotext sets the digits of an item's text apart from its letter.
+    const double textX = printedX(placed, QString::number(qthtml::kMaxListItems));
     ASSERT_GT(textX, 0);
-    EXPECT_NEAR(printedX(placed, firstBeyond), textX, 1);
+    EXPECT_NEAR(printedX(placed, QString::number(qthtml::kMaxListItems + 1)), textX, 1);
     const double number = printedX(placed, QStringLiteral("%1.").arg(qthtml::kMaxListItems));
     ASSERT_GT(number, 0);
     EXPECT_NEAR(printedX(placed, QStringLiteral("%1.").arg(qthtml::kMaxListItems + 1)), number, 1);
