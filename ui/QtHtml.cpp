@@ -387,7 +387,9 @@ private:
                 if (emptyItemAsDiv_ && !list.emptyBlock) {
                     // Qt puts a picture into the item's block, another
                     // element into a block of its own.
-                    out_ += QStringLiteral("<div>");
+                    const QString hanging = hangingIndent(list, list.number);
+                    out_ += QStringLiteral("<div") + (hanging.isEmpty() ? hanging : styleAttribute(hanging)) +
+                            QLatin1Char('>');
                     writeMarker(list, list.rtl);
                     if (tag.name == QLatin1String("img")) {
                         write(tag, slash);
@@ -473,10 +475,12 @@ private:
         const Attribute* css = attributeOf(tag, "style");
         const QStringRef own = css ? css->value() : QStringRef();
         const int blockIndent = cssInteger(own, "-qt-block-indent", -1);
-        if (list.marker.indent >= 0 || blockIndent >= 0) {
-            const QString attribute = styleAttribute(
-                (own.isEmpty() ? QString() : own + QLatin1Char(';')) +
-                QStringLiteral("-qt-block-indent:%1").arg(list.indent + std::max(blockIndent, 0)));
+        const QString hanging = entry.inEmptyItem ? QString() : hangingIndent(list, entry.value);
+        if (list.marker.indent >= 0 || blockIndent >= 0 || !hanging.isEmpty()) {
+            QString declarations = own.isEmpty() ? QString() : own + QLatin1Char(';');
+            if (list.marker.indent >= 0 || blockIndent >= 0)
+                declarations += QStringLiteral("-qt-block-indent:%1;").arg(list.indent + std::max(blockIndent, 0));
+            const QString attribute = styleAttribute(declarations + hanging);
             if (!attribute.isEmpty() && styleAt_ >= 0)
                 out_.replace(styleAt_, styleLength_, attribute);
             else if (!attribute.isEmpty())
@@ -491,6 +495,18 @@ private:
         open_.push_back(entry);
         ++divsWritten_;
         pendingItem_ = static_cast<int>(open_.size()) - 1;
+    }
+
+    // The declaration that hangs the marker of the list's next item (of
+    // `value`, -1: none) before its text, as Qt hangs its own (Qt indents a
+    // list by 40 pixels a level): empty where it shows none.
+    static QString hangingIndent(const Open& list, int value)
+    {
+        if (list.marker.style == ListMarker::None)
+            return QString();
+        const QString marker = list.marker.of(value >= 0 ? value : list.number + 1) + QLatin1Char(' ');
+        // A marker wider than the indent starts at the indent's edge.
+        return QStringLiteral("text-indent:-%1px").arg(std::min(markerWidth(marker), 40 * list.indent));
     }
 
     // The list's (last) style attribute written again, the style the walk

@@ -45,7 +45,10 @@
 //    everywhere). Beyond kMaxListItems, an <li> is written as a <div> (Qt
 //    sets it at the list's indent, outside the list) whose first text is
 //    the number or bullet Qt would have drawn for it ("1001. ", "• "),
-//    and a break of an item still in the list is written as a line break.
+//    hung before its text by a negative text-indent of that marker's width
+//    in the application's font (at most the list's indent, so a wide one
+//    is shown whole): its text stands where Qt's items' text does, and a
+//    list within it under it. A break of an item still in the list is written as a line break.
 //    The numbers go on as Qt counts items (an <li> in which something
 //    shows, by text Qt does not join, a picture, a line break, a rule, a
 //    table, before a list or its first block's end; an empty one an inline

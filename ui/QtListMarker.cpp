@@ -1,7 +1,11 @@
 #include "ui/QtListMarker.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QVector>
+
+#include <cmath>
 
 namespace qthtml {
 
@@ -168,6 +172,15 @@ const char* listStyleName(ListMarker::Style style)
     static const char* const names[] = {"none",        "disc",        "circle",      "square",     "decimal",
                                         "lower-alpha", "upper-alpha", "lower-roman", "upper-roman"};
     return names[style];
+}
+
+int markerWidth(const QString& markerText)
+{
+    // Without a GUI application no font can be measured: a wide estimate.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 8 * markerText.size();
+    const QFontMetricsF metrics(QGuiApplication::font());
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(markerText)));
 }
 
 }  // namespace qthtml

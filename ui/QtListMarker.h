@@ -44,6 +44,13 @@ ListMarker listMarker(const QString& name);
 // `otherwise` where none.
 int cssInteger(const QStringRef& css, const char* property, int otherwise);
 
+// The width in pixels (rounded up) of a marker's text as written before an
+// item's text ("12. ", "• ") in the application's font, the font Qt's
+// documents lay out in unless told otherwise: a block hanging it by this
+// much (a negative text-indent) puts the marker where Qt draws its own and
+// the text where Qt's items' text starts.
+int markerWidth(const QString& markerText);
+
 // The list-style-type naming `style`.
 const char* listStyleName(ListMarker::Style style);
 

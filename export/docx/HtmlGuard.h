@@ -13,8 +13,9 @@
 //   out with their end tags, their text stays);
 // - a list keeps its first qthtml::kMaxListItems items as a list; each one
 //   after them is a paragraph at the list's indent that begins with the
-//   number or bullet Qt would have drawn (the walk of ui/QtHtml.h), so a
-//   list of 50,000 items costs what as many paragraphs cost;
+//   number or bullet Qt would have drawn, hung before its text as Qt hangs
+//   its own (the walk of ui/QtHtml.h), so a list of 50,000 items costs
+//   what as many paragraphs cost;
 // - at most picturebound::kMaxPictures pictures: each one beyond is one
 //   U+FFFC, which the reader of the returned HTML turns into the grey mark
 //   (picturebound::markBeyond) once it is read;

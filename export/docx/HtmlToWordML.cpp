@@ -22,6 +22,7 @@
 #include "export/docx/TableBorders.h"
 #include "platform/DocumentPicture.h"
 #include "platform/ProgramDocument.h"
+#include "ui/QtListMarker.h"
 #include "ui/PictureBound.h"
 
 using tinyxml2::XMLElement;
@@ -193,9 +194,14 @@ XMLElement* HtmlToWordML::block(const QTextBlock& b, long width)
 
     const RunFormat blockBase = base_.mergedWith(runFormatOf(b.charFormat()));
     if (QTextList* list = b.textList()) {
-        pf.indentLeft = std::clamp(pf.indentLeft + twips(list->format().indent() * 20.0), -kMaxTwips, kMaxTwips);
+        // The marker hangs before the text at the list's indent, as Qt
+        // draws it and as the walk writes items beyond its bound.
+        const QString marker = listMarker(list, b) + QLatin1Char(' ');
+        pf.indentLeft = std::clamp(pf.indentLeft + twips(list->format().indent() * 40.0), -kMaxTwips, kMaxTwips);
+        pf.firstLine = -std::min(twips(qthtml::markerWidth(marker)), std::max(pf.indentLeft, 0));
+        pf.hasFirstLine = true;
         setParagraphFormat(p, pf);
-        addTextRuns(p, listMarker(list, b) + QLatin1Char(' '), blockBase);
+        addTextRuns(p, marker, blockBase);
     }
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();

@@ -1,7 +1,9 @@
 // An answer whose lists the page numbers otherwise than Qt would (a list
 // starting at 5, items given a value, a list beyond the list bound),
 // exported as .docx and printed by LibreOffice: the page's numbers are in
-// the .docx and on paper.
+// the .docx and on paper, items beyond the bound set as the items before
+// them (the same indent in the .docx, the same x of number and text in
+// print).
 
 #include <gtest/gtest.h>
 
@@ -9,11 +11,38 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "DocxInspect.h"
 #include "ExportFixture.h"
 #include "PastedAnswer.h"
 #include "export/office/Soffice.h"
 #include "ui/QtHtml.h"
+
+namespace {
+
+// The left x of the first word `word` in pdftotext's boxes of `pdf`; -1:
+// none.
+double printedX(const QString& boxes, const QString& word)
+{
+    const QRegularExpression box(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>") +
+                                 QRegularExpression::escape(word) + QStringLiteral("</word>"));
+    const QRegularExpressionMatch found = box.match(boxes);
+    return found.hasMatch() ? found.captured(1).toDouble() : -1;
+}
+
+// The w:ind of the paragraph of the main part whose text ends with `text`.
+QString indentOf(const inspect::Docx& written, const QString& text)
+{
+    const QString main = QString::fromStdString(written.part("word/document.xml"));
+    const int at = main.indexOf(text + QStringLiteral("</w:t>"));
+    const int paragraph = main.lastIndexOf(QStringLiteral("<w:p>"), at);
+    const QRegularExpression ind(QStringLiteral("<w:ind [^>]*>"));
+    const QRegularExpressionMatch found = ind.match(main, std::max(paragraph, 0));
+    return at >= 0 && found.hasMatch() && found.capturedStart() < at ? found.captured() : QString();
+}
+
+}  // namespace
 
 TEST(OfficeListNumbers, ThePagesNumbersArePrinted)
 {
@@ -39,6 +68,11 @@ TEST(OfficeListNumbers, ThePagesNumbersArePrinted)
     for (const QString& item : numbered)
         EXPECT_TRUE(paragraphs.contains(item)) << item.toStdString();
 
+    const QString lastInList = QStringLiteral("长%1").arg(qthtml::kMaxListItems);
+    const QString firstBeyond = QStringLiteral("长%1").arg(qthtml::kMaxListItems + 1);
+    EXPECT_FALSE(indentOf(written, lastInList).isEmpty());
+    EXPECT_EQ(indentOf(written, firstBeyond), indentOf(written, lastInList));
+
     QString why;
     ASSERT_TRUE(office::convert({docx}, QStringLiteral("pdf"), out.path(), why)) << why.toStdString();
     QProcess text;
@@ -54,4 +88,17 @@ TEST(OfficeListNumbers, ThePagesNumbersArePrinted)
                 characters << QRegularExpression::escape(QString(c));
         EXPECT_TRUE(printed.contains(QRegularExpression(characters.join(QStringLiteral("\\s*"))))) << item.toStdString();
     }
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"),
+                                              office::convertedPath(docx, QStringLiteral("pdf"), out.path()),
+                                              QStringLiteral("-")});
+    ASSERT_TRUE(boxes.waitForFinished(60000));
+    const QString placed = QString::fromUtf8(boxes.readAllStandardOutput());
+    // pdftotext sets the digits of an item's text apart from its letter.
+    const double textX = printedX(placed, QString::number(qthtml::kMaxListItems));
+    ASSERT_GT(textX, 0);
+    EXPECT_NEAR(printedX(placed, QString::number(qthtml::kMaxListItems + 1)), textX, 1);
+    const double number = printedX(placed, QStringLiteral("%1.").arg(qthtml::kMaxListItems));
+    ASSERT_GT(number, 0);
+    EXPECT_NEAR(printedX(placed, QStringLiteral("%1.").arg(qthtml::kMaxListItems + 1)), number, 1);
 }

@@ -195,7 +195,9 @@ TEST(QtHtml, ALongListAStyleSheetMarksCountsOnOneWay)
     const QString page = sheet + QStringLiteral("<ol class=x>") + items(3) +
                          QStringLiteral("</ol><ol class=x style=\"color:red\">") + items(k + 20) + QStringLiteral("</ol>");
     const QString bounded = qthtml::rewritten(page);
-    EXPECT_EQ(bounded.count(QStringLiteral("style=")), 1);  // one style attribute: an XML reader takes it too
+    const int listAt = bounded.lastIndexOf(QStringLiteral("<ol"));
+    const QString listTag = bounded.mid(listAt, bounded.indexOf(QLatin1Char('>'), listAt) - listAt);
+    EXPECT_EQ(listTag.count(QStringLiteral("style=")), 1);  // one style attribute: an XML reader takes it too
     const QStringList blocks = shown(bounded);
     ASSERT_EQ(blocks.size(), 3 + k + 20);
     EXPECT_EQ(blocks[2], QStringLiteral("1|iii. 第3项"));
