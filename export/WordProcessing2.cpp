@@ -76,32 +76,14 @@ QSizeF shownSize(const QTextImageFormat& format)
 // scaled with them.
 void fitPictures(QTextDocument& document, qreal width)
 {
-    struct Change {
-        int position;
-        int length;
-        QTextImageFormat format;
-    };
-    std::vector<Change> changes;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QSizeF size = shownSize(format);
-            if (size.width() <= width)
-                continue;
-            format.setWidth(width);
-            format.setHeight(size.height() * width / size.width());
-            changes.push_back({fragment.position(), fragment.length(), format});
-        }
-    }
-    for (const Change& change : changes) {
-        QTextCursor cursor(&document);
-        cursor.setPosition(change.position);
-        cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(change.format);
-    }
+    platform::reformatPictures(document, [width](QTextImageFormat& format) {
+        const QSizeF size = shownSize(format);
+        if (size.width() <= width)
+            return false;
+        format.setWidth(width);
+        format.setHeight(size.height() * width / size.width());
+        return true;
+    });
 }
 
 // The margin QTextDocument::print gives each side of a document that is not

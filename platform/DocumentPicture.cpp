@@ -2,10 +2,15 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 #include "platform/PictureFile.h"
 #include "platform/RegularFile.h"
@@ -206,6 +211,40 @@ QVariant documentResource(int type, const QUrl& name)
     if (type == QTextDocument::ImageResource)
         return readDocumentPicture(name);
     return QString::fromLatin1("");  // not null: the document reads nothing itself
+}
+
+std::vector<PlacedPicture> picturesOf(const QTextDocument& document)
+{
+    std::vector<PlacedPicture> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat())
+                found.push_back({fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
+        }
+    }
+    return found;
+}
+
+void reformatPictures(QTextDocument& document, const std::function<bool(QTextImageFormat&)>& changed)
+{
+    // Found first, then changed: a change of format may split or join the
+    // fragments being walked.
+    QTextCursor cursor(&document);
+    bool editing = false;
+    for (PlacedPicture& placed : picturesOf(document)) {
+        if (!changed(placed.format))
+            continue;
+        if (!editing) {
+            cursor.beginEditBlock();
+            editing = true;
+        }
+        cursor.setPosition(placed.position);
+        cursor.setPosition(placed.position + placed.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(placed.format);
+    }
+    if (editing)
+        cursor.endEditBlock();
 }
 
 }  // namespace platform

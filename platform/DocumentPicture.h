@@ -2,10 +2,13 @@
 
 #include <QImage>
 #include <QSize>
+#include <QTextImageFormat>
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
+class QTextDocument;
 class QUrl;
 
 // The resources a rich-text document names (its pictures, a style sheet),
@@ -89,5 +92,18 @@ QImage refusedPictureMark();
 // icon a document shows for a name it cannot load (the grey square where the
 // icon is not to be had).
 QImage missingPictureMark();
+
+// One picture of a document: where it stands and its format.
+struct PlacedPicture {
+    int position;
+    int length;
+    QTextImageFormat format;
+};
+// The pictures of `document`, in order.
+std::vector<PlacedPicture> picturesOf(const QTextDocument& document);
+
+// Gives the pictures of `document` the formats `changed` makes of theirs
+// (false: unchanged), in one edit of the document.
+void reformatPictures(QTextDocument& document, const std::function<bool(QTextImageFormat&)>& changed);
 
 }  // namespace platform

@@ -269,29 +269,17 @@ void takeBack(QTextDocument& document, const PlaceHeld& held)
 {
     if (held.tags.empty())
         return;
-    std::vector<int> positions;
-    std::vector<QTextImageFormat> formats;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            if (!format.name().startsWith(held.placeHolder))
-                continue;
-            bool ok = false;
-            const size_t index = format.name().midRef(held.placeHolder.size()).toULong(&ok);
-            if (!ok || index >= held.tags.size())
-                continue;
-            format.setName(platform::refusedPictureName());
-            format.setProperty(kCarriedPicture, held.tags[index]);
-            for (int i = 0; i < fragment.length(); ++i) {
-                positions.push_back(fragment.position() + i);
-                formats.push_back(format);
-            }
-        }
-    }
-    setFormats(document, positions, formats);
+    platform::reformatPictures(document, [&held](QTextImageFormat& format) {
+        if (!format.name().startsWith(held.placeHolder))
+            return false;
+        bool ok = false;
+        const size_t index = format.name().midRef(held.placeHolder.size()).toULong(&ok);
+        if (!ok || index >= held.tags.size())
+            return false;
+        format.setName(platform::refusedPictureName());
+        format.setProperty(kCarriedPicture, held.tags[index]);
+        return true;
+    });
 }
 
 QString carriedHtml(const QTextDocument& document)

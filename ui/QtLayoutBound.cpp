@@ -45,16 +45,15 @@ void RunBreaker::before(QChar c, QString& out)
     if (!breaking_)
         return;
     if (entity_ > 0) {
+        // An entity is one character of Qt's, counted at its '&': so a
+        // page counts alike whether it writes a character or its entity.
         if (entity_ < kLongestEntity && inEntityName(c)) {
             ++entity_;
-            ++run_;
             return;
         }
         entity_ = 0;
-        if (c == QLatin1Char(';')) {  // ends the entity: nothing goes before it
-            ++run_;
+        if (c == QLatin1Char(';'))  // ends the entity: nothing goes before it
             return;
-        }
     }
     const bool ideograph = isIdeograph(c);
     // Qt breaks between two ideographs as at a zero-width space.

@@ -38,47 +38,6 @@ const char* const kPng = "image/png";
 const char* const kCopiedName = "lorvane-copied-picture";
 constexpr int kMaxShownWidth = 650;
 
-// One picture of a document: where it stands and its format.
-struct Placed {
-    int position;
-    int length;
-    QTextImageFormat format;
-};
-
-std::vector<Placed> picturesOf(const QTextDocument& document)
-{
-    std::vector<Placed> found;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isImageFormat())
-                found.push_back({fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
-        }
-    }
-    return found;
-}
-
-// Gives the pictures of `document` the formats `changed` makes of theirs
-// (false: unchanged), in one edit.
-void reformat(QTextDocument& document, const std::function<bool(QTextImageFormat&)>& changed)
-{
-    QTextCursor cursor(&document);
-    bool editing = false;
-    for (Placed placed : picturesOf(document)) {
-        if (!changed(placed.format))
-            continue;
-        if (!editing) {
-            cursor.beginEditBlock();
-            editing = true;
-        }
-        cursor.setPosition(placed.position);
-        cursor.setPosition(placed.position + placed.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(placed.format);
-    }
-    if (editing)
-        cursor.endEditBlock();
-}
-
 // The suffix the stored file gets: the source file's where it names a
 // picture format, the data: URL's type, else "jpg" (the stored picture is a
 // JPEG encoding in any case, as the tool bar's insert stores it).
@@ -360,7 +319,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         pastedhtml::dropBackgroundPictures(scratch);
         // A browser's "copy image" gives the picture and HTML naming it
         // where it came from: the picture itself is kept.
-        if (!png || !onlyPictures(scratch) || picturesOf(scratch).size() != 1)
+        if (!png || !onlyPictures(scratch) || platform::picturesOf(scratch).size() != 1)
             return true;
         scratch.clear();
         copied.beyond = 0;
@@ -393,7 +352,7 @@ void AnswerPaste::claim(QTextDocument& scratch, const Source& copied, const std:
     QHash<QString, QString> claimed;
     int started = 0;
     paste->notKept.beyond += copied.beyond;
-    reformat(scratch, [&](QTextImageFormat& format) {
+    platform::reformatPictures(scratch, [&](QTextImageFormat& format) {
         const QString name = format.name();
         if (leftAsIs(name, own))
             return false;  // the question's own file, or the mark
@@ -475,7 +434,7 @@ void AnswerPaste::applyArrived()
     // One walk and one edit for all of them; the document lays out the
     // lines that show them once.
     document_->beginBatch();
-    reformat(*edit_->document(), [&](QTextImageFormat& format) {
+    platform::reformatPictures(*edit_->document(), [&](QTextImageFormat& format) {
         const auto found = done.constFind(format.name());
         if (found == done.constEnd())
             return false;
@@ -587,7 +546,7 @@ void AnswerPaste::keepNamed()
 {
     if (made_.isEmpty())
         return;
-    for (const Placed& placed : picturesOf(*edit_->document()))
+    for (const platform::PlacedPicture& placed : platform::picturesOf(*edit_->document()))
         made_.remove(placed.format.name());
 }
 
