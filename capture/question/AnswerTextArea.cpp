@@ -1,5 +1,6 @@
 #include "capture/question/AnswerTextArea.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTimer>
 
@@ -28,6 +29,8 @@ AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(n
     // width the viewport has before it is shown).
     document_->setDefaultFont(font());
     document_->setPageSize(QSizeF(0, 0));
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            &AnswerTextArea::finishLayoutLater);
 }
 
 AnswerTextArea::~AnswerTextArea() = default;
@@ -47,6 +50,21 @@ void AnswerTextArea::deliverArrivals()
     for (const auto& delivery : arrivals)
         delivery();
     document_->endBatch();
+}
+
+void AnswerTextArea::finishLayoutLater()
+{
+    if (finishQueued_)
+        return;
+    finishQueued_ = true;
+    QMetaObject::invokeMethod(this, &AnswerTextArea::finishLayout, Qt::QueuedConnection);
+}
+
+void AnswerTextArea::finishLayout()
+{
+    finishQueued_ = false;
+    // documentSize() lays out what is left in one go.
+    document_->documentLayout()->documentSize();
 }
 
 QImage AnswerTextArea::placeholder()

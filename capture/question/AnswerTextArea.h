@@ -27,6 +27,17 @@ class PictureDocument;
 // stand-in until then) as soon as it is read, so the window goes on painting
 // while an answer with many large pictures opens.
 //
+// The whole document is laid out at once wherever Qt would lay it out in
+// steps. After a change of the text's width (a load, a resize, a zoom) Qt
+// lays a document out a step at a time from a timer; from a few million
+// pixels of height on, those steps start over and hold the window for
+// minutes (8 MiB of short paragraphs, ten million pixels: not done after
+// five minutes), while one whole layout of 16 MiB takes about three seconds.
+// So each time the layout reports a change, the area finishes the layout
+// from a queued call, which the event loop delivers as soon as it runs
+// where Qt's steps wait 10 ms for their timer; a layout already whole
+// costs nothing.
+//
 // A paste or a drop goes to the AnswerPaste set (setPaste), which makes
 // its pictures the question's own; without one, or for plain text, the
 // text edit's own insertion.
@@ -51,8 +62,12 @@ private:
     // others of its turn of the event loop (one layout walk for all).
     void arrive(std::function<void()> delivery);
     void deliverArrivals();
+    // Queues finishLayout() once, however many changes come before it runs.
+    void finishLayoutLater();
+    void finishLayout();
 
     platform::PictureDocument* document_ = nullptr;
     std::vector<std::function<void()>> arrivals_;
     AnswerPaste* paste_ = nullptr;
+    bool finishQueued_ = false;
 };
