@@ -53,8 +53,7 @@ bool startsWord(QChar c)
 
 bool joinsBlanks(const QString& name, const QStringRef& css, bool block, bool inherited)
 {
-    bool found = false;
-    const QString value = declared(css, "white-space", &found);
+    const QString value = declared(css, "white-space");
     if (value == QLatin1String("nowrap") || (value == QLatin1String("pre") && block))
         return true;
     if (value == QLatin1String("normal") || value == QLatin1String("pre-wrap") || value == QLatin1String("pre-line"))

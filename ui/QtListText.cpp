@@ -88,7 +88,8 @@ Break nextBreak(const QStringRef& text, int from, bool keepsNewlines)
 
 QString declared(const QStringRef& css, const char* property, bool* found)
 {
-    *found = false;
+    if (found)
+        *found = false;
     QString value;
     if (!css.contains(QLatin1String(property), Qt::CaseInsensitive))
         return value;
@@ -100,7 +101,8 @@ QString declared(const QStringRef& css, const char* property, bool* found)
         value = declaration.mid(colon + 1).toString().toLower();
         value.remove(QStringLiteral("!important"));
         value = value.trimmed();
-        *found = true;
+        if (found)
+            *found = true;
     }
     return value;
 }
@@ -127,11 +129,9 @@ void SheetRules::read(const QStringRef& sheet)
         if (!whiteSpace && !marks)
             continue;
         const bool kept = whiteSpace && qthtml::keepsNewlines(body, false);
-        if (whiteSpace) {
-            bool found = false;
-            const QString value = declared(body, "white-space", &found);
-            joinsBlanks = joinsBlanks || value == QLatin1String("pre") || value == QLatin1String("nowrap");
-        }
+        const QString whiteSpaceValue = whiteSpace ? declared(body, "white-space") : QString();
+        joinsBlanks = joinsBlanks || whiteSpaceValue == QLatin1String("pre") ||
+                      whiteSpaceValue == QLatin1String("nowrap");
         for (const QStringRef& selector : rule.left(open).split(QLatin1Char(','))) {
             const QString name = selector.trimmed().toString().toLower();
             const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {

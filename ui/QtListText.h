@@ -26,8 +26,8 @@ Break nextBreak(const QStringRef& text, int from, bool keepsNewlines);
 
 // The value of the last `property` declaration among `css` (a style
 // attribute's value or a rule's body): lower case, trimmed, without
-// !important. `found`: whether there is one.
-QString declared(const QStringRef& css, const char* property, bool* found);
+// !important (empty where there is none). `found`: whether there is one.
+QString declared(const QStringRef& css, const char* property, bool* found = nullptr);
 
 // Where a style attribute's value leaves newlines kept: `inherited` unless
 // it sets white-space (the last declaration counts), kept for any value but

@@ -306,8 +306,8 @@ TEST(QtLayoutBound, WordsGetBreakOpportunitiesOnlyWhereQtMayNotBreakAtTheirBlank
     // break opportunities.
     const QString open = QStringLiteral("<span style=\"white-space:nowrap\">");
     const QString close = QStringLiteral("</span>");
-    const QString mixed =
-        QStringLiteral("<p>") + paragraph + open + paragraph.trimmed() + close + QLatin1Char(' ') + paragraph + "</p>";
+    const QString mixed = QStringLiteral("<p>") + paragraph + open + paragraph.trimmed() + close + QLatin1Char(' ') +
+                          paragraph + "</p>";
     const QString written = qthtml::boundNesting(mixed);
     const int spanAt = written.indexOf(open);
     const int spanEnd = written.indexOf(close);
@@ -336,10 +336,11 @@ TEST(QtLayoutBound, TextWithinTheBoundsAndQtsOwnPageStayAsTheyWere)
     EXPECT_TRUE(written.contains(QStringLiteral(" ") + kBreak));
     EXPECT_FALSE(written.contains(QRegularExpression(QStringLiteral("[a-z]\\x{200b}"))));
 
-    const QString preWords =
-        QStringLiteral("<pre>") + QStringLiteral("some words ").repeated(qthtml::kMaxRun) + QStringLiteral("</pre>");
-    for (const QString& page : {words, preWords, QStringLiteral("<p>") + QString(5 * qthtml::kMaxRun, QLatin1Char('x')) +
-                                                     QStringLiteral("</p>")}) {
+    const QString preWords = QStringLiteral("<pre>") + QStringLiteral("some words ").repeated(qthtml::kMaxRun) +
+                             QStringLiteral("</pre>");
+    for (const QString& page :
+         {words, preWords,
+          QStringLiteral("<p>") + QString(5 * qthtml::kMaxRun, QLatin1Char('x')) + QStringLiteral("</p>")}) {
         QTextDocument document;
         document.setHtml(qthtml::boundNesting(page));
         const QString html = document.toHtml();
