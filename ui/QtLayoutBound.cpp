@@ -32,11 +32,13 @@ bool isIdeograph(QChar c)
     return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF);
 }
 
-// After a blank that follows one of these characters, and before one of
-// the next, Qt's line breaking always finds a break opportunity (checked on
-// every such pair of the basic plane through QTextBoundaryFinder); a digit
-// after a blank may be joined to a digit before it, scripts from Thai on
-// are broken by their own rules.
+// After a space or a line end that follows one of these characters, and
+// before one of the next, Qt's line breaking always finds a break
+// opportunity (checked through QTextBoundaryFinder for each such character
+// of the basic plane against samples of the other, in several contexts).
+// Not so for a digit after a blank (Qt joins "12 34"), scripts from Thai
+// on (broken by their own rules), or a tab or U+3000 (which pre-wrap keeps
+// and Qt joins to some letters before them).
 bool endsWord(QChar c)
 {
     const ushort u = c.unicode();
