@@ -123,6 +123,7 @@ const Container kContainers[] = {
     {"<pre>", "<pre>", "</pre>"},
     {"<p> pre-line", "<p style=\"white-space:pre-line\">", "</p>"},
     {"<p> nowrap", "<p style=\"white-space:nowrap\">", "</p>"},
+    {"<span> nowrap", "<p><span style=\"white-space:nowrap\">", "</span></p>"},
     {"sheet li pre-wrap", "<style>li{white-space:pre-wrap}</style><ul><li>", "</li></ul>"},
     {"sheet * pre", "<style>*{white-space:pre}</style><div>", "</div>"},
     {"<span>", "<span style=\"color:#c00\">", "</span>"},

@@ -25,6 +25,7 @@ struct Open {
     int list = -1;  // the innermost list open at or below it (its index); -1: none
     int item = -1;  // the innermost item of that list open at or below it; -1: none
     bool pre = false;  // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
+    bool joinsBlanks = false;  // Qt may not break a line at the blanks of its text (joinsBlanks())
     // A list: the items Qt numbers in it so far; the blocks Qt may put into
     // it (every <li>, every break of text in it: never fewer than Qt's); how
     // it marks them, where its start tag's attributes end and its style
@@ -298,6 +299,7 @@ private:
         const int inList = open_.empty() ? -1 : open_.back().list;
         const int inItem = open_.empty() ? -1 : open_.back().item;
         const bool inPre = !open_.empty() && open_.back().pre;
+        const bool inJoins = !open_.empty() && open_.back().joinsBlanks;
         const bool inRtl = !open_.empty() && open_.back().rtl;
         if (where.added == 2)
             open_.push_back(synthetic(QStringLiteral("table"), parentHidden, inList));
@@ -307,6 +309,7 @@ private:
         for (int k = static_cast<int>(open_.size()) - where.added; k < static_cast<int>(open_.size()); ++k) {
             open_[k].item = inItem;
             open_[k].pre = inPre;
+            open_[k].joinsBlanks = inJoins;
             open_[k].rtl = inRtl;
         }
         if (entry.block || tag.name == QLatin1String("br")) {
@@ -354,6 +357,7 @@ private:
         const bool givenPre = sheetSays != sheets_.keepsNewlines.constEnd() ? *sheetSays
                                                                             : inPre || tag.name == QLatin1String("pre");
         entry.pre = keepsNewlines(css ? css->value() : QStringRef(), givenPre) || sheets_.keepsEverywhere;
+        entry.joinsBlanks = joinsBlanks(tag.name, css ? css->value() : QStringRef(), entry.block, inJoins);
         const Attribute* dir = attributeOf(tag, "dir");
         entry.rtl = dir ? dir->value().trimmed().compare(QLatin1String("rtl"), Qt::CaseInsensitive) == 0 ||
                               (inRtl && dir->value().trimmed().compare(QLatin1String("ltr"), Qt::CaseInsensitive) != 0)
@@ -625,7 +629,8 @@ private:
             sheets_.read(part);
             runs_.noteStyle(part);
         }
-        runs_.setBreaking(!inStyle && (open_.empty() || !open_.back().qtNone));
+        runs_.setBreaking(!inStyle && (open_.empty() || !open_.back().qtNone),
+                          !sheets_.joinsBlanks && (open_.empty() || !open_.back().joinsBlanks));
         QStringRef written = part;
         if (edits_.text && edited) {
             scratch_.clear();

@@ -1,4 +1,5 @@
 #include "ui/QtLayoutBound.h"
+#include "ui/QtListText.h"
 
 #include <algorithm>
 
@@ -31,7 +32,36 @@ bool isIdeograph(QChar c)
     return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF);
 }
 
+// After a space or a line end that follows one of these characters, and
+// before one of the next, Qt's line breaking always finds a break
+// opportunity (checked through QTextBoundaryFinder for each such character
+// of the basic plane against samples of the other, in several contexts).
+// Not so for a digit after a blank (Qt joins "12 34"), scripts from Thai
+// on (broken by their own rules), or a tab or U+3000 (which pre-wrap keeps
+// and Qt joins to some letters before them).
+bool endsWord(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x0E00 && c.isLetterOrNumber()) || isIdeograph(c) || u == ',' || u == '.' || u == ';' || u == ':' ||
+           u == '!' || u == '?';
+}
+
+bool startsWord(QChar c)
+{
+    return (c.unicode() < 0x0E00 && c.isLetter()) || isIdeograph(c);
+}
+
 }  // namespace
+
+bool joinsBlanks(const QString& name, const QStringRef& css, bool block, bool inherited)
+{
+    const QString value = declared(css, "white-space");
+    if (value == QLatin1String("nowrap") || (value == QLatin1String("pre") && block))
+        return true;
+    if (value == QLatin1String("normal") || value == QLatin1String("pre-wrap") || value == QLatin1String("pre-line"))
+        return false;
+    return inherited || name == QLatin1String("pre") || name == QLatin1String("nobr");
+}
 
 void RunBreaker::noteStyle(const QStringRef& css)
 {
@@ -61,9 +91,23 @@ void RunBreaker::before(QChar c, QString& out)
         run_ = ideograph ? 1 : 0;
         afterBlank_ = false;
         lastIdeograph_ = ideograph;
+        blankBreaks_ = false;
+        wordEnded_ = ideograph;
         return;
     }
     lastIdeograph_ = ideograph;
+    if (c == QLatin1Char(' ') || c == QLatin1Char('\n')) {
+        blankBreaks_ = blankBreaks_ || (blanksBreak_ && wordEnded_);
+    } else {
+        // Where the blanks before break the line, the run starts anew and
+        // nothing is written.
+        if (blankBreaks_ && startsWord(c)) {
+            run_ = 0;
+            afterBlank_ = false;
+        }
+        blankBreaks_ = false;
+        wordEnded_ = endsWord(c);
+    }
     // The break goes after a blank from half the bound on, else before a
     // letter or digit from three quarters on, else before anything but the
     // second half of a surrogate pair.

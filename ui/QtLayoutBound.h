@@ -23,26 +23,33 @@
 //    costs the square of its length once it passes some thousands of
 //    characters. A run is counted from the last line break Qt surely makes
 //    (a block's or a line break's start tag, a zero-width space, where no
-//    style names a display; between two CJK ideographs), over end tags,
-//    inline tags, blanks and
-//    entities, as Qt's line breaking may join them all. A zero-width space
-//    (U+200B, a break opportunity Qt always honours) is written into a run
-//    after its first blank from kMaxRun / 2 characters on (where Qt breaks
-//    a line of words anyway), else before a letter or digit from 3/4 of
-//    kMaxRun on, else before the character that would pass kMaxRun (never
-//    inside an entity or a surrogate pair). Every character stays; a run
-//    the bound leaves alone, or one Qt wrote back with the breaks written
-//    into it, is written as it was.
+//    style names a display; between two CJK ideographs; a space or line
+//    end after a letter, a digit or one of ,.;:!? and before a letter,
+//    where white-space lets Qt break at blanks), over end tags, inline
+//    tags, entities and the other blanks, as Qt's line breaking may join
+//    them all. Where white-space is nowrap (or <nobr>) Qt makes each blank
+//    a no-break space; where it is pre on a block, or a style sheet of the
+//    page sets pre or nowrap anywhere, the walk takes blanks to join as
+//    well (Qt lays a block of pre or nowrap out as one line, at a cost
+//    linear in its length, but which blocks it makes so the walk cannot
+//    always tell). A zero-width space (U+200B, a break opportunity Qt
+//    always honours) is written into a run after its first blank from
+//    kMaxRun / 2 characters on (where Qt breaks a line of words anyway),
+//    else before a letter or digit from 3/4 of kMaxRun on, else before the
+//    character that would pass kMaxRun (never inside an entity or a
+//    surrogate pair). Every character stays; words Qt may break at their
+//    blanks, a run the bound leaves alone, or one Qt wrote back with the
+//    breaks written into it, are written as they were.
 // The bench bench_html_shapes doubles each shape of a grammar of what Qt
 // reads (containers, fragments, white-space modes, style sheets, nesting)
 // up to the answer bound and reports the shapes that grow more than
 // linearly. Within these bounds it finds linear every shape of tables
 // (nested, side by side, in items, in rows, holding lists), of long runs
-// (letters, digits, base64, joined words, in pre and nowrap), of words,
-// lines, paragraphs, spans and nesting. It still finds growing: a page of
-// many <style> elements (each sheet is matched against every element),
-// pictures whose source cannot be read, rules (<hr>), and the blocks Qt
-// puts into one list.
+// (letters, digits, base64, joined words, in pre, nowrap and a nowrap
+// span), of words, lines, paragraphs, spans and nesting. It still finds
+// growing: a page of many <style> elements (each sheet is matched against
+// every element), pictures whose source cannot be read, rules (<hr>), and
+// the blocks Qt puts into one list.
 namespace qthtml {
 
 // Nested tables Qt's document may hold: the content of the innermost cell
@@ -57,7 +64,9 @@ constexpr int kMaxTables = 2000;
 
 // The longest run without a break opportunity the walk writes: Qt's layout
 // of 1,000,000 characters in runs this long costs about that of as many
-// characters in words (runs of 8,000: about three times).
+// characters in words (runs of 8,000: about three times). Words that Qt
+// may break at their blanks are no run: a paragraph of them is written as
+// it was, however long.
 constexpr int kMaxRun = 1000;
 
 // The zero-width space written into long runs.
@@ -75,12 +84,20 @@ public:
         if (!blocksInline_) {
             run_ = 0;
             afterBlank_ = false;
+            wordEnded_ = false;
+            blankBreaks_ = false;
         }
     }
     // A style attribute or style sheet of the page.
     void noteStyle(const QStringRef& css);
-    // `breaking`: the text is shown (not a style sheet's, a script's).
-    void setBreaking(bool breaking) { breaking_ = breaking; }
+    // `breaking`: the text is shown (not a style sheet's, a script's);
+    // `blanksBreak`: Qt may break a line at its blanks (joinsBlanks() says
+    // no for none of the elements it is in, nor any style sheet).
+    void setBreaking(bool breaking, bool blanksBreak)
+    {
+        breaking_ = breaking;
+        blanksBreak_ = blanksBreak;
+    }
 
     // Around each character written as text (`c` as it stands in the
     // page, an entity's characters one by one).
@@ -89,12 +106,26 @@ public:
 
 private:
     int run_ = 0;
-    int entity_ = 0;  // characters of an entity read so far ("&amp": 4); 0: none
+    int entity_ = 0;           // characters of an entity read so far ("&amp": 4); 0: none
     bool afterBlank_ = false;  // a blank ended a long run: the break goes after it
     bool lastIdeograph_ = false;
+    // The last character written but blanks ends a word (a break may follow
+    // a blank after it); a blank Qt breaks at followed such a character.
+    bool wordEnded_ = false;
+    bool blankBreaks_ = false;
     bool blocksInline_ = false;
     bool breaking_ = true;
+    bool blanksBreak_ = true;
 };
+
+// Whether Qt may not break a line at the blanks of an element named `name`
+// (lower case) of style attribute `css`, a block or not, within elements
+// where it may not (`inherited`): white-space nowrap (Qt writes its blanks
+// as no-break spaces), pre on a block (Qt lays the block out as one line),
+// <pre> and <nobr> unless a style says otherwise. Checked by running Qt:
+// pre on an inline element leaves its blanks breaking, as does a nowrap
+// attribute (of a table cell).
+bool joinsBlanks(const QString& name, const QStringRef& css, bool block, bool inherited);
 
 // Which tables the walk lets Qt make: kMaxTableDepth and kMaxTables.
 class TableBound {

@@ -86,22 +86,32 @@ Break nextBreak(const QStringRef& text, int from, bool keepsNewlines)
     return {static_cast<int>(text.size()), 0};
 }
 
-bool keepsNewlines(const QStringRef& css, bool inherited)
+QString declared(const QStringRef& css, const char* property, bool* found)
 {
-    if (!css.contains(QLatin1String("white-space"), Qt::CaseInsensitive))
-        return inherited;
-    bool kept = inherited;
+    if (found)
+        *found = false;
+    QString value;
+    if (!css.contains(QLatin1String(property), Qt::CaseInsensitive))
+        return value;
     for (const QStringRef& declaration : css.split(QLatin1Char(';'))) {
         const int colon = declaration.indexOf(QLatin1Char(':'));
         if (colon < 0 ||
-            declaration.left(colon).trimmed().compare(QLatin1String("white-space"), Qt::CaseInsensitive) != 0)
+            declaration.left(colon).trimmed().compare(QLatin1String(property), Qt::CaseInsensitive) != 0)
             continue;
-        QString value = declaration.mid(colon + 1).toString().toLower();
+        value = declaration.mid(colon + 1).toString().toLower();
         value.remove(QStringLiteral("!important"));
         value = value.trimmed();
-        kept = value != QLatin1String("normal") && value != QLatin1String("nowrap");
+        if (found)
+            *found = true;
     }
-    return kept;
+    return value;
+}
+
+bool keepsNewlines(const QStringRef& css, bool inherited)
+{
+    bool found = false;
+    const QString value = declared(css, "white-space", &found);
+    return found ? value != QLatin1String("normal") && value != QLatin1String("nowrap") : inherited;
 }
 
 void SheetRules::read(const QStringRef& sheet)
@@ -119,6 +129,9 @@ void SheetRules::read(const QStringRef& sheet)
         if (!whiteSpace && !marks)
             continue;
         const bool kept = whiteSpace && qthtml::keepsNewlines(body, false);
+        const QString whiteSpaceValue = whiteSpace ? declared(body, "white-space") : QString();
+        joinsBlanks = joinsBlanks || whiteSpaceValue == QLatin1String("pre") ||
+                      whiteSpaceValue == QLatin1String("nowrap");
         for (const QStringRef& selector : rule.left(open).split(QLatin1Char(','))) {
             const QString name = selector.trimmed().toString().toLower();
             const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {

@@ -24,6 +24,11 @@ struct Break {
 };
 Break nextBreak(const QStringRef& text, int from, bool keepsNewlines);
 
+// The value of the last `property` declaration among `css` (a style
+// attribute's value or a rule's body): lower case, trimmed, without
+// !important (empty where there is none). `found`: whether there is one.
+QString declared(const QStringRef& css, const char* property, bool* found = nullptr);
+
 // Where a style attribute's value leaves newlines kept: `inherited` unless
 // it sets white-space (the last declaration counts), kept for any value but
 // normal and nowrap.
@@ -35,12 +40,14 @@ bool keepsNewlines(const QStringRef& css, bool inherited);
 // in order (read for ol and ul); `keepsEverywhere`: a rule of any other
 // selector keeps newlines somewhere (the walk then takes every element to
 // keep them); `marksOtherwise`: a rule of any other selector names a list
-// style.
+// style; `joinsBlanks`: a rule of any selector sets white-space pre or
+// nowrap (the walk then takes no blank for a line break opportunity).
 struct SheetRules {
     QHash<QString, bool> keepsNewlines;
     QHash<QString, QString> declarations;
     bool keepsEverywhere = false;
     bool marksOtherwise = false;
+    bool joinsBlanks = false;
     void read(const QStringRef& sheet);
 };
 

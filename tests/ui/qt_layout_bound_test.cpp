@@ -65,12 +65,15 @@ int tableCount(QTextFrame* frame)
 }
 
 // The longest run of any block without a line break opportunity, as Qt's
-// line breaking finds them.
-int longestRun(const QTextDocument& document)
+// line breaking finds them; `blanksJoin`: no blank is one (as where Qt lays
+// a block of white-space pre out as one line).
+int longestRun(const QTextDocument& document, bool blanksJoin = false)
 {
     int most = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
+        QString text = block.text();
+        if (blanksJoin)
+            text.replace(QLatin1Char(' '), QChar(QChar::Nbsp)).replace(QLatin1Char('\t'), QChar(QChar::Nbsp));
         QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
         int last = 0;
         for (int at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary()) {
@@ -221,6 +224,8 @@ TEST(QtLayoutBound, LongRunsGetBreakOpportunitiesAndKeepEveryCharacter)
         {"joined by no-break spaces", QStringLiteral("ab&nbsp;").repeated(n / 3),
          QStringLiteral("ab\u00a0").repeated(n / 3)},
         {"blanks that give no break", QStringLiteral("( a").repeated(n / 3), QStringLiteral("( a").repeated(n / 3)},
+        {"numbers Qt joins across blanks", QStringLiteral("12 34 ").repeated(n / 6),
+         QStringLiteral("12 34 ").repeated(n / 6)},
         {"marks", QStringLiteral("!").repeated(n), QStringLiteral("!").repeated(n)},
         {"pictures of the page's own words", QStringLiteral("\U0001F600").repeated(n), QStringLiteral("\U0001F600").repeated(n)},
         {"in a table cell", QStringLiteral("<table><tr><td>") + QString(n, QLatin1Char('b')) + QStringLiteral("</td></tr></table>"),
@@ -236,9 +241,85 @@ TEST(QtLayoutBound, LongRunsGetBreakOpportunitiesAndKeepEveryCharacter)
     }
 }
 
-// Text within the bounds is written as it was; a long run is broken after
-// a blank where it has one; a page Qt wrote of the walk's page comes back
-// as it was; a style sheet is never touched.
+// A long paragraph of words is written as it was where white-space lets Qt
+// break a line at its blanks (whatever Qt then shows stays free of
+// invisible characters), and gets its break opportunities where Qt may not
+// break there: its blanks are no-break spaces (nowrap) or its block is one
+// line (pre). Checked by importing each page into Qt.
+TEST(QtLayoutBound, WordsGetBreakOpportunitiesOnlyWhereQtMayNotBreakAtTheirBlanks)
+{
+    QString paragraph;
+    while (paragraph.size() < 5 * qthtml::kMaxRun)
+        paragraph += QStringLiteral("In 1998, the pupil 他 wrote twelve answers (mostly right); see page 3. "
+                                    "Notes 和 words! Then: more? ");
+    // `joins`: Qt may not break at the blanks.
+    const struct {
+        const char* name;
+        QString open;
+        QString close;
+        bool joins;
+    } modes[] = {
+        {"normal", QStringLiteral("<p>"), QStringLiteral("</p>"), false},
+        {"pre-wrap", QStringLiteral("<p style=\"white-space:pre-wrap\">"), QStringLiteral("</p>"), false},
+        {"pre-line", QStringLiteral("<p style=\"white-space:pre-line\">"), QStringLiteral("</p>"), false},
+        {"the sheet of Qt's own pages", QStringLiteral("<style>p, li { white-space: pre-wrap; }</style><p>"),
+         QStringLiteral("</p>"), false},
+        {"<pre> made pre-wrap", QStringLiteral("<pre style=\"white-space:pre-wrap\">"), QStringLiteral("</pre>"),
+         false},
+        {"normal within nowrap", QStringLiteral("<div style=\"white-space:nowrap\"><p style=\"white-space:normal\">"),
+         QStringLiteral("</p></div>"), false},
+        {"pre on an inline element", QStringLiteral("<p><span style=\"white-space:pre\">"),
+         QStringLiteral("</span></p>"), false},
+        {"a cell's nowrap attribute, which Qt ignores", QStringLiteral("<table><tr><td nowrap>"),
+         QStringLiteral("</td></tr></table>"), false},
+        {"<pre>", QStringLiteral("<pre>"), QStringLiteral("</pre>"), true},
+        {"pre", QStringLiteral("<p style=\"white-space:pre\">"), QStringLiteral("</p>"), true},
+        {"nowrap", QStringLiteral("<p style=\"WHITE-SPACE: NoWrap !important\">"), QStringLiteral("</p>"), true},
+        {"nowrap on an inline element", QStringLiteral("<p><span style=\"white-space:nowrap\">"),
+         QStringLiteral("</span></p>"), true},
+        {"<nobr>", QStringLiteral("<p><nobr>"), QStringLiteral("</nobr></p>"), true},
+        {"nowrap inherited from a block", QStringLiteral("<div style=\"white-space:nowrap\"><p>"),
+         QStringLiteral("</p></div>"), true},
+        {"nowrap inherited from a table", QStringLiteral("<table style=\"white-space:nowrap\"><tr><td>"),
+         QStringLiteral("</td></tr></table>"), true},
+        {"a sheet's rule for the element", QStringLiteral("<style>p{white-space:nowrap}</style><p>"),
+         QStringLiteral("</p>"), true},
+        {"a sheet's rule for a class", QStringLiteral("<style>.code { white-space: pre }</style><p class=code>"),
+         QStringLiteral("</p>"), true},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        const QString html = m.open + paragraph + m.close;
+        const Imported page(html);
+        if (m.joins) {
+            EXPECT_TRUE(page.written.contains(kBreak));
+            EXPECT_EQ(QString(page.written).remove(kBreak), html);
+            EXPECT_LE(longestRun(page.document, true), qthtml::kMaxRun + 2);
+        } else {
+            EXPECT_EQ(page.written, html);
+            EXPECT_FALSE(page.document.toPlainText().contains(kBreak));
+        }
+        EXPECT_TRUE(page.letters().contains(Imported::withoutBlanks(paragraph)));
+    }
+
+    // A nowrap span within a paragraph of words: only its own words get
+    // break opportunities.
+    const QString open = QStringLiteral("<span style=\"white-space:nowrap\">");
+    const QString close = QStringLiteral("</span>");
+    const QString mixed = QStringLiteral("<p>") + paragraph + open + paragraph.trimmed() + close + QLatin1Char(' ') +
+                          paragraph + "</p>";
+    const QString written = qthtml::boundNesting(mixed);
+    const int spanAt = written.indexOf(open);
+    const int spanEnd = written.indexOf(close);
+    ASSERT_GT(spanAt, 0);
+    EXPECT_EQ(written.left(spanAt), mixed.left(mixed.indexOf(open)));
+    EXPECT_EQ(written.mid(spanEnd), mixed.mid(mixed.indexOf(close)));
+    EXPECT_GT(written.midRef(spanAt, spanEnd - spanAt).count(kBreak), 3);
+}
+
+// Text within the bounds is written as it was; a long run of words Qt may
+// not break at their blanks is broken after a blank; a page Qt wrote of the
+// walk's page comes back as it was; a style sheet is never touched.
 TEST(QtLayoutBound, TextWithinTheBoundsAndQtsOwnPageStayAsTheyWere)
 {
     const QString within = QStringLiteral("<p>") + QString(qthtml::kMaxRun / 2 - 10, QLatin1Char('a')) +
@@ -249,14 +330,17 @@ TEST(QtLayoutBound, TextWithinTheBoundsAndQtsOwnPageStayAsTheyWere)
                                                                  qthtml::kMaxTableDepth);
     EXPECT_EQ(qthtml::boundNesting(within), within);
 
-    const QString words = QStringLiteral("<p>") + QStringLiteral("some words ").repeated(qthtml::kMaxRun) +
-                          QStringLiteral("</p>");
+    const QString words = QStringLiteral("<p style=\"white-space:nowrap\">") +
+                          QStringLiteral("some words ").repeated(qthtml::kMaxRun) + QStringLiteral("</p>");
     const QString written = qthtml::boundNesting(words);
     EXPECT_TRUE(written.contains(QStringLiteral(" ") + kBreak));
     EXPECT_FALSE(written.contains(QRegularExpression(QStringLiteral("[a-z]\\x{200b}"))));
 
-    for (const QString& page : {words, QStringLiteral("<p>") + QString(5 * qthtml::kMaxRun, QLatin1Char('x')) +
-                                           QStringLiteral("</p>")}) {
+    const QString preWords = QStringLiteral("<pre>") + QStringLiteral("some words ").repeated(qthtml::kMaxRun) +
+                             QStringLiteral("</pre>");
+    for (const QString& page :
+         {words, preWords,
+          QStringLiteral("<p>") + QString(5 * qthtml::kMaxRun, QLatin1Char('x')) + QStringLiteral("</p>")}) {
         QTextDocument document;
         document.setHtml(qthtml::boundNesting(page));
         const QString html = document.toHtml();
