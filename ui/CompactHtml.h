@@ -10,11 +10,19 @@
 // The compact form writes
 //  - each style Qt wrote on more than one element once, as a class in the
 //    head's style sheet, and the elements with that class (pictures keep
-//    their tags as they are);
+//    their tags as they are): the kMaxClasses most used, as far as the
+//    sheet stays within the selectors the walk lets Qt read
+//    (qthtml::kMaxSelectors, ui/QtSheetBound.h); the rest stay styles of
+//    their elements;
 //  - a quotation mark and '>' of the text as themselves.
 // Only for an answer larger than the program reads otherwise: the program's
 // answers are Qt's HTML as it stands.
 namespace compacthtml {
+
+// Classes of the compact form: Qt matches each element against each of them
+// (bench_style_sheets: a page of paragraphs, each naming one of 64 classes,
+// about 1.9 times the paragraphs alone; each naming one of 1,024 about 14).
+constexpr int kMaxClasses = 64;
 
 // `html` (Qt's HTML in UTF-8) in its compact form, once Qt has read both and
 // written the same document from each; `html` itself where they differ or

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include "ui/QtLayoutBound.h"
+#include "ui/QtSheetBound.h"
 
 #include <algorithm>
 #include <deque>
@@ -47,6 +48,7 @@ struct Open {
     QString style;
     bool forced = false;  // a list: its style is written (an item of it was written as a <div>)
     bool asDiv = false;   // an item beyond the bound, written as a <div>
+    bool asScript = false;  // a <style> beyond the sheets' bound, written as a <script>
     // An item written as a <div> that Qt puts into the block of the item
     // before it, which showed nothing and which it closes: Qt numbers it.
     bool inEmptyItem = false;
@@ -138,8 +140,11 @@ private:
             return end;
         }
         int k = static_cast<int>(open_.size()) - 1;
-        while (k >= 0 && open_[k].name != name)
+        while (k >= 0 && open_[k].name != name && !(open_[k].asScript && name == QLatin1String("script")))
             --k;
+        if (k >= 0 && open_[k].asScript && name == QLatin1String("script"))
+            return end;  // closes nothing for Qt in the page: not the sheet written as a <script> either
+        const bool asScript = k >= 0 && open_[k].asScript;
         if (k < 0 && name == QLatin1String("div") && divsWritten_ > 0)
             return end;  // closes nothing for Qt: not an item written as a <div> either
         if (pendingItem_ >= 0 && k == pendingItem_) {
@@ -162,7 +167,7 @@ private:
             closeTo(k + 1);
             open_.resize(k);
         }
-        out_ += QStringLiteral("</") + written + QLatin1Char('>');
+        out_ += QStringLiteral("</") + (asScript ? QStringRef(&kScript) : written) + QLatin1Char('>');
         return end;
     }
 
@@ -290,6 +295,10 @@ private:
         if (where.depth() > maxDepth_) {
             leftOutForDepth(tag);
             return;
+        }
+        if (tag.name == QLatin1String("style") && !sheetBound_.keepsSheet()) {
+            tag.written = QStringRef(&kScript);
+            entry.asScript = true;
         }
         closeTo(where.parent + 1);
         if (afterDivItem_ && !entry.block && !entry.qtNone && where.added == 0)
@@ -621,7 +630,10 @@ private:
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
+        if (inStyle && open_.back().asScript)
+            return;  // a sheet left out: Qt shows nothing of its text
         if (inStyle) {
+            part = sheetBound_.kept(part);
             sheets_.read(part);
             runs_.noteStyle(part);
         }
@@ -760,6 +772,7 @@ private:
     };
 
     static const QString kDiv;
+    static const QString kScript;
     const int maxDepth_;
     QString out_;
     QString scratch_;
@@ -784,12 +797,14 @@ private:
     // next inline into its block, not into one after an empty <div>.
     bool afterDivItem_ = false;
     SheetRules sheets_;  // what the style sheets read so far say of lists
+    SheetBound sheetBound_;
     std::vector<Patch> patches_;
     RunBreaker runs_;
     TableBound tables_;
 };
 
 const QString Walk::kDiv = QStringLiteral("div");
+const QString Walk::kScript = QStringLiteral("script");
 
 }  // namespace
 
