@@ -16,6 +16,7 @@
 // within about twice the paragraphs alone.
 //
 // Usage: bench_style_sheets [--paragraphs N] [--most S] [--limit seconds]
+//                           [--match text]
 //        (default 20000 paragraphs, counts 16 to 16384, a row stops
 //        doubling once a step took more than 4 s; each step the least of
 //        three runs)
@@ -122,6 +123,16 @@ std::vector<Shape> shapes()
                  sheet += QStringLiteral(".a%1{%2}\n").arg(i).arg(colour(i));
              return sheet + QStringLiteral("</style>") + paragraphs(n, QStringLiteral(" class=\"a%1\""), r);
          }},
+        {"one rule p{} of R declarations", [](int r, int n) {
+             QString sheet = QStringLiteral("<style>p{");
+             for (int i = 0; i < r; ++i)
+                 sheet += colour(i) + QLatin1Char(';');
+             return sheet + QStringLiteral("}</style>") + paragraphs(n);
+         }},
+        {"one selector p of R [class]", [](int r, int n) {
+             return QStringLiteral("<style>p") + QStringLiteral("[class]").repeated(r) +
+                    QStringLiteral("{color:#00f}</style>") + paragraphs(n, QStringLiteral(" class=\"x\""));
+         }},
     };
 }
 
@@ -132,11 +143,14 @@ int main(int argc, char** argv)
     int n = 20000;
     int most = 16384;
     double limitMs = 4000;
+    const char* match = nullptr;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--paragraphs") == 0)
             n = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--most") == 0)
             most = std::max(16, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--match") == 0)
+            match = argv[++i];
         else if (std::strcmp(argv[i], "--limit") == 0)
             limitMs = 1000 * std::max(0.1, std::atof(argv[++i]));
     }
@@ -151,6 +165,8 @@ int main(int argc, char** argv)
     std::printf("%d paragraphs alone: Qt %.0f ms, walk %.0f ms\n", n, alone, aloneWalked);
     std::printf("%-28s %7s %9s %7s %9s %7s\n", "shape", "count", "Qt ms", "x para", "walk ms", "x para");
     for (const Shape& shape : shapes()) {
+        if (match && !std::strstr(shape.name, match))
+            continue;
         bool qtStopped = false;
         bool walkStopped = false;
         for (int count = 16; count <= most && !(qtStopped && walkStopped); count *= 2) {

@@ -110,16 +110,16 @@ QString written(const QString& html)
         return QString();
     // The most used first, as many as the walk lets Qt read with Qt's own
     // rules (the rest stay styles of their elements).
-    int selectors = qthtml::selectorCount(html.midRef(sheetStart, sheetEnd - sheetStart));
+    int parts = qthtml::sheetParts(html.midRef(sheetStart, sheetEnd - sheetStart));
     QHash<QStringRef, QString> classes;
     QString sheet;
     for (size_t i = 0; i < shared.size() && classes.size() < kMaxClasses; ++i) {
         const QString name = className(classes.size());
         const QString rule = QLatin1Char('.') + name + QLatin1Char('{') + shared[i].second + QStringLiteral("}\n");
-        const int more = qthtml::selectorCount(QStringRef(&rule));
-        if (selectors + more > qthtml::kMaxSelectors)
+        const int more = qthtml::sheetParts(QStringRef(&rule));
+        if (parts + more > qthtml::kMaxSheetParts)
             continue;
-        selectors += more;
+        parts += more;
         classes.insert(shared[i].second, name);
         sheet += rule;
     }

@@ -10,9 +10,9 @@
 // The compact form writes
 //  - each style Qt wrote on more than one element once, as a class in the
 //    head's style sheet, and the elements with that class (pictures keep
-//    their tags as they are): the kMaxClasses most used, as far as the
-//    sheet stays within the selectors the walk lets Qt read
-//    (qthtml::kMaxSelectors, ui/QtSheetBound.h); the rest stay styles of
+//    their tags as they are): the most used first, at most kMaxClasses and
+//    as many as keep the sheet within the parts the walk lets Qt read
+//    (qthtml::kMaxSheetParts, ui/QtSheetBound.h); the rest stay styles of
 //    their elements;
 //  - a quotation mark and '>' of the text as themselves.
 // Only for an answer larger than the program reads otherwise: the program's

@@ -4,18 +4,26 @@ namespace qthtml {
 
 namespace {
 
-bool countsAsSelector(QChar c)
+// Whether `c` (after a blank where `afterBlank`) starts a part Qt may match
+// or apply.
+bool startsPart(QChar c, bool afterBlank)
 {
-    return c == QLatin1Char('{') || c == QLatin1Char(',') || c == QLatin1Char('&');
+    if (c.isSpace())
+        return !afterBlank;
+    static const QString kParts = QStringLiteral("{,:[.#&>+~");
+    return kParts.contains(c);
 }
 
 }  // namespace
 
-int selectorCount(const QStringRef& css)
+int sheetParts(const QStringRef& css)
 {
     int count = 0;
-    for (const QChar c : css)
-        count += countsAsSelector(c) ? 1 : 0;
+    bool afterBlank = false;
+    for (const QChar c : css) {
+        count += startsPart(c, afterBlank) ? 1 : 0;
+        afterBlank = c.isSpace();
+    }
     return count;
 }
 
@@ -33,13 +41,15 @@ QStringRef SheetBound::kept(const QStringRef& css)
     if (full_)
         return css.left(0);
     int statement = 0;  // where the statement being read starts in `css`
+    bool afterBlank = false;
     for (int at = 0; at < css.size(); ++at) {
         const QChar c = css.at(at);
-        if (countsAsSelector(c)) {
-            if (selectors_ >= kMaxSelectors)
+        if (startsPart(c, afterBlank)) {
+            if (parts_ >= kMaxSheetParts)
                 return cut(css, statement);
-            ++selectors_;
+            ++parts_;
         }
+        afterBlank = c.isSpace();
         if (c == QLatin1Char('{'))
             ++depth_;
         else if (c == QLatin1Char('}') && depth_ > 0)

@@ -18,10 +18,11 @@
 
 namespace {
 
-using qthtml::kMaxSelectors;
+using qthtml::kMaxSheetParts;
 using qthtml::kMaxSheets;
 
-// The colour of rule `k`, and the rule giving class ck that colour.
+// The colour of rule `k`, and the rule giving the elements c<k> that colour
+// (3 parts: '{', ':', '#'; a line end after it 1 more).
 QColor colourOf(int k)
 {
     return QColor(0x20, 0x40 + k / 256, k % 256);
@@ -29,24 +30,24 @@ QColor colourOf(int k)
 
 QString rule(int k)
 {
-    return QStringLiteral(".c%1{color:%2}\n").arg(k).arg(colourOf(k).name());
+    return QStringLiteral("c%1{color:%2}").arg(k).arg(colourOf(k).name());
 }
 
 QString rules(int from, int to)
 {
     QString sheet;
     for (int k = from; k < to; ++k)
-        sheet += rule(k);
+        sheet += rule(k) + QLatin1Char('\n');
     return sheet;
 }
 
-// One paragraph "w<k>" of each class c0 .. c<count-1>, then the page's last
-// word.
+// One paragraph "w<k>" of each element c0 .. c<count-1> (Qt applies a rule
+// to an element of a name it does not know), then the page's last word.
 QString paragraphs(int count)
 {
     QString html;
     for (int k = 0; k < count; ++k)
-        html += QStringLiteral("<p class=\"c%1\">w%1</p>").arg(k);
+        html += QStringLiteral("<p><c%1>w%1</c%1></p>").arg(k);
     return html + QStringLiteral("<p>末尾</p>");
 }
 
@@ -66,7 +67,7 @@ QColor shownColour(const QTextDocument& document, int k)
 
 }  // namespace
 
-// Each shape of sheets through the walk into Qt's document: the classes
+// Each shape of sheets through the walk into Qt's document: the rules
 // counted within the bounds give their paragraphs their colour, the others
 // none; no sheet's text shows, the last word is there.
 TEST(QtSheetBound, RulesWithinTheBoundsApplyAndTheRestDoNot)
@@ -81,31 +82,32 @@ TEST(QtSheetBound, RulesWithinTheBoundsApplyAndTheRestDoNot)
     const struct {
         const char* name;
         QString sheets;
-        int applied;  // classes c0 .. c<applied - 1> apply
+        int applied;  // the rules of c0 .. c<applied - 1> apply
     } cases[] = {
         {"many style elements", eachSheet(0, count, QStringLiteral("<style>%1</style>")), kMaxSheets},
-        {"a script's end tag in each", eachSheet(0, count, QStringLiteral("<style>%1</script>/* color */</style>")),
+        {"a script's end tag in each", eachSheet(0, count, QStringLiteral("<style>%1</script>/*color*/</style>")),
          kMaxSheets},
         {"style elements in a hidden element",
          QStringLiteral("<div style=\"display:none\">") + eachSheet(0, count, QStringLiteral("<style>%1</style>")) +
              QStringLiteral("</div>"),
          kMaxSheets},
         {"one sheet of many rules", QStringLiteral("<style>") + rules(0, count) + QStringLiteral("</style>"),
-         kMaxSelectors},
+         kMaxSheetParts / 4},
         {"rules in the head and the body",
-         QStringLiteral("<html><head><style>") + rules(0, 100) + QStringLiteral("</style></head><body><style>") +
-             rules(100, count) + QStringLiteral("</style>"),
-         kMaxSelectors},
+         QStringLiteral("<html><head><style>") + rules(0, 20) + QStringLiteral("</style></head><body><style>") +
+             rules(20, count) + QStringLiteral("</style>"),
+         kMaxSheetParts / 4},
         {"a sheet in a title", QStringLiteral("<title>t<style>") + rules(0, count) + QStringLiteral("</style></title>"),
-         kMaxSelectors},
-        // A comment's ',' and the @media block's '{' are counted as they may
-        // be selectors; a comment in HTML is Qt's to skip.
+         kMaxSheetParts / 4},
+        // The comment's blanks and ',', the @media's blanks and '{' are
+        // counted (8) as they may be parts; a comment in HTML is Qt's to skip.
+        // The rules before the cut stay in their @media block.
         {"comments and @media",
-         QStringLiteral("<style><!-- .c199{color:red} -->/* a, b */ @media screen {") + rules(0, count) +
+         QStringLiteral("<style><!-- c199{color:red} -->/* a, b */ @media screen {") + rules(0, count) +
              QStringLiteral("}</style>"),
-         kMaxSelectors - 2},
+         (kMaxSheetParts - 8) / 4},
         {"a selector list", QStringLiteral("<style>.x, ") + rules(0, count) + QStringLiteral("</style>"),
-         kMaxSelectors - 1},
+         (kMaxSheetParts - 3) / 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,11 +130,12 @@ TEST(QtSheetBound, RulesWithinTheBoundsApplyAndTheRestDoNot)
 
 // Qt's own HTML and the compact form of an answer with more distinct shared
 // styles than the compact form writes as classes pass the walk unchanged;
-// the compact form is read back as the same document.
+// the compact form is smaller and read back as the same document.
 TEST(QtSheetBound, QtsHtmlAndTheCompactFormPassUnchanged)
 {
+    const int styles = 3 * compacthtml::kMaxClasses;
     QString page;
-    for (int k = 0; k < 3 * compacthtml::kMaxClasses; ++k) {
+    for (int k = 0; k < styles; ++k) {
         const QString span = QStringLiteral("<span style=\"color:%1; font-family:'Sim Sun'\">字%2</span> ")
                                  .arg(colourOf(k).name())
                                  .arg(k);
@@ -147,7 +150,9 @@ TEST(QtSheetBound, QtsHtmlAndTheCompactFormPassUnchanged)
     ASSERT_LT(compact.size(), html.toUtf8().size());
     const QString compactHtml = QString::fromUtf8(compact);
     static const QRegularExpression classRule(QStringLiteral("\\n\\.[a-z]+\\{"));
-    EXPECT_EQ(compactHtml.count(classRule), compacthtml::kMaxClasses);
+    const int classes = compactHtml.count(classRule);
+    EXPECT_GT(classes, 1);
+    EXPECT_LE(classes, compacthtml::kMaxClasses);
     EXPECT_EQ(qthtml::boundNesting(compactHtml), compactHtml);
     QTextDocument back;
     back.setHtml(qthtml::boundNesting(compactHtml));
