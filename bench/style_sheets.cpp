@@ -9,6 +9,8 @@
 //    `p.a{...}`;
 //  - the shapes of the compact form (ui/CompactHtml.h), each paragraph naming
 //    one class: S sheets of one class rule, one sheet of R class rules;
+//  - one rule `p{}` of R declarations, and one selector `p` of R attribute
+//    tests `[class]`, each paragraph having a class;
 // at doubling S and R, each page imported (and laid out at the editor's
 // width) as it stands ("Qt") and through the walk every reader of outside
 // HTML uses ("walk"), in CPU ms with its ratio to the paragraphs alone.
@@ -93,43 +95,51 @@ struct Shape {
 std::vector<Shape> shapes()
 {
     return {
-        {"S <style> of one rule .sK", [](int s, int n) {
+        {"S <style> of one rule .sK",
+         [](int s, int n) {
              QString sheets;
              for (int i = 0; i < s; ++i)
                  sheets += QStringLiteral("<style>.s%1{%2}</style>").arg(i).arg(colour(i));
              return sheets + paragraphs(n);
          }},
-        {"S <style> .sK, each p of one", [](int s, int n) {
+        {"S <style> .sK, each p of one",
+         [](int s, int n) {
              QString sheets;
              for (int i = 0; i < s; ++i)
                  sheets += QStringLiteral("<style>.s%1{%2}</style>").arg(i).arg(colour(i));
              return sheets + paragraphs(n, QStringLiteral(" class=\"s%1\""), s);
          }},
-        {"one sheet of R rules .aK", [](int r, int n) {
+        {"one sheet of R rules .aK",
+         [](int r, int n) {
              QString sheet = QStringLiteral("<style>");
              for (int i = 0; i < r; ++i)
                  sheet += QStringLiteral(".a%1{%2}\n").arg(i).arg(colour(i));
              return sheet + QStringLiteral("</style>") + paragraphs(n);
          }},
-        {"one sheet of R rules p.aK", [](int r, int n) {
+        {"one sheet of R rules p.aK",
+         [](int r, int n) {
              QString sheet = QStringLiteral("<style>");
              for (int i = 0; i < r; ++i)
                  sheet += QStringLiteral("p.a%1{%2}\n").arg(i).arg(colour(i));
              return sheet + QStringLiteral("</style>") + paragraphs(n);
          }},
-        {"R rules .aK, each p of one", [](int r, int n) {
+        {"R rules .aK, each p of one",
+         [](int r, int n) {
              QString sheet = QStringLiteral("<style>");
              for (int i = 0; i < r; ++i)
                  sheet += QStringLiteral(".a%1{%2}\n").arg(i).arg(colour(i));
              return sheet + QStringLiteral("</style>") + paragraphs(n, QStringLiteral(" class=\"a%1\""), r);
          }},
-        {"one rule p{} of R declarations", [](int r, int n) {
+        {"one rule p{} of R declarations",
+         [](int r, int n) {
              QString sheet = QStringLiteral("<style>p{");
+             // Declarations the walk counts as one part each.
              for (int i = 0; i < r; ++i)
-                 sheet += colour(i) + QLatin1Char(';');
+                 sheet += i % 2 ? QStringLiteral("color:red;") : QStringLiteral("color:blue;");
              return sheet + QStringLiteral("}</style>") + paragraphs(n);
          }},
-        {"one selector p of R [class]", [](int r, int n) {
+        {"one selector p of R [class]",
+         [](int r, int n) {
              return QStringLiteral("<style>p") + QStringLiteral("[class]").repeated(r) +
                     QStringLiteral("{color:#00f}</style>") + paragraphs(n, QStringLiteral(" class=\"x\""));
          }},

@@ -109,13 +109,16 @@ QString written(const QString& html)
     if (sheetEnd < 0 || sheetEnd > start)
         return QString();
     // The most used first, as many as the walk lets Qt read with Qt's own
-    // rules (the rest stay styles of their elements).
+    // rules (the rest stay styles of their elements); without the blanks Qt
+    // writes between declarations, which the walk counts.
     int parts = qthtml::sheetParts(html.midRef(sheetStart, sheetEnd - sheetStart));
     QHash<QStringRef, QString> classes;
     QString sheet;
     for (size_t i = 0; i < shared.size() && classes.size() < kMaxClasses; ++i) {
         const QString name = className(classes.size());
-        const QString rule = QLatin1Char('.') + name + QLatin1Char('{') + shared[i].second + QStringLiteral("}\n");
+        const QString declarations = shared[i].second.trimmed().toString().replace(QLatin1String("; "),
+                                                                                   QLatin1String(";"));
+        const QString rule = QLatin1Char('.') + name + QLatin1Char('{') + declarations + QLatin1Char('}');
         const int more = qthtml::sheetParts(QStringRef(&rule));
         if (parts + more > qthtml::kMaxSheetParts)
             continue;

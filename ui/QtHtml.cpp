@@ -23,8 +23,8 @@ struct Open {
     bool block = false;
     bool qtNone = false;  // Qt shows nothing of it
     bool hidden = false;
-    int list = -1;  // the innermost list open at or below it (its index); -1: none
-    int item = -1;  // the innermost item of that list open at or below it; -1: none
+    int list = -1;     // the innermost list open at or below it (its index); -1: none
+    int item = -1;     // the innermost item of that list open at or below it; -1: none
     bool pre = false;  // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
     // A list: the items Qt numbers in it so far; the blocks Qt may put into
     // it (every <li>, every break of text in it: never fewer than Qt's); how
@@ -32,7 +32,7 @@ struct Open {
     // attribute is in the written page, that attribute's value.
     int items = 0;
     int blocks = 0;
-    int indent = 1;  // a list: Qt's indent of it
+    int indent = 1;    // a list: Qt's indent of it
     bool rtl = false;  // laid out right to left (dir)
     // A list: the number of its last item as the page numbers it (start,
     // value), and whether its items are numbered otherwise than Qt numbers
@@ -46,8 +46,8 @@ struct Open {
     int styleAt = -1;  // its (last) style attribute in the written page, -1: none
     int styleLength = 0;
     QString style;
-    bool forced = false;  // a list: its style is written (an item of it was written as a <div>)
-    bool asDiv = false;   // an item beyond the bound, written as a <div>
+    bool forced = false;    // a list: its style is written (an item of it was written as a <div>)
+    bool asDiv = false;     // an item beyond the bound, written as a <div>
     bool asScript = false;  // a <style> beyond the sheets' bound, written as a <script>
     // An item written as a <div> that Qt puts into the block of the item
     // before it, which showed nothing and which it closes: Qt numbers it.

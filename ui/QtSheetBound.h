@@ -28,17 +28,18 @@
 // classes (ui/CompactHtml.h) stay within kMaxSheetParts with it.
 namespace qthtml {
 
-// Sheets of one page: up to here Qt's import and layout of a page of
-// paragraphs, each naming a class of one of them, stays within about 1.5
-// times the paragraphs alone (bench_style_sheets: 32 sheets 1.5 times, 64
-// 1.9, 128 2.6, 1,024 13).
-constexpr int kMaxSheets = 32;
+// Sheets of one page: each costs every element a look; a page of
+// paragraphs, each naming a class of one of them (bench_style_sheets):
+// 16 sheets about 1.3 times the paragraphs alone, 32 1.5, 64 1.9, 128 2.6,
+// 1,024 14.
+constexpr int kMaxSheets = 16;
 
 // Parts of the sheets of one page, counted as above: the dearest part is a
 // declaration applied to every element (bench_style_sheets: one rule `p{}`
-// of 64 declarations 1.7 times the paragraphs alone, 128 2.4, 1,024 20;
-// 128 class rules, each paragraph naming one, 2.2).
-constexpr int kMaxSheetParts = 128;
+// of 64 declarations about 1.8 times the paragraphs alone, 128 2.6, 1,024
+// 14); a class rule, each paragraph naming one, costs less (128 of them,
+// 512 parts: 2.2).
+constexpr int kMaxSheetParts = 96;
 
 // The parts Qt may read from `css` (a sheet's text as written in the page),
 // counted as above.

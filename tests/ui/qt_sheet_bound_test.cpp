@@ -149,7 +149,7 @@ TEST(QtSheetBound, QtsHtmlAndTheCompactFormPassUnchanged)
     const QByteArray compact = compacthtml::compact(html.toUtf8());
     ASSERT_LT(compact.size(), html.toUtf8().size());
     const QString compactHtml = QString::fromUtf8(compact);
-    static const QRegularExpression classRule(QStringLiteral("\\n\\.[a-z]+\\{"));
+    static const QRegularExpression classRule(QStringLiteral("[\\n}]\\.[a-z]+\\{"));
     const int classes = compactHtml.count(classRule);
     EXPECT_GT(classes, 1);
     EXPECT_LE(classes, compacthtml::kMaxClasses);
