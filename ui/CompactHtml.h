@@ -21,7 +21,9 @@ namespace compacthtml {
 
 // Classes of the compact form: Qt matches each element against each of them
 // (bench_style_sheets: a page of paragraphs, each naming one of 64 classes,
-// about 1.9 times the paragraphs alone; each naming one of 1,024 about 14).
+// 1.1-1.7 times the paragraphs alone; of 1,024, 8-14). The parts the walk
+// lets Qt read mostly bound them first: about 14 classes of a style of two
+// declarations beside Qt's own sheet.
 constexpr int kMaxClasses = 64;
 
 // `html` (Qt's HTML in UTF-8) in its compact form, once Qt has read both and

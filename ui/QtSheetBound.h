@@ -10,9 +10,11 @@
 // against every p; each test of a selector, each step of its combinators)
 // and applies each declaration of a matching rule: a page costs its
 // elements times the parts of its sheets, and times its sheets.
-//  - sheets: a <style> element beyond the first kMaxSheets of a page is
-//    written as a <script> (Qt shows nothing of either and reads no sheet
-//    of a script), without its text.
+//  - sheets: a <style> element beyond the first kMaxSheets of a page, or
+//    after a sheet's text was cut (below), is written as a <script> (Qt
+//    shows nothing of either and reads no sheet of a script), without its
+//    text; a </script> within it is left out (it closes no script of the
+//    page).
 //  - parts: the sheets' text is counted as parts Qt may match or apply,
 //    erring high: every '{' (a rule's block, its last selector), ','
 //    (another selector), ':' (a declaration, a pseudo-class), '[', '.', '#'
@@ -24,7 +26,7 @@
 //    before it, an @media block's among them; what lies beyond it, and
 //    every later sheet, is left out.
 // A sheet's text is never shown: every word of the page stays. Qt's own
-// sheet ("p, li { white-space: pre-wrap; }") counts 9; the compact form's
+// sheet ("p, li { white-space: pre-wrap; }") counts 10 with its line ends; the compact form's
 // classes (ui/CompactHtml.h) stay within kMaxSheetParts with it.
 namespace qthtml {
 
@@ -49,7 +51,8 @@ class SheetBound {
 public:
     // A <style> start tag: whether Qt is let read its sheet (counts it).
     bool keepsSheet();
-    // The part of a kept sheet's text `css` within the bound; counts it.
+    // The part of a kept sheet's text `css` within the bound (valid until
+    // the next call); counts it.
     QStringRef kept(const QStringRef& css);
 
 private:
