@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/PictureBound.h"
+#include "ui/QtSheetBound.h"
 
 namespace compacthtml {
 
@@ -103,16 +104,28 @@ QString written(const QString& html)
     std::sort(shared.begin(), shared.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-    QHash<QStringRef, QString> classes;
-    QString sheet;
-    for (size_t i = 0; i < shared.size(); ++i) {
-        const QString name = className(static_cast<int>(i));
-        classes.insert(shared[i].second, name);
-        sheet += QLatin1Char('.') + name + QLatin1Char('{') + shared[i].second + QStringLiteral("}\n");
-    }
     const int sheetEnd = html.indexOf(QLatin1String("</style>"));
+    const int sheetStart = html.lastIndexOf(QLatin1Char('>'), sheetEnd) + 1;
     if (sheetEnd < 0 || sheetEnd > start)
         return QString();
+    // The most used first, as many as the walk lets Qt read with Qt's own
+    // rules (the rest stay styles of their elements); without the blanks Qt
+    // writes between declarations, which the walk counts.
+    int parts = qthtml::sheetParts(html.midRef(sheetStart, sheetEnd - sheetStart));
+    QHash<QStringRef, QString> classes;
+    QString sheet;
+    for (size_t i = 0; i < shared.size() && classes.size() < kMaxClasses; ++i) {
+        const QString name = className(classes.size());
+        const QString declarations = shared[i].second.trimmed().toString().replace(QLatin1String("; "),
+                                                                                   QLatin1String(";"));
+        const QString rule = QLatin1Char('.') + name + QLatin1Char('{') + declarations + QLatin1Char('}');
+        const int more = qthtml::sheetParts(QStringRef(&rule));
+        if (parts + more > qthtml::kMaxSheetParts)
+            continue;
+        parts += more;
+        classes.insert(shared[i].second, name);
+        sheet += rule;
+    }
 
     QString out;
     out.reserve(html.size());

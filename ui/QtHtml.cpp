@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include "ui/QtLayoutBound.h"
+#include "ui/QtSheetBound.h"
 
 #include <algorithm>
 #include <deque>
@@ -22,8 +23,8 @@ struct Open {
     bool block = false;
     bool qtNone = false;  // Qt shows nothing of it
     bool hidden = false;
-    int list = -1;  // the innermost list open at or below it (its index); -1: none
-    int item = -1;  // the innermost item of that list open at or below it; -1: none
+    int list = -1;     // the innermost list open at or below it (its index); -1: none
+    int item = -1;     // the innermost item of that list open at or below it; -1: none
     bool pre = false;  // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
     bool joinsBlanks = false;  // Qt may not break a line at the blanks of its text (joinsBlanks())
     // A list: the items Qt numbers in it so far; the blocks Qt may put into
@@ -32,7 +33,7 @@ struct Open {
     // attribute is in the written page, that attribute's value.
     int items = 0;
     int blocks = 0;
-    int indent = 1;  // a list: Qt's indent of it
+    int indent = 1;    // a list: Qt's indent of it
     bool rtl = false;  // laid out right to left (dir)
     // A list: the number of its last item as the page numbers it (start,
     // value), and whether its items are numbered otherwise than Qt numbers
@@ -46,8 +47,9 @@ struct Open {
     int styleAt = -1;  // its (last) style attribute in the written page, -1: none
     int styleLength = 0;
     QString style;
-    bool forced = false;  // a list: its style is written (an item of it was written as a <div>)
-    bool asDiv = false;   // an item beyond the bound, written as a <div>
+    bool forced = false;    // a list: its style is written (an item of it was written as a <div>)
+    bool asDiv = false;     // an item beyond the bound, written as a <div>
+    bool asScript = false;  // a <style> beyond the sheets' bound, written as a <script>
     // An item written as a <div> that Qt puts into the block of the item
     // before it, which showed nothing and which it closes: Qt numbers it.
     bool inEmptyItem = false;
@@ -139,8 +141,11 @@ private:
             return end;
         }
         int k = static_cast<int>(open_.size()) - 1;
-        while (k >= 0 && open_[k].name != name)
+        while (k >= 0 && open_[k].name != name && !(open_[k].asScript && name == QLatin1String("script")))
             --k;
+        if (k >= 0 && open_[k].asScript && name == QLatin1String("script"))
+            return end;  // closes nothing for Qt in the page: not the sheet written as a <script> either
+        const bool asScript = k >= 0 && open_[k].asScript;
         if (k < 0 && name == QLatin1String("div") && divsWritten_ > 0)
             return end;  // closes nothing for Qt: not an item written as a <div> either
         if (pendingItem_ >= 0 && k == pendingItem_) {
@@ -163,7 +168,7 @@ private:
             closeTo(k + 1);
             open_.resize(k);
         }
-        out_ += QStringLiteral("</") + written + QLatin1Char('>');
+        out_ += QStringLiteral("</") + (asScript ? QStringRef(&kScript) : written) + QLatin1Char('>');
         return end;
     }
 
@@ -291,6 +296,10 @@ private:
         if (where.depth() > maxDepth_) {
             leftOutForDepth(tag);
             return;
+        }
+        if (tag.name == QLatin1String("style") && !sheetBound_.keepsSheet()) {
+            tag.written = QStringRef(&kScript);
+            entry.asScript = true;
         }
         closeTo(where.parent + 1);
         if (afterDivItem_ && !entry.block && !entry.qtNone && where.added == 0)
@@ -625,7 +634,10 @@ private:
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
+        if (inStyle && open_.back().asScript)
+            return;  // a sheet left out: Qt shows nothing of its text
         if (inStyle) {
+            part = sheetBound_.kept(part);
             sheets_.read(part);
             runs_.noteStyle(part);
         }
@@ -765,6 +777,7 @@ private:
     };
 
     static const QString kDiv;
+    static const QString kScript;
     const int maxDepth_;
     QString out_;
     QString scratch_;
@@ -789,12 +802,14 @@ private:
     // next inline into its block, not into one after an empty <div>.
     bool afterDivItem_ = false;
     SheetRules sheets_;  // what the style sheets read so far say of lists
+    SheetBound sheetBound_;
     std::vector<Patch> patches_;
     RunBreaker runs_;
     TableBound tables_;
 };
 
 const QString Walk::kDiv = QStringLiteral("div");
+const QString Walk::kScript = QStringLiteral("script");
 
 }  // namespace
 

@@ -72,6 +72,11 @@
 //  - what Qt's layout costs more than linearly (ui/QtLayoutBound.h): the
 //    depth of nested tables, the tables of a page, runs of text without a
 //    break opportunity.
+//  - the style sheets of a page (ui/QtSheetBound.h): Qt matches every
+//    element against each part of each sheet: at most kMaxSheets sheets
+//    and kMaxSheetParts parts (selectors, tests, combinators, declarations,
+//    counted erring high) are written; the rest of the sheets' text is left
+//    out.
 // Pictures are bounded by the callers (an edit). The walk itself looks at
 // each character a bounded number of times and keeps a view into the page
 // for each attribute of the tag it reads, none without a tag edit.

@@ -46,10 +46,10 @@
 // linearly. Within these bounds it finds linear every shape of tables
 // (nested, side by side, in items, in rows, holding lists), of long runs
 // (letters, digits, base64, joined words, in pre, nowrap and a nowrap
-// span), of words, lines, paragraphs, spans and nesting. It still finds
-// growing: a page of many <style> elements (each sheet is matched against
-// every element), pictures whose source cannot be read, rules (<hr>), and
-// the blocks Qt puts into one list.
+// span), of words, lines, paragraphs, spans and nesting, and, within the
+// sheets' bounds (ui/QtSheetBound.h), every shape of many <style>
+// elements. It still finds growing: pictures whose source cannot be read,
+// rules (<hr>), and the blocks Qt puts into one list.
 namespace qthtml {
 
 // Nested tables Qt's document may hold: the content of the innermost cell

@@ -347,8 +347,10 @@ TEST(QtLayoutBound, TextWithinTheBoundsAndQtsOwnPageStayAsTheyWere)
         EXPECT_EQ(qthtml::boundNesting(html).toStdString(), html.toStdString());
     }
 
-    const QString sheet = QStringLiteral("<style>") + QStringLiteral("p.a,").repeated(qthtml::kMaxRun) +
-                          QStringLiteral("p.b{color:red}</style><p class=b>x</p>");
+    // Within the sheets' bounds (ui/QtSheetBound.h): one selector as long
+    // as two runs.
+    const QString sheet = QStringLiteral("<style>p.") + QString(2 * qthtml::kMaxRun, QLatin1Char('a')) +
+                          QStringLiteral(",p.b{color:red}</style><p class=b>x</p>");
     EXPECT_EQ(qthtml::boundNesting(sheet), sheet);
 }
 
