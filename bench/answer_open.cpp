@@ -8,19 +8,27 @@
 // TextEdit::answerBytes: what a save writes, every picture beyond the bound
 // written back as the file named it) and the size written. Built from an
 // older tree, the same source measures its open.
+// Then the event loop runs until the whole answer is laid out (Qt lays a
+// document out in timed steps; the answer editor finishes it at once): the
+// seconds until then and the longest single turn of the loop, at most 60 s.
 //
-// Usage: bench_answer_open [count ...]   (default 2000 20000 100000)
+// Usage: bench_answer_open [--text] [count ...]   (default 2000 20000 100000;
+// --text: the paragraphs of text alone)
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -53,6 +61,8 @@ QByteArray answerOf(Shape shape, int count, const QString& picture)
 
 struct Times {
     double open = 0;   // seconds from the load's start until laid out and painted
+    double whole = -1; // seconds more until the whole answer is laid out; -1: not within 60 s
+    double turn = 0;   // the longest turn of the event loop meanwhile
     double save = 0;   // seconds for what a save of an edit writes
     qint64 bytes = 0;  // what it writes
 };
@@ -71,6 +81,17 @@ Times open(const QString& path)
     editor.grab();
     Times times;
     times.open = std::chrono::duration<double>(Clock::now() - begin).count();
+    const auto laying = Clock::now();
+    const QTextDocument* document = editor.textEdit()->document();
+    while (std::chrono::duration<double>(Clock::now() - laying).count() < 60) {
+        const auto turn = Clock::now();
+        QApplication::processEvents();
+        times.turn = std::max(times.turn, std::chrono::duration<double>(Clock::now() - turn).count());
+        if (document->lastBlock().layout()->lineCount() > 0) {
+            times.whole = std::chrono::duration<double>(Clock::now() - laying).count();
+            break;
+        }
+    }
     editor.textEdit()->moveCursor(QTextCursor::End);
     editor.textEdit()->insertPlainText(QStringLiteral("a"));
     const auto saving = Clock::now();
@@ -88,8 +109,13 @@ Times open(const QString& path)
 int main(int argc, char** argv)
 {
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::max(1, std::atoi(argv[i])));
+    bool textOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--text") == 0)
+            textOnly = true;
+        else
+            counts.push_back(std::max(1, std::atoi(argv[i])));
+    }
     if (counts.empty())
         counts = {2000, 20000, 100000};
     QTemporaryDir appData;
@@ -104,8 +130,8 @@ int main(int argc, char** argv)
     small.fill(Qt::darkCyan);
     small.save(picture);
 
-    std::printf("%-40s %7s %9s %9s %11s %11s\n", "answer opened in the viewer's editor", "count", "open s", "save s",
-                "file bytes", "saved bytes");
+    std::printf("%-40s %7s %9s %9s %9s %9s %11s %11s\n", "answer opened in the viewer's editor", "count", "open s",
+                "whole s", "turn s", "save s", "file bytes", "saved bytes");
     const struct {
         const char* name;
         Shape shape;
@@ -114,6 +140,8 @@ int main(int argc, char** argv)
                   {"paragraphs of text", Shape::Text}};
     for (int count : counts) {
         for (const auto& s : shapes) {
+            if (textOnly && s.shape != Shape::Text)
+                continue;
             const QString path = QDir(folder.path()).filePath(QStringLiteral("answer_right.html"));
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -121,8 +149,8 @@ int main(int argc, char** argv)
             const qint64 size = file.write(answerOf(s.shape, count, picture));
             file.close();
             const Times times = open(path);
-            std::printf("%-40s %7d %9.2f %9.2f %11lld %11lld\n", s.name, count, times.open, times.save,
-                        static_cast<long long>(size), static_cast<long long>(times.bytes));
+            std::printf("%-40s %7d %9.2f %9.2f %9.2f %9.2f %11lld %11lld\n", s.name, count, times.open, times.whole,
+                        times.turn, times.save, static_cast<long long>(size), static_cast<long long>(times.bytes));
             std::fflush(stdout);
         }
     }
