@@ -14,11 +14,20 @@
 // second), so the figures hold on a busy machine; a shape stops doubling
 // once a step took more than the limit.
 //
+// With --pictures it measures instead pictures whose source cannot be read,
+// 250 to 2000 (the most a page keeps), sized by the page or not, a paragraph
+// each or all in one: the import, the layout, a second layout at another
+// width and a paint, each with the loads Qt asks of the document, in Qt's
+// own document and in the program's (platform::PictureDocument).
+//
 // Usage: bench_page_shapes [--from N] [--to N] [--limit seconds]
 //                          [--match text] [--qt-only | --walk-only]
+//        bench_page_shapes --pictures
 //        (default 1000 to 256000 units, 20 s)
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextOption>
@@ -30,6 +39,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/PictureDocument.h"
+#include "ui/PictureBound.h"
 #include "ui/QtHtml.h"
 
 namespace {
@@ -107,6 +118,64 @@ Figures measure(const QString& html, bool walk)
     return best;
 }
 
+// Counts the loads Qt asks of a document (each picture it has not kept).
+template <typename Document>
+struct Counting : Document {
+    int loads = 0;
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        ++loads;
+        return Document::loadResource(type, name);
+    }
+};
+
+// Pictures whose source cannot be read, up to the most a page keeps
+// (picturebound::kMaxPictures): import, layout, a second layout at another
+// width and a paint of the first screen, each with the loads Qt asked of the
+// document, in Qt's document and in the program's (platform::PictureDocument).
+template <typename Document>
+void measurePictures(const char* documentName)
+{
+    for (const bool sized : {true, false}) {
+        for (const bool oneParagraph : {false, true}) {
+            for (int count = 250; count <= picturebound::kMaxPictures; count *= 2) {
+                QString html;
+                for (int i = 1; i <= count; ++i) {
+                    const QString picture = QStringLiteral("<img src=\"no%1.png\"%2>")
+                                                .arg(i)
+                                                .arg(sized ? QStringLiteral(" width=4 height=4") : QString());
+                    html += oneParagraph ? picture : QStringLiteral("<p>") + picture + QStringLiteral("</p>");
+                }
+                Counting<Document> document;
+                double at = cpuMs();
+                document.setHtml(qthtml::boundNesting(oneParagraph ? QStringLiteral("<p>") + html : html));
+                double ms[4] = {};
+                int loads[4] = {};
+                ms[0] = cpuMs() - at;
+                loads[0] = document.loads;
+                for (int step = 1; step < 4; ++step) {
+                    at = cpuMs();
+                    const int before = document.loads;
+                    if (step < 3) {
+                        document.setTextWidth(step == 1 ? kEditorWidth : kEditorWidth - 60);
+                        (void)document.documentLayout()->documentSize();
+                    } else {
+                        QImage screen(static_cast<int>(kEditorWidth), 600, QImage::Format_RGB32);
+                        QPainter painter(&screen);
+                        document.drawContents(&painter, QRectF(0, 0, kEditorWidth, 600));
+                    }
+                    ms[step] = cpuMs() - at;
+                    loads[step] = document.loads - before;
+                }
+                std::printf("%-16s %-6s %-14s %5d %7.0f %5d %7.0f %5d %7.0f %5d %7.0f %5d\n", documentName,
+                            sized ? "sized" : "plain", oneParagraph ? "one paragraph" : "a paragraph each", count,
+                            ms[0], loads[0], ms[1], loads[1], ms[2], loads[2], ms[3], loads[3]);
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -117,8 +186,11 @@ int main(int argc, char** argv)
     const char* match = "";
     bool qt = true;
     bool walk = true;
+    bool pictures = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--qt-only") == 0)
+        if (std::strcmp(argv[i], "--pictures") == 0)
+            pictures = true;
+        else if (std::strcmp(argv[i], "--qt-only") == 0)
             walk = false;
         else if (std::strcmp(argv[i], "--walk-only") == 0)
             qt = false;
@@ -135,6 +207,14 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     (void)measure(QStringLiteral("<p>字 <b>x</b></p><ul><li>y</li></ul>"), false);  // fonts loaded once
+    if (pictures) {
+        std::printf("%-16s %-6s %-14s %5s %7s %5s %7s %5s %7s %5s %7s %5s\n", "unread pictures", "size", "standing",
+                    "count", "import", "loads", "layout", "loads", "again", "loads", "paint", "loads");
+        measurePictures<QTextDocument>("Qt's document");
+        measurePictures<platform::PictureDocument>("PictureDocument");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 
     std::printf("%-30s %-5s %7s %8s %9s %9s %9s %6s %7s\n", "shape", "by", "count", "KiB", "import", "layout",
                 "lists", "x2", "/para");
