@@ -39,10 +39,20 @@
 // linearly. Within these bounds it finds linear every shape of tables
 // (nested, side by side, in items, in rows, holding lists), of long runs
 // (letters, digits, base64, joined words, in pre and nowrap), of words,
-// lines, paragraphs, spans and nesting. It still finds growing: a page of
-// many <style> elements (each sheet is matched against every element),
-// pictures whose source cannot be read, rules (<hr>), and the blocks Qt
-// puts into one list.
+// lines, paragraphs, spans and nesting. It still finds growing a page of
+// many <style> elements (each sheet is matched against every element).
+// bench_page_shapes measures apart, import and layout: the lists of a page
+// grow from about 8,000 on (the walk bounds them, kMaxLists in
+// ui/QtHtml.h); rules (<hr>) cost as the blocks they make, about 10 us
+// each, 1.9-2.2 times per doubling up to 1,000,000 of them, as the blocks of
+// any large page do, but 2,000,000 (8 MiB) are not laid out in minutes, nor
+// 80,000 paragraphs with a bottom margin of 100 px (not bounded yet);
+// pictures whose source cannot be read grow only when one paragraph holds
+// them (Qt places each by cursor moves over its paragraph), which the
+// imports' picture bound keeps within about 0.3 s. Qt's own document tries
+// each such picture again at every layout and paint; the program's
+// (platform::PictureDocument) answers from the mark it keeps, in about a
+// tenth of that time.
 namespace qthtml {
 
 // Nested tables Qt's document may hold: the content of the innermost cell
