@@ -216,8 +216,8 @@ int main(int argc, char** argv)
         std::_Exit(0);
     }
 
-    std::printf("%-30s %-5s %7s %8s %9s %9s %9s %6s %7s\n", "shape", "by", "count", "KiB", "import", "layout",
-                "lists", "x2", "/para");
+    std::printf("%-30s %-5s %7s %8s %9s %9s %9s %6s %7s\n", "shape", "by", "count", "KiB", "import", "layout", "lists",
+                "x2", "/para");
     // Paragraphs' cost at each count, for the ratio.
     std::vector<double> paragraphs;
     for (const Shape& shape : kShapes) {

@@ -252,8 +252,9 @@ TEST(QtHtmlLists, ListsOfAPageAreBoundedAndShowQtsMarkers)
         {"lists in the cells of a table", "<table>", "<tr><td><ol type=A><li>项%n</li></ol></td></tr>", "</table>", 1},
         {"lists in the items of a list", "<ol>", "<li>外%n<ul type=square><li>项%n</li></ul></li>", "</ol>", 1},
         {"a list in each item of a list", "", "<ol><li>甲%n<ol type=i><li>乙%n<li>丙%n</ol><li>丁%n</ol>", "", 2},
-        {"Qt's own saved lists",
-         "", "<ul style=\"margin-top: 0px; margin-bottom: 0px; -qt-list-indent: 1;\"><li style=\" margin-top:12px;\">项%n</li></ul>",
+        {"Qt's own saved lists", "",
+         "<ul style=\"margin-top: 0px; margin-bottom: 0px; -qt-list-indent: 1;\">"
+         "<li style=\" margin-top:12px;\">项%n</li></ul>",
          "", 1},
     };
     for (const auto& s : shapes) {
