@@ -45,8 +45,10 @@
 // grow from about 8,000 on (the walk bounds them, kMaxLists in
 // ui/QtHtml.h); rules (<hr>) cost as the blocks they make, about 10 us
 // each, 1.9-2.2 times per doubling up to 1,000,000 of them, as the blocks of
-// any large page do, but 2,000,000 (8 MiB) are not laid out in minutes, nor
-// 80,000 paragraphs with a bottom margin of 100 px (not bounded yet);
+// any large page do, but 2,000,000 (8 MiB) are not laid out in minutes:
+// no page taller than about 2^31 / 64 pixels is (1,050,000 paragraphs of
+// one letter alike), nor 80,000 paragraphs with a bottom margin of 100 px
+// (neither bounded yet);
 // pictures whose source cannot be read grow only when one paragraph holds
 // them (Qt places each by cursor moves over its paragraph), which the
 // imports' picture bound keeps within about 0.3 s. Qt's own document tries
