@@ -36,11 +36,11 @@ struct Open {
     int indent = 1;    // a list: Qt's indent of it
     bool rtl = false;  // laid out right to left (dir)
     // A list: the number of its last item as the page numbers it (start,
-    // value), and whether its items are numbered otherwise than Qt numbers
-    // them (written as the bound writes those beyond it). An item: its
-    // value; -1: none.
+    // value), and whether its items are written as the bound writes those
+    // beyond it from here on (numbered otherwise than Qt numbers them, or
+    // beyond the lists of a page). An item: its value; -1: none.
     int number = 0;
-    bool renumbered = false;
+    bool itemsAsDivs = false;
     int value = -1;
     ListMarker marker;
     int tagEnd = -1;
@@ -378,7 +378,8 @@ private:
             entry.item = -1;
             entry.marker = markerOf(tag);
             entry.number = integerOf(tag, "start", 1) - 1;
-            entry.renumbered = entry.marker.numbered() && entry.number != 0;
+            entry.itemsAsDivs = (entry.marker.numbered() && entry.number != 0) || lists_ >= kMaxLists;
+            ++lists_;
             entry.style = style ? style->value().toString() : QString();
             entry.indent = entry.marker.indent >= 0 ? entry.marker.indent : inList >= 0 ? open_[inList].indent + 1 : 1;
         }
@@ -389,9 +390,9 @@ private:
             // bound writes those beyond it.
             entry.value = integerOf(tag, "value", -1);
             Open& list = open_[entry.list];
-            list.renumbered = list.renumbered || (list.marker.numbered() && entry.value >= 0);
+            list.itemsAsDivs = list.itemsAsDivs || (list.marker.numbered() && entry.value >= 0);
         }
-        if (item && (open_[entry.list].blocks >= kMaxListItems || open_[entry.list].renumbered)) {
+        if (item && (open_[entry.list].blocks >= kMaxListItems || open_[entry.list].itemsAsDivs)) {
             entry.inEmptyItem = open_[entry.list].emptyBlock;
             writeItemAsDiv(tag, entry, where.pushed);
             return;
@@ -792,6 +793,7 @@ private:
     // yet: Qt counts it in its list once something shows.
     int pendingItem_ = -1;
     int divsWritten_ = 0;  // items written as a <div> open
+    int lists_ = 0;        // the lists placed so far, each one Qt may make
     // The item whose first block (the one Qt puts into its list) is the one
     // being written; the list in which an item ended having shown nothing
     // and nothing has been placed since.

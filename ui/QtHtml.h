@@ -67,6 +67,13 @@
 //    selector names list styles, a long list gets the style the walk read
 //    written into its style attribute, so Qt's numbers and the walk's
 //    agree (the sheet's is not followed).
+//  - the lists of a page (Qt's import costs more the more lists the
+//    document holds, wherever they stand: side by side, in table cells, in
+//    items): every <ol> and <ul> placed counts, nested or not, whether or
+//    not Qt makes a list of it (Qt starts none for an <li> outside one).
+//    The items of every list beyond the first kMaxLists are written as
+//    those beyond the bound, so Qt makes no list of it; its markers and
+//    text stand as Qt's would.
 //  - the attributes of one tag (Qt keeps each as two strings): only the
 //    last kMaxAttributes are written (Qt takes the last of equal ones).
 //  - what Qt's layout costs more than linearly (ui/QtLayoutBound.h): the
@@ -97,6 +104,15 @@ constexpr int kMaxAttributes = 1000;
 // as many paragraphs; 1,500 about 20-45 ms, 2,000 about 45-75 ms
 // (bench_html_import --only listcost).
 constexpr int kMaxListItems = 1000;
+
+// Lists of one page (every <ol> and <ul> placed, nested or not, whether or
+// not Qt makes a list of it): Qt's import costs more the more lists the
+// document holds. Up to here each doubling of them about doubles the
+// import and the layout (2.1-2.3 times; 4,000 one-item lists in the cells
+// of a table: about 0.1 s); beyond, up to 3.6 times per doubling (one-item
+// lists in the items of a list: 32,000 cost 4 times as many paragraphs,
+// 256,000 7 times; bench_page_shapes).
+constexpr int kMaxLists = 4000;
 
 // Views into the page being walked (valid while the walk runs).
 struct Attribute {

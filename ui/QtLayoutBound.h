@@ -48,8 +48,20 @@
 // (letters, digits, base64, joined words, in pre, nowrap and a nowrap
 // span), of words, lines, paragraphs, spans and nesting, and, within the
 // sheets' bounds (ui/QtSheetBound.h), every shape of many <style>
-// elements. It still finds growing: pictures whose source cannot be read,
-// rules (<hr>), and the blocks Qt puts into one list.
+// elements.
+// bench_page_shapes measures apart, import and layout: the lists of a page
+// grow from about 8,000 on (the walk bounds them, kMaxLists in
+// ui/QtHtml.h); rules (<hr>) cost as the blocks they make, about 10 us
+// each, 1.9-2.2 times per doubling up to 1,000,000 of them, as the blocks of
+// any large page do, but 2,000,000 (8 MiB) are not laid out in minutes:
+// no page taller than about 2^31 / 64 pixels is (1,050,000 paragraphs of
+// one letter alike; not bounded yet);
+// pictures whose source cannot be read grow only when one paragraph holds
+// them (Qt places each by cursor moves over its paragraph), which the
+// imports' picture bound keeps within about 0.3 s. Qt's own document tries
+// each such picture again at every layout and paint; the program's
+// (platform::PictureDocument) answers from the mark it keeps, in about a
+// tenth of that time.
 namespace qthtml {
 
 // Nested tables Qt's document may hold: the content of the innermost cell

@@ -52,6 +52,13 @@ inline std::pair<int, int> listsOf(const QTextDocument& document)
     return {most, lists.size()};
 }
 
+// The QTextList objects Qt made for `document`, whether or not a block is
+// in one.
+inline int listObjects(const QTextDocument& document)
+{
+    return document.findChildren<QTextList*>().size();
+}
+
 inline std::pair<int, int> listsOf(const QString& html)
 {
     QTextDocument document;

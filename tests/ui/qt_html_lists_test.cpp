@@ -17,6 +17,7 @@
 namespace {
 
 using listdoc::firstDifference;
+using listdoc::listObjects;
 using listdoc::listsOf;
 using listdoc::shown;
 
@@ -231,6 +232,39 @@ TEST(QtHtmlLists, MarkersBeyondTheBoundAreQtsForEveryReading)
         SCOPED_TRACE(start);
         const QString page = QString::fromUtf8(start) + repeated(QStringLiteral("<li>第%n项</li>"), count);
         EXPECT_EQ(firstDifference(shown(page), shown(qthtml::rewritten(page))), "");
+    }
+}
+
+// A page of more lists than the bound, however they stand: Qt makes no more
+// lists than the bound and makes each of the first of them; every block of
+// the lists beyond it shows the marker, indent and text Qt shows for the
+// page itself, to the last.
+TEST(QtHtmlLists, ListsOfAPageAreBoundedAndShowQtsMarkers)
+{
+    const struct {
+        const char* name;
+        QString before;
+        QString piece;  // %n: its number
+        QString after;
+        int lists;  // each piece's
+    } shapes[] = {
+        {"one-item lists side by side", "", "<ul><li>项%n</li></ul>", "", 1},
+        {"lists in the cells of a table", "<table>", "<tr><td><ol type=A><li>项%n</li></ol></td></tr>", "</table>", 1},
+        {"lists in the items of a list", "<ol>", "<li>外%n<ul type=square><li>项%n</li></ul></li>", "</ol>", 1},
+        {"a list in each item of a list", "", "<ol><li>甲%n<ol type=i><li>乙%n<li>丙%n</ol><li>丁%n</ol>", "", 2},
+        {"Qt's own saved lists", "",
+         "<ul style=\"margin-top: 0px; margin-bottom: 0px; -qt-list-indent: 1;\">"
+         "<li style=\" margin-top:12px;\">项%n</li></ul>",
+         "", 1},
+    };
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const QString page = s.before + repeated(s.piece, qthtml::kMaxLists / s.lists + 300) + s.after;
+        const QString bounded = qthtml::rewritten(page);
+        QTextDocument document;
+        document.setHtml(bounded);
+        EXPECT_EQ(listObjects(document), qthtml::kMaxLists);
+        EXPECT_EQ(firstDifference(shown(page), shown(bounded)), "");
     }
 }
 
