@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QString>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,6 +33,25 @@
 #include "core/Sqlite.h"
 
 namespace bench {
+
+// The answer editor's text width at its usual size.
+constexpr double kEditorWidth = 760;
+
+// The CPU time this process used so far, in ms.
+inline double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// `document` wraps its lines as the answer editor wraps them.
+inline void wrapAsEditor(QTextDocument& document)
+{
+    QTextOption wrap = document.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(wrap);
+}
 
 // Runs the event loop until done() holds or limitMs have passed; whether
 // done() came.

@@ -48,12 +48,12 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ui/QtHtml.h"
 
 namespace {
 
-// The answer editor's text width at its usual size.
-constexpr double kEditorWidth = 760;
+using bench::kEditorWidth;
 constexpr int kAnswerBound = 16 * 1024 * 1024;
 
 // The CPU time a child used so far (from /proc), in ms.
@@ -76,12 +76,7 @@ double childCpuMs(pid_t child)
     return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::cpuMs;
 
 // A page of the grammar: `before`, `count` units (each `unit` with %1 its
 // number), `after`.
@@ -208,9 +203,7 @@ Figures measure(const QString& page)
     Figures f;
     const double start = cpuMs();
     QTextDocument document;
-    QTextOption wrap = document.defaultTextOption();
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document.setDefaultTextOption(wrap);
+    bench::wrapAsEditor(document);
     document.setHtml(qthtml::boundNesting(page));
     f.importMs = cpuMs() - start;
     const double laid = cpuMs();

@@ -41,19 +41,14 @@
 
 #include "platform/PictureDocument.h"
 #include "ui/PictureBound.h"
+#include "BenchSupport.h"
 #include "ui/QtHtml.h"
 
 namespace {
 
-// The answer editor's text width at its usual size.
-constexpr double kEditorWidth = 760;
+using bench::kEditorWidth;
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::cpuMs;
 
 struct Shape {
     const char* name;
@@ -100,9 +95,7 @@ Figures measure(const QString& html, bool walk)
         Figures f;
         const double start = cpuMs();
         QTextDocument document;
-        QTextOption wrap = document.defaultTextOption();
-        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        document.setDefaultTextOption(wrap);
+        bench::wrapAsEditor(document);
         document.setHtml(walk ? qthtml::boundNesting(html) : html);
         f.importMs = cpuMs() - start;
         const double laid = cpuMs();

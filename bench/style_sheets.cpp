@@ -35,18 +35,14 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ui/QtHtml.h"
 
 namespace {
 
-constexpr double kEditorWidth = 760;
+using bench::kEditorWidth;
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::cpuMs;
 
 // CPU ms of importing `page` (through the walk where `walked`) and laying it
 // out at the editor's width: the least of three runs, as the machine may be
