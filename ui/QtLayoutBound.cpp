@@ -53,14 +53,21 @@ bool startsWord(QChar c)
 
 }  // namespace
 
+bool breaksAtBlanks(const QString& whiteSpace)
+{
+    return whiteSpace == QLatin1String("normal") || whiteSpace == QLatin1String("pre-wrap") ||
+           whiteSpace == QLatin1String("pre-line");
+}
+
 bool joinsBlanks(const QString& name, const QStringRef& css, bool block, bool inherited)
 {
-    const QString value = declared(css, "white-space");
-    if (value == QLatin1String("nowrap") || (value == QLatin1String("pre") && block))
-        return true;
-    if (value == QLatin1String("normal") || value == QLatin1String("pre-wrap") || value == QLatin1String("pre-line"))
-        return false;
-    return inherited || name == QLatin1String("pre") || name == QLatin1String("nobr");
+    bool found = false;
+    const QString value = declared(css, "white-space", &found);
+    if (!found || (value == QLatin1String("pre") && !block))
+        return inherited || name == QLatin1String("pre") || name == QLatin1String("nobr");
+    // Any other value joins them, read erring high: Qt reads through a
+    // comment or an entity in it ("/**/nowrap", "&#110;owrap").
+    return !breaksAtBlanks(value);
 }
 
 void RunBreaker::noteStyle(const QStringRef& css)

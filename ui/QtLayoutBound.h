@@ -138,6 +138,10 @@ private:
 // pre on an inline element leaves its blanks breaking, as does a nowrap
 // attribute (of a table cell).
 bool joinsBlanks(const QString& name, const QStringRef& css, bool block, bool inherited);
+// Whether a white-space value as written (lower case, trimmed) surely lets
+// Qt break lines at blanks: normal, pre-wrap, pre-line. Any other value may
+// be read by Qt as nowrap or pre (through a comment or an entity in it).
+bool breaksAtBlanks(const QString& whiteSpace);
 
 // Which tables the walk lets Qt make: kMaxTableDepth and kMaxTables.
 class TableBound {

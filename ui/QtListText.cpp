@@ -1,5 +1,7 @@
 #include "ui/QtListText.h"
 
+#include "ui/QtLayoutBound.h"
+
 #include <QVector>
 
 #include <algorithm>
@@ -130,8 +132,7 @@ void SheetRules::read(const QStringRef& sheet)
             continue;
         const bool kept = whiteSpace && qthtml::keepsNewlines(body, false);
         const QString whiteSpaceValue = whiteSpace ? declared(body, "white-space") : QString();
-        joinsBlanks = joinsBlanks || whiteSpaceValue == QLatin1String("pre") ||
-                      whiteSpaceValue == QLatin1String("nowrap");
+        joinsBlanks = joinsBlanks || (whiteSpace && !qthtml::breaksAtBlanks(whiteSpaceValue));
         for (const QStringRef& selector : rule.left(open).split(QLatin1Char(','))) {
             const QString name = selector.trimmed().toString().toLower();
             const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {

@@ -40,8 +40,9 @@ bool keepsNewlines(const QStringRef& css, bool inherited);
 // in order (read for ol and ul); `keepsEverywhere`: a rule of any other
 // selector keeps newlines somewhere (the walk then takes every element to
 // keep them); `marksOtherwise`: a rule of any other selector names a list
-// style; `joinsBlanks`: a rule of any selector sets white-space pre or
-// nowrap (the walk then takes no blank for a line break opportunity).
+// style; `joinsBlanks`: a rule of any selector sets white-space to
+// anything but normal, pre-wrap or pre-line (the walk then takes no blank
+// for a line break opportunity).
 struct SheetRules {
     QHash<QString, bool> keepsNewlines;
     QHash<QString, QString> declarations;

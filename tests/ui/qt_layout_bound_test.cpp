@@ -286,6 +286,13 @@ TEST(QtLayoutBound, WordsGetBreakOpportunitiesOnlyWhereQtMayNotBreakAtTheirBlank
          QStringLiteral("</p>"), true},
         {"a sheet's rule for a class", QStringLiteral("<style>.code { white-space: pre }</style><p class=code>"),
          QStringLiteral("</p>"), true},
+        // Qt reads through a comment or an entity in the value.
+        {"nowrap behind a comment", QStringLiteral("<p style=\"white-space:/*x*/nowrap\">"), QStringLiteral("</p>"),
+         true},
+        {"nowrap spelled with an entity", QStringLiteral("<p style=\"white-space:&#110;owrap\">"),
+         QStringLiteral("</p>"), true},
+        {"a sheet's nowrap behind a comment", QStringLiteral("<style>p{white-space:/*x*/nowrap}</style><p>"),
+         QStringLiteral("</p>"), true},
     };
     for (const auto& m : modes) {
         SCOPED_TRACE(m.name);
