@@ -2,10 +2,10 @@
 # Installs what is missing, builds Lorvane and starts it.
 #
 # Only what the program needs to run is built: the program, Vantrel, the
-# helper programs it starts from beside itself (backup, screenShot), its
-# camera plugin, the export templates and the phone pages. The build folder
-# is its own (build-run/), with the tests and benchmarks off; ./test.sh
-# builds everything in build/.
+# helper programs it starts from beside itself (backup, screenShot,
+# pagecheck), its camera plugin, the export templates and the phone pages.
+# The build folder is its own (build-run/), with the tests and benchmarks
+# off; ./test.sh builds everything in build/.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh

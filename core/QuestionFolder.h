@@ -70,6 +70,11 @@ enum class AnswerRead {
     Missing,   // no such file
     TooLarge,  // larger than kMaxAnswerBytes: damaged, not read
     Failed,    // could not be opened or read
+    // Set by the editor that lays the answer out (never by readAnswer): read,
+    // but Qt could not lay it out within its height (TooTall) or the layout
+    // could not be checked (Unchecked). Not shown, never replaced by a save.
+    TooTall,
+    Unchecked,
 };
 // Reads the answer file `path` whole when it is within kMaxAnswerBytes;
 // otherwise bytes is left empty and no more than the bound plus one byte is

@@ -27,6 +27,7 @@
 #include "export/office/Session.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
+#include "ui/PageHeight.h"
 #include "ui/PictureBound.h"
 
 namespace {
@@ -323,7 +324,16 @@ int WordProcessing2::printAnswers(platform::PictureDocument& document, std::stri
     // Drawn once, page after page: pictures of earlier pages make room for
     // later ones.
     document.setDrawnInOrder(true);
-    document.setHtml(answerPage());
+    const QString html = answerPage();
+    document.setHtml(html);
+    // Pages Qt's layout could not finish are not printed (ui/PageHeight.h):
+    // judged at the width and height the text takes on a page.
+    const int margin = printMargin(printer);
+    if (pageheight::judgeImported(&document, html, printableWidth(printer), document.defaultFont(), 0,
+                                  printer.height() - 2 * margin) != pageheight::Verdict::Fits) {
+        err = pageheight::printTooTallText().toUtf8().toStdString();
+        return -1;
+    }
     picturebound::markBeyond(document);
     // A picture wider than the page would run off its edge.
     fitPictures(document, printableWidth(printer));

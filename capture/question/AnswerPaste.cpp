@@ -1,5 +1,6 @@
 #include "capture/question/AnswerPaste.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
 #include "ui/AwaitTask.h"
+#include "ui/PageHeight.h"
 #include "ui/PictureBound.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -142,6 +144,7 @@ struct AnswerPaste::Source {
     QUrl page;                  // the address relative picture names are resolved against
     int beyond = 0;             // pictures marked before the import: beyond kMaxPictures
     bool picturesOnly = false;  // a copied picture or a list of files: no text of its own
+    QString html;               // the page Qt imported (null for pictures alone)
 };
 
 // One picture being stored.
@@ -278,6 +281,9 @@ bool AnswerPaste::insert(const QMimeData* source)
     Source copied;
     if (!fill(source, scratch, copied))
         return false;
+    if (!fitsBelow(scratch, copied))
+        return true;
+    copied.html = QString();  // a page of large data: pictures is not kept past the check
     auto paste = std::make_shared<Paste>();
     claim(scratch, copied, paste);
     QTextCursor cursor = edit_->textCursor();
@@ -302,6 +308,20 @@ bool AnswerPaste::insert(const QMimeData* source)
     return true;
 }
 
+bool AnswerPaste::fitsBelow(const QTextDocument& scratch, const Source& copied) const
+{
+    QTextDocument* answer = edit_->document();
+    const qreal above = answer->documentLayout()->documentSize().height();
+    const pageheight::Verdict verdict = pageheight::judgeImported(&scratch, copied.html, answer->textWidth(),
+                                                                  answer->defaultFont(), above);
+    if (verdict == pageheight::Verdict::Fits)
+        return true;
+    QMessageBoxBase::information(edit_, QStringLiteral("提示"),
+                                 verdict == pageheight::Verdict::TooTall ? pageheight::pasteTooTallText()
+                                                                         : pageheight::pasteUncheckedText());
+    return false;
+}
+
 bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const
 {
     const bool rich = source->hasFormat(QLatin1String(kRichText));
@@ -314,6 +334,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         // placing each of them.
         const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, platform::refusedPictureName());
         copied.beyond = prepared.beyond;
+        copied.html = prepared.html;
         QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, edit_->document()));
         picturebound::markBeyond(scratch, platform::refusedPictureName(), prepared.marks);
         pastedhtml::dropBackgroundPictures(scratch);

@@ -144,6 +144,9 @@ private:
     struct Wake;
     // The document of what `source` brings, with its picture names as given.
     bool fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const;
+    // Whether Qt can lay `scratch` out below the answer (ui/PageHeight.h);
+    // tells the pupil when not.
+    bool fitsBelow(const QTextDocument& scratch, const Source& copied) const;
     // Renames the pictures of `scratch` and starts their stores.
     void claim(QTextDocument& scratch, const Source& copied, const std::shared_ptr<Paste>& paste);
     QString startStore(const QUrl& url, const Source& copied, const std::shared_ptr<Paste>& paste);

@@ -19,6 +19,7 @@
 #include "core/Settings.h"
 #include "ui/CompactHtml.h"
 #include "ui/Modal.h"
+#include "ui/PageHeight.h"
 #include "ui/PictureBound.h"
 #include "ui/QMessageBoxBase.h"
 
@@ -118,6 +119,15 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         const picturebound::Bounded bounded = picturebound::bounded(text, qthtml::kMaxDepth, picturebound::kMaxPictures,
                                                                     picturebound::Carry::Tags);
         QTextDocument* document = textEdit_->document();
+        // A page Qt's layout would never finish is not shown (ui/PageHeight.h).
+        const pageheight::Verdict verdict = pageheight::judge(bounded.html, document->textWidth(),
+                                                              document->defaultFont());
+        if (verdict != pageheight::Verdict::Fits) {
+            if (outcome)
+                *outcome = verdict == pageheight::Verdict::TooTall ? questionfolder::AnswerRead::TooTall
+                                                                   : questionfolder::AnswerRead::Unchecked;
+            return false;
+        }
         textEdit_->setHtml(bounded.html);
         if (bounded.marks > 0 && picturebound::markBeyond(*document, bounded.tags) == 0)
             picturesUncarried_ = bounded.beyond;

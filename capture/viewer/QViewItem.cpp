@@ -27,10 +27,22 @@
 #include "core/Settings.h"
 #include "core/Sqlite.h"
 #include "ui/Modal.h"
+#include "ui/PageHeight.h"
 #include "ui/PictureBound.h"
 #include "ui/QMessageBoxBase.h"
 
 namespace {
+
+// What the viewer says of an answer it does not show; empty for one it does.
+QString refusalText(questionfolder::AnswerRead read)
+{
+    switch (read) {
+    case questionfolder::AnswerRead::TooLarge: return questionfolder::answerTooLargeText();
+    case questionfolder::AnswerRead::TooTall: return pageheight::tooTallText();
+    case questionfolder::AnswerRead::Unchecked: return pageheight::unmeasuredText();
+    default: return QString();
+    }
+}
 
 const char* const kWindowKey = "viewWindow";
 constexpr int kArrowSide = 60;
@@ -224,23 +236,23 @@ void QViewItem::showItem(int index)
     loadPicture(wrongEditor_, path(questionfolder::kWrongAnswer));
     questionfolder::AnswerRead read = questionfolder::AnswerRead::Missing;
     const bool answerLoaded = !folderRefused_ && textEdit_->loadHtml(path(questionfolder::kAnswer), &read);
-    // An answer file too large to be one the program wrote is left as it is:
-    // shown as damaged, never replaced by a save.
-    answerRefused_ = read == questionfolder::AnswerRead::TooLarge;
+    // An answer file too large to be one the program wrote, or one Qt could
+    // not lay out, is left as it is: not shown, never replaced by a save.
+    answerRefusal_ = refusalText(read);
     if (!answerLoaded)
         textEdit_->clear();
     // The words stand above the answer too, while it is shown.
     if (folderRefused_)
         textEdit_->setNotice(questionfolder::damagedText());
-    else if (answerRefused_)
-        textEdit_->setNotice(questionfolder::answerTooLargeText());
+    else if (!answerRefusal_.isEmpty())
+        textEdit_->setNotice(answerRefusal_);
     // Pictures inserted into the answer belong to this question's folder.
     textEdit_->setPath(folderRefused_ ? QString() : QString::fromStdString(detail.detail_path));
     form_->setData(detail);
     if (folderRefused_)
         showMessage(questionfolder::damagedText());
-    else if (answerRefused_)
-        showMessage(questionfolder::answerTooLargeText());
+    else if (!answerRefusal_.isEmpty())
+        showMessage(answerRefusal_);
     else if (answerLoaded && textEdit_->picturesBeyond() > 0)
         showMessage(picturebound::answerBeyondText(textEdit_->picturesBeyond()));
 }

@@ -180,9 +180,10 @@ private:
     // The shown row's folder name is not plain: none of its files is read or
     // written.
     bool folderRefused_ = false;
-    // The shown question's answer file is larger than any the program
-    // writes: it is not read, and a save leaves it as it is.
-    bool answerRefused_ = false;
+    // Why the shown question's answer is not shown (a file larger than any
+    // the program writes, a page Qt could not lay out); empty when it is.
+    // A save leaves a refused answer as it is.
+    QString answerRefusal_;
     bool leaving_ = false;
     IDatabase* database_ = nullptr;
 

@@ -143,15 +143,15 @@ bool QViewItem::save()
     // marked) never reaches the file unasked, and a folder that refuses
     // writes still lets the attributes be saved.
     const bool answerEdited = textEdit_->isModified();
-    const bool answerWritten = answerEdited && !answerRefused_;
+    const bool answerWritten = answerEdited && answerRefusal_.isEmpty();
     const bool questionEdited = questionEditor_->canUndo();
     const bool wrongEdited = wrongEditor_->canUndo();
     if (!folder && (answerWritten || questionEdited || wrongEdited)) {
         tell(questionfolder::damagedText());
         return false;
     }
-    if (answerEdited && answerRefused_) {
-        tell(questionfolder::answerTooLargeText());
+    if (answerEdited && !answerRefusal_.isEmpty()) {
+        tell(answerRefusal_);
         return false;
     }
     // A part a save cut short left in this folder goes at its next use.

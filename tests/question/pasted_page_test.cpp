@@ -34,6 +34,7 @@
 #include "support/AnswerPictures.h"
 #include "support/TestEnv.h"
 #include "ui/ModalRecorder.h"
+#include "ui/PageHeight.h"
 #include "ui/PictureBound.h"
 #include "ui/QtHtml.h"
 
@@ -575,4 +576,30 @@ TEST(PastedPage, AnAnswerNestedBeyondTheBoundOpensWithinItWithAllItsWords)
             EXPECT_GE(at, 0) << "word " << i;
         }
     }
+}
+
+// A paste Qt's layout could not finish below the answer is refused whole,
+// with the words why; the answer stays as it was. A paste that fits below
+// the answer goes in.
+TEST(PastedPage, APasteTooTallToLayOutIsRefused)
+{
+    testenv::prepareDataFolder();
+    ModalRecorder modals;
+    TextEdit edit(nullptr);
+    edit.textEdit()->setPlainText(QStringLiteral("已有的答案"));
+    // 600,000 lines of about 17 px.
+    pasteHtml(edit, QStringLiteral("<pre>") + QStringLiteral("x\n").repeated(600000) + QStringLiteral("</pre>"));
+    EXPECT_EQ(edit.textEdit()->toPlainText(), QStringLiteral("已有的答案"));
+    ASSERT_EQ(modals.count(), 1);
+    EXPECT_EQ(modals.last().text, pageheight::pasteTooTallText());
+
+    // Two tall margins, 50 bytes that hold Qt's layout for good.
+    pasteHtml(edit,
+              QStringLiteral("<p style=\"margin-bottom:20000000px\">x</p><p style=\"margin-bottom:20000000px\">y</p>"));
+    EXPECT_EQ(edit.textEdit()->toPlainText(), QStringLiteral("已有的答案"));
+    EXPECT_EQ(modals.count(), 2);
+
+    pasteHtml(edit, QStringLiteral("<p style=\"margin-bottom:500000px\">远</p><p>新的一行</p>"));
+    EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("新的一行")));
+    EXPECT_EQ(modals.count(), 2);
 }

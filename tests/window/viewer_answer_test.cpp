@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "ViewerFixture.h"
+#include "ui/PageHeight.h"
 
 // An answer file larger than any the program writes is shown as damaged,
 // not read, and never written over.
@@ -28,6 +29,29 @@ TEST_F(Viewer, AnAnswerFileBeyondTheBoundIsNotReadNorReplaced)
     EXPECT_EQ(changed->count(), 1);
     EXPECT_EQ(modals.last().text, questionfolder::answerTooLargeText());
     EXPECT_EQ(QFileInfo(big.fileName()).size(), questionfolder::kMaxAnswerBytes + 1);
+}
+
+// An answer Qt's layout could not finish (its height beyond what Qt's
+// positions hold) is not shown and never written over; the words say why.
+TEST_F(Viewer, AnAnswerTooTallToLayOutIsNotShownNorReplaced)
+{
+    // 600,000 lines of about 17 px.
+    const QByteArray tall = "<html><body><pre>" + QByteArray("x\n").repeated(600000) + "</pre></body></html>";
+    const QString answerFile = file(details[1], questionfolder::kAnswer);
+    writeBytes(answerFile, tall);
+    open(1);
+    EXPECT_TRUE(answer().isEmpty()) << answer().left(100).toStdString();
+    EXPECT_TRUE(status().contains(pageheight::tooTallText())) << status().toStdString();
+
+    viewer->form()->scoreBox()->setValue(3);
+    viewer->buttonClicked(2);
+    EXPECT_EQ(changed->count(), 1);
+    modals.clear();
+    viewer->answerEditor()->textEdit()->textCursor().insertText(QStringLiteral("新答案"));
+    viewer->buttonClicked(2);
+    EXPECT_EQ(changed->count(), 1);
+    EXPECT_EQ(modals.last().text, pageheight::tooTallText());
+    EXPECT_EQ(fileBytes(answerFile), tall);
 }
 
 // Answer files the program did not write as it writes them: a save of the

@@ -1,0 +1,147 @@
+// The height of a page is judged before Qt's layout sees it: the estimate
+// on Qt's document is never below the height Qt lays it out at, a length
+// the estimate cannot vouch for sends the page to the child, and the child
+// (Qt's own layout, held to a time bound) tells a page that fits from one
+// Qt's layout could never finish.
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ui/PageHeight.h"
+#include "ui/QtHtml.h"
+
+namespace {
+
+constexpr qreal kWidth = 480;
+
+// A picture sized only by its format: the tests name no file.
+qreal givenHeight(const QTextImageFormat& format)
+{
+    return format.hasProperty(QTextFormat::ImageHeight) ? format.height() : 16;
+}
+
+QString repeated(const QString& piece, int times)
+{
+    QString page;
+    for (int i = 0; i < times; ++i)
+        page += piece;
+    return page;
+}
+
+}  // namespace
+
+// Qt's layout of each shape (in pages or not) is never taller than the
+// estimate on its document before the layout.
+TEST(PageHeight, TheEstimateIsNeverBelowQtsLayout)
+{
+    const struct {
+        const char* name;
+        QString html;
+    } cases[] = {
+        {"paragraphs", repeated(QStringLiteral("<p>一道题 the answer %1</p>"), 300)},
+        {"one long paragraph", repeated(QStringLiteral("word 字 "), 4000)},
+        {"a long word", QString(30000, QLatin1Char('x'))},
+        {"large fonts",
+         repeated(QStringLiteral("<p style='font-size:90px'>大 x</p><p style='font-size:40pt'>y</p>"), 40)},
+        {"line height", repeated(QStringLiteral("<p style='line-height:900%'>a b c d e f</p>"), 50)},
+        {"fixed line height", repeated(QStringLiteral("<p style='line-height:300px'>a</p>"), 50)},
+        {"margins", repeated(QStringLiteral("<p style='margin-top:5000px;margin-bottom:3000px'>m</p>"), 30)},
+        {"pre lines", QStringLiteral("<pre>") + repeated(QStringLiteral("line\n"), 2000) + QStringLiteral("</pre>")},
+        {"line breaks", repeated(QStringLiteral("a<br>"), 2000)},
+        {"lists", repeated(QStringLiteral("<ul><li>one</li><li>two<ol><li>three</li></ol></li></ul>"), 100)},
+        {"rules", repeated(QStringLiteral("<hr>"), 500)},
+        {"pictures", repeated(QStringLiteral("<img src='a.png' width='30' height='700'>"), 40)},
+        {"tables", repeated(QStringLiteral("<table border='9' cellpadding='40' cellspacing='30'><tr><td>a</td>"
+                                           "<td style='padding:300px'>b</td></tr><tr><td>c</td></tr></table>"),
+                            30)},
+        {"nested tables", repeated(QStringLiteral("<table cellpadding='50'><tr><td>"), 12) + QStringLiteral("core") +
+                              repeated(QStringLiteral("</td></tr></table>"), 12)},
+        {"fixed table height", repeated(QStringLiteral("<table height='3000'><tr><td>t</td></tr></table>"), 10)},
+        {"page breaks", repeated(QStringLiteral("<p style='page-break-before:always'>p</p>"), 60)},
+    };
+    for (const qreal pageHeight : {0.0, 1000.0}) {
+        for (const auto& c : cases) {
+            QTextDocument document;
+            document.setHtml(qthtml::boundNesting(c.html));
+            const qreal bound = pageheight::heightBound(document, pageHeight, givenHeight);
+            if (pageHeight > 0)
+                document.setPageSize(QSizeF(kWidth, pageHeight));
+            else
+                document.setTextWidth(kWidth);
+            const qreal laidOut = document.documentLayout()->documentSize().height();
+            EXPECT_GT(laidOut, 0) << c.name;
+            EXPECT_GE(bound, laidOut) << c.name << " in pages of " << pageHeight;
+            EXPECT_TRUE(std::isfinite(bound)) << c.name;
+        }
+    }
+}
+
+// One length beyond what the estimate vouches for, wherever Qt reads it,
+// leaves the page to the child. Each of these few-byte pages holds Qt's
+// layout for good or wraps its height round.
+TEST(PageHeight, ALengthBeyondTheEstimateIsLeftToTheChild)
+{
+    const QString cases[] = {
+        QStringLiteral("<p style='margin-bottom:20000000px'>x</p><p>y</p>"),
+        QStringLiteral("<p style='margin-top:20000000px'>x</p>"),
+        QStringLiteral("<p style='line-height:20000000px'>x</p>"),
+        QStringLiteral("<p style='text-indent:40000000px'>x</p>"),
+        QStringLiteral("<p style='font-size:200000px'>x</p>"),
+        QStringLiteral("<img src='a.png' height='40000000'>"),
+        QStringLiteral("<table height='40000000'><tr><td>x</td></tr></table>"),
+        QStringLiteral("<table cellpadding='40000000'><tr><td>x</td></tr></table>"),
+        QStringLiteral("<table cellspacing='40000000'><tr><td>x</td></tr></table>"),
+        QStringLiteral("<table><tr><td style='padding-top:40000000px'>x</td></tr></table>"),
+        QStringLiteral("<p style='letter-spacing:40000000px'>xy</p>"),
+    };
+    for (const QString& html : cases) {
+        QTextDocument document;
+        document.setHtml(html);
+        EXPECT_FALSE(pageheight::fitsSurely(document)) << html.toStdString();
+    }
+}
+
+// The child lays the page out: a page within the height fits, the same
+// page below a height already taken that leaves no room for it does not;
+// a page past the height ends the child on the way; a page whose layout
+// never ends is ended by the time bound.
+TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
+{
+    const QString paragraphs = repeated(QStringLiteral("<p>第 %1 段 some words</p>"), 2000);
+    QTextDocument document;
+    document.setHtml(paragraphs);
+    document.setTextWidth(kWidth);
+    const qreal height = document.documentLayout()->documentSize().height();
+
+    pageheight::Page page;
+    page.html = paragraphs;
+    page.width = kWidth;
+    page.font = document.defaultFont();
+    page.above = pageheight::kMostHeight - height * 1.2;
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::Fits);
+    page.above = pageheight::kMostHeight - height * 0.8;
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
+
+    page.above = 0;
+    // 600,000 lines of about 17 px; then margins, whose layout Qt does not
+    // end past 2^23 px.
+    page.html = QStringLiteral("<pre>") + QStringLiteral("x\n").repeated(600000) + QStringLiteral("</pre>");
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
+    page.html = repeated(QStringLiteral("<p style='margin-bottom:9000px'>x</p>"), 1000);
+    page.timeoutMs = 3000;
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
+
+    page.html = QStringLiteral("<p style='margin-bottom:20000000px'>x</p><p style='margin-bottom:20000000px'>x</p>y");
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
+
+    // The judgement: the estimate where it can tell, the child where not.
+    EXPECT_EQ(pageheight::judge(paragraphs, kWidth, document.defaultFont()), pageheight::Verdict::Fits);
+    const QString oneMargin = QStringLiteral("<p style='margin-bottom:5000000px'>x</p><p>y</p>");
+    EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont()), pageheight::Verdict::Fits);
+    EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont(), 4000000), pageheight::Verdict::TooTall);
+}
