@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/BoundedChild.h"
 #include "platform/PictureDocument.h"
@@ -45,11 +46,12 @@ protected:
 
 bool passed(qreal y)
 {
-    return y > kMostHeight || y < -1;
+    return y > kMostMeasuredHeight || y < -1;
 }
 
 // Lays the document out a slice of blocks at a time and stops as soon as a
-// block ends beyond kMostHeight (Qt's positions wrap round not far beyond).
+// block ends beyond kMostMeasuredHeight (not far beyond, Qt's layout does
+// not end).
 bool layOutWithin(QTextDocument& document)
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
@@ -60,6 +62,17 @@ bool layOutWithin(QTextDocument& document)
     }
     const QSizeF size = layout->documentSize();
     return !passed(size.height()) && !passed(size.width());
+}
+
+// measure() through awaitTask, at most kNarrowWidth wide.
+Verdict measureAwaited(Page& page, qreal width, const QFont& font, qreal above)
+{
+    page.width = width > 0 ? std::min(width, kNarrowWidth) : kNarrowWidth;
+    page.font = font;
+    page.above = above;
+    Verdict verdict = Verdict::Unmeasured;
+    awaitTask([&page, &verdict] { verdict = measure(page); });
+    return verdict;
 }
 
 }  // namespace
@@ -81,6 +94,21 @@ Verdict judge(const QString& html, qreal width, const QFont& font, qreal above)
     return judgeImported(&scratch, html, width, font, above);
 }
 
+Verdict judgeText(const QString& text, qreal width, const QFont& font, qreal above)
+{
+    if (text.size() <= kMostEstimatedChars) {
+        QTextDocument lines;
+        lines.setDefaultFont(font);
+        lines.setPlainText(text);
+        if (above + heightBound(lines) <= kMostHeight)
+            return Verdict::Fits;
+    }
+    Page page;
+    page.html = text;
+    page.plain = true;
+    return measureAwaited(page, width, font, above);
+}
+
 Verdict judgeImported(const QTextDocument* imported, const QString& html, qreal width, const QFont& font, qreal above,
                       qreal pageHeight)
 {
@@ -88,13 +116,8 @@ Verdict judgeImported(const QTextDocument* imported, const QString& html, qreal 
         return Verdict::Fits;
     Page page;
     page.html = html.isNull() && imported ? imported->toHtml() : html;
-    page.width = width > 0 ? std::min(width, kNarrowWidth) : kNarrowWidth;
-    page.font = font;
-    page.above = above;
     page.pageHeight = pageHeight;
-    Verdict verdict = Verdict::Unmeasured;
-    awaitTask([&page, &verdict] { verdict = measure(page); });
-    return verdict;
+    return measureAwaited(page, width, font, above);
 }
 
 Verdict measure(const Page& page, const std::atomic<bool>* stop)
@@ -106,7 +129,8 @@ Verdict measure(const Page& page, const std::atomic<bool>* stop)
     if (!file.open() || file.write(page.html.toUtf8()) < 0 || !file.flush())
         return Verdict::Unmeasured;
     const QStringList arguments{file.fileName(), QString::number(page.width, 'f', 2),
-                                QString::number(page.pageHeight, 'f', 2), page.font.toString()};
+                                QString::number(page.pageHeight, 'f', 2), page.font.toString(),
+                                page.plain ? QStringLiteral("text") : QStringLiteral("html")};
     const int timeout = page.timeoutMs > 0 ? page.timeoutMs : timeoutFor(page.html);
     const boundedchild::Outcome outcome = boundedchild::run(program, arguments, timeout, stop);
     switch (outcome.state) {
@@ -121,12 +145,12 @@ Verdict measure(const Page& page, const std::atomic<bool>* stop)
     const qreal height = outcome.output.trimmed().toDouble(&read);
     if (outcome.exitCode != 0 || !read)
         return Verdict::Unmeasured;
-    return page.above + height <= kMostHeight ? Verdict::Fits : Verdict::TooTall;
+    return page.above + height <= kMostMeasuredHeight ? Verdict::Fits : Verdict::TooTall;
 }
 
 int runCheck(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 6)
         return kBadCall;
     boundedchild::boundThisProcess(kChildMostMs, kChildHeadroomBytes);
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,7 +170,10 @@ int runCheck(int argc, char** argv)
         document.setPageSize(QSizeF(width, pageHeight));
     else
         document.setTextWidth(width);
-    document.setHtml(html);
+    if (std::strcmp(argv[5], "text") == 0)
+        document.setPlainText(html);
+    else
+        document.setHtml(html);
     if (!layOutWithin(document))
         return kTooTall;
     const qreal height = document.documentLayout()->documentSize().height() + picturesHeight(document);

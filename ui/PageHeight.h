@@ -34,17 +34,21 @@ class QTextImageFormat;
 //  - measure(): Qt lays the page out in a child at the given width; the
 //    child's laid-out height (pictures as the page sizes them, each one not
 //    sized as a dot) plus the pictures' own heights must be within
-//    kMostHeight. A child that does not end in time, is killed or stops on
-//    the way past the height, says the page is too tall. The child reads no
-//    file the page names but the pictures' headers, through the door.
+//    kMostMeasuredHeight. A child that does not end in time, is killed or
+//    stops on the way past the height, says the page is too tall. The
+//    child reads no file the page names but the pictures' headers, through
+//    the door.
 //  - judge(): the estimate for a page small enough to be within it, the
 //    child for the rest and for a page the estimate cannot vouch for.
-// kMostHeight is short of the lower of Qt's limits, and the child lays the
-// page out at most kNarrowWidth wide: a narrower window or other fonts lay
-// the same page out taller.
+// kMostHeight, what the estimate vouches for, is short of the lower of Qt's
+// limits, whatever makes the page tall. A page the child laid out whole is
+// one whose layout ends at that height; kMostMeasuredHeight leaves it half
+// of the higher limit. The child lays the page out at most kNarrowWidth
+// wide: a wider window lays the same page out lower.
 namespace pageheight {
 
 constexpr qreal kMostHeight = 8'000'000;
+constexpr qreal kMostMeasuredHeight = 16'000'000;
 // One length of a page (a margin, a padding, a font, a picture's side)
 // beyond this sends the page to the child.
 constexpr qreal kMostLength = 100'000;
@@ -70,6 +74,7 @@ qreal picturesHeight(const QTextDocument& document, const PictureHeight& picture
 
 struct Page {
     QString html;          // as it goes to Qt's import
+    bool plain = false;    // html is plain text (QTextDocument::setPlainText)
     qreal width = 0;       // the text width it is laid out at
     qreal pageHeight = 0;  // > 0: laid out in pages that high
     QFont font;            // the document's default font
@@ -92,7 +97,7 @@ int timeoutFor(const QString& html);
 Verdict measure(const Page& page, const std::atomic<bool>* stop = nullptr);
 
 // Whether `html` laid out at `width` in `font`, below `above` pixels taken
-// already, stays within kMostHeight: the estimate on Qt's import of it into
+// already, stays within the heights above: the estimate on Qt's import of it into
 // a document of its own (never laid out) where the page is within
 // kMostEstimatedChars, else or where the estimate cannot tell, measure()
 // through awaitTask (the busy dialog up, the window painting). The child
@@ -105,6 +110,9 @@ Verdict judge(const QString& html, qreal width, const QFont& font, qreal above =
 Verdict judgeImported(const QTextDocument* imported, const QString& html, qreal width, const QFont& font,
                       qreal above = 0, qreal pageHeight = 0);
 
+// The same for plain text (QTextDocument::setPlainText).
+Verdict judgeText(const QString& text, qreal width, const QFont& font, qreal above = 0);
+
 // "这道题目的答案排版后过长，无法显示，未打开" and the like.
 QString tooTallText();
 QString pasteTooTallText();
@@ -113,7 +121,7 @@ QString pasteUncheckedText();
 QString printTooTallText();
 
 // The page check program's main(): `pagecheck <file> <width> <page height>
-// <font>`: prints the laid-out height and ends with 0, or ends with 3 as
+// <font> html|text`: prints the laid-out height and ends with 0, or ends with 3 as
 // soon as the layout passes kMostHeight. Builds its own application object.
 int runCheck(int argc, char** argv);
 

@@ -2,12 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QMimeData>
 #include <QTimer>
 
 #include "capture/question/AnswerPaste.h"
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
 #include "ui/AwaitTask.h"
+#include "ui/PageHeight.h"
+#include "ui/QMessageBoxBase.h"
 
 AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(new platform::PictureDocument(this))
 {
@@ -81,5 +84,22 @@ void AnswerTextArea::insertFromMimeData(const QMimeData* source)
 {
     if (paste_ && !isReadOnly() && paste_->insert(source))
         return;
+    if (!textFitsBelow(source))
+        return;
     QTextEdit::insertFromMimeData(source);
+}
+
+bool AnswerTextArea::textFitsBelow(const QMimeData* source)
+{
+    if (isReadOnly() || !source->hasText())
+        return true;
+    const qreal above = document_->documentLayout()->documentSize().height();
+    const pageheight::Verdict verdict = pageheight::judgeText(source->text(), document_->textWidth(),
+                                                              document_->defaultFont(), above);
+    if (verdict == pageheight::Verdict::Fits)
+        return true;
+    QMessageBoxBase::information(this, QStringLiteral("提示"),
+                                 verdict == pageheight::Verdict::TooTall ? pageheight::pasteTooTallText()
+                                                                         : pageheight::pasteUncheckedText());
+    return false;
 }

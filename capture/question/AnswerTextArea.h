@@ -9,7 +9,7 @@ class AnswerPaste;
 
 namespace platform {
 class PictureDocument;
-}
+}  // namespace platform
 
 // The text area of the answer editor. The answer's HTML names its pictures
 // by file (item/<user>/<question>/<number>.<suffix>), and HTML pasted into
@@ -40,7 +40,8 @@ class PictureDocument;
 //
 // A paste or a drop goes to the AnswerPaste set (setPaste), which makes
 // its pictures the question's own; without one, or for plain text, the
-// text edit's own insertion.
+// text edit's own insertion, once the text is judged to fit below the
+// answer.
 class AnswerTextArea : public QTextEdit {
     Q_OBJECT
 public:
@@ -62,6 +63,9 @@ private:
     // others of its turn of the event loop (one layout walk for all).
     void arrive(std::function<void()> delivery);
     void deliverArrivals();
+    // Whether the text `source` brings fits below the answer (as an
+    // AnswerPaste judges a page, ui/PageHeight.h); tells the pupil when not.
+    bool textFitsBelow(const QMimeData* source);
     // Queues finishLayout() once, however many changes come before it runs.
     void finishLayoutLater();
     void finishLayout();

@@ -24,6 +24,7 @@
 #include "export/office/Soffice.h"
 #include "support/ChildRun.h"
 #include "support/HostilePictures.h"
+#include "ui/PageHeight.h"
 #include "ui/QtHtml.h"
 #include "ui/QtLayoutBound.h"
 
@@ -123,6 +124,22 @@ TEST_F(OldStyle, AnswersPageHoldsTheParagraphsOfEachAnswerOnly)
         EXPECT_TRUE(words.contains(QStringLiteral("甲段")));
         EXPECT_FALSE(words.contains(QStringLiteral("表格文字")));
     }
+}
+
+// Answers whose page Qt's layout could not finish (two margins of twenty
+// million pixels hold it for good) are not printed: the export says why and
+// leaves no file, where it would have held its thread without end.
+TEST_F(OldStyle, AnswersTooTallToLayOutAreNotPrinted)
+{
+    _answer_t tall;
+    tall.number = 3;
+    tall.content = "<html><body><p style=\"margin-bottom:20000000px\">甲</p>"
+                   "<p style=\"margin-bottom:20000000px\">乙</p><p>丙</p></body></html>";
+    exporter.answers = {tall};
+    const QString pdf = answersPdf();
+    EXPECT_EQ(exporter.exportAnswer(err), -1);
+    EXPECT_EQ(QString::fromStdString(err), pageheight::printTooTallText());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 // How deep the elements of `page` nest (its root is 1), without recursion.

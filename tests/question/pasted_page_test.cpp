@@ -587,8 +587,10 @@ TEST(PastedPage, APasteTooTallToLayOutIsRefused)
     ModalRecorder modals;
     TextEdit edit(nullptr);
     edit.textEdit()->setPlainText(QStringLiteral("已有的答案"));
-    // 600,000 lines of about 17 px.
-    pasteHtml(edit, QStringLiteral("<pre>") + QStringLiteral("x\n").repeated(600000) + QStringLiteral("</pre>"));
+    // 130,000 lines of about 70 px in one block: past 2^23 px, Qt's layout
+    // of it does not end.
+    pasteHtml(edit, QStringLiteral("<pre style=\"font-size:60px\">") + QStringLiteral("x\n").repeated(130000) +
+                        QStringLiteral("</pre>"));
     EXPECT_EQ(edit.textEdit()->toPlainText(), QStringLiteral("已有的答案"));
     ASSERT_EQ(modals.count(), 1);
     EXPECT_EQ(modals.last().text, pageheight::pasteTooTallText());
@@ -599,7 +601,21 @@ TEST(PastedPage, APasteTooTallToLayOutIsRefused)
     EXPECT_EQ(edit.textEdit()->toPlainText(), QStringLiteral("已有的答案"));
     EXPECT_EQ(modals.count(), 2);
 
+    // Plain text alike: a million lines of about 17 px.
+    auto* lines = new QMimeData;
+    lines->setText(QStringLiteral("x\n").repeated(1000000));
+    QApplication::clipboard()->setMimeData(lines);
+    edit.textEdit()->paste();
+    EXPECT_EQ(edit.textEdit()->toPlainText(), QStringLiteral("已有的答案"));
+    ASSERT_EQ(modals.count(), 3);
+    EXPECT_EQ(modals.last().text, pageheight::pasteTooTallText());
+
     pasteHtml(edit, QStringLiteral("<p style=\"margin-bottom:500000px\">远</p><p>新的一行</p>"));
     EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("新的一行")));
-    EXPECT_EQ(modals.count(), 2);
+    auto* line = new QMimeData;
+    line->setText(QStringLiteral("纯文本的一行"));
+    QApplication::clipboard()->setMimeData(line);
+    edit.textEdit()->paste();
+    EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("纯文本的一行")));
+    EXPECT_EQ(modals.count(), 3);
 }

@@ -122,15 +122,16 @@ TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
     page.html = paragraphs;
     page.width = kWidth;
     page.font = document.defaultFont();
-    page.above = pageheight::kMostHeight - height * 1.2;
+    page.above = pageheight::kMostMeasuredHeight - height * 1.2;
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::Fits);
-    page.above = pageheight::kMostHeight - height * 0.8;
+    page.above = pageheight::kMostMeasuredHeight - height * 0.8;
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
 
     page.above = 0;
-    // 600,000 lines of about 17 px; then margins, whose layout Qt does not
-    // end past 2^23 px.
-    page.html = QStringLiteral("<pre>") + QStringLiteral("x\n").repeated(600000) + QStringLiteral("</pre>");
+    // 250,000 lines of about 70 px, ten to a paragraph: the child stops on
+    // the way; then margins, whose layout Qt does not end past 2^23 px.
+    page.html = repeated(QStringLiteral("<p style='font-size:60px'>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x</p>"),
+                         25000);
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
     page.html = repeated(QStringLiteral("<p style='margin-bottom:9000px'>x</p>"), 1000);
     page.timeoutMs = 3000;
@@ -143,5 +144,5 @@ TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
     EXPECT_EQ(pageheight::judge(paragraphs, kWidth, document.defaultFont()), pageheight::Verdict::Fits);
     const QString oneMargin = QStringLiteral("<p style='margin-bottom:5000000px'>x</p><p>y</p>");
     EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont()), pageheight::Verdict::Fits);
-    EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont(), 4000000), pageheight::Verdict::TooTall);
+    EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont(), 12000000), pageheight::Verdict::TooTall);
 }

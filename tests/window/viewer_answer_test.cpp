@@ -35,8 +35,10 @@ TEST_F(Viewer, AnAnswerFileBeyondTheBoundIsNotReadNorReplaced)
 // positions hold) is not shown and never written over; the words say why.
 TEST_F(Viewer, AnAnswerTooTallToLayOutIsNotShownNorReplaced)
 {
-    // 600,000 lines of about 17 px.
-    const QByteArray tall = "<html><body><pre>" + QByteArray("x\n").repeated(600000) + "</pre></body></html>";
+    // 130,000 lines of about 70 px in one block: past 2^23 px, Qt's layout
+    // of it does not end.
+    const QByteArray tall = "<html><body><pre style=\"font-size:60px\">" + QByteArray("x\n").repeated(130000) +
+                            "</pre></body></html>";
     const QString answerFile = file(details[1], questionfolder::kAnswer);
     writeBytes(answerFile, tall);
     open(1);
