@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
 #include <algorithm>
 #include <cstdio>
@@ -176,7 +177,11 @@ int runCheck(int argc, char** argv)
         document.setHtml(html);
     if (!layOutWithin(document))
         return kTooTall;
-    const qreal height = document.documentLayout()->documentSize().height() + picturesHeight(document);
+    // A picture whose height the page gives is laid out at it already.
+    const qreal height = document.documentLayout()->documentSize().height() +
+                         picturesHeight(document, [](const QTextImageFormat& format) {
+                             return format.hasProperty(QTextFormat::ImageHeight) ? 0 : pictureHeight(format);
+                         });
     std::printf("%.0f\n", height);
     return 0;
 }

@@ -238,4 +238,9 @@ QString printTooTallText()
     return QStringLiteral("答案排版后过长，无法打印");
 }
 
+QString zoomTooTallText()
+{
+    return QStringLiteral("图片放大后答案排版过长，未放大");
+}
+
 }  // namespace pageheight

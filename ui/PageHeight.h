@@ -119,6 +119,7 @@ QString pasteTooTallText();
 QString unmeasuredText();
 QString pasteUncheckedText();
 QString printTooTallText();
+QString zoomTooTallText();
 
 // The page check program's main(): `pagecheck <file> <width> <page height>
 // <font> html|text`: prints the laid-out height and ends with 0, or ends with 3 as

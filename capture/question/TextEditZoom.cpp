@@ -4,14 +4,19 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+
+#include <cmath>
 
 #include "capture/common/ImageOps.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "platform/PictureFile.h"
+#include "ui/PageHeight.h"
 #include "ui/PictureBound.h"
+#include "ui/QMessageBoxBase.h"
 
 // QXmlSimpleReader is the one parser behind QDomDocument that can keep text
 // nodes made only of white space; QTextEdit::toHtml writes the space between
@@ -28,6 +33,9 @@ constexpr int kZoomIn = 0;
 constexpr int kZoomOut = 1;
 constexpr int kZoomAuto = 2;
 constexpr int kMinAutoSide = 10;
+// The longest side a picture is zoomed to (the longest the picture door
+// reads).
+constexpr double kMaxZoomedSide = platform::kMaxPictureSide;
 
 // Parses html as XML keeping every white-space text node, so that writing it
 // back loses no character of the text. False when it is not well-formed.
@@ -63,10 +71,16 @@ void forEachPicture(const QDomElement& body, F visit)
 }
 
 // Width and height x factor, each cut to a whole number; a missing or zero
-// attribute is left alone.
+// attribute is left alone. A picture stays as it is where a side would pass
+// kMaxZoomedSide.
 void scaleAttributes(QDomElement& img, double factor)
 {
-    for (const QString& name : {QStringLiteral("width"), QStringLiteral("height")}) {
+    const QString names[] = {QStringLiteral("width"), QStringLiteral("height")};
+    for (const QString& name : names) {
+        if (std::abs(img.attribute(name).toDouble() * factor) > kMaxZoomedSide)
+            return;
+    }
+    for (const QString& name : names) {
         const double value = img.attribute(name).toDouble();  // missing: 0
         if (value != 0.0)
             img.setAttribute(name, static_cast<int>(value * factor));
@@ -84,7 +98,7 @@ void fitTextHeight(QDomElement& img, int target)
         return;
     const qint64 width = static_cast<qint64>(picture.width()) * target / textHeight;
     const qint64 height = static_cast<qint64>(picture.height()) * target / textHeight;
-    if (width < kMinAutoSide || height < kMinAutoSide)
+    if (width < kMinAutoSide || height < kMinAutoSide || width > kMaxZoomedSide || height > kMaxZoomedSide)
         return;
     img.setAttribute(QStringLiteral("width"), width);
     img.setAttribute(QStringLiteral("height"), height);
@@ -147,6 +161,13 @@ void TextEdit::zoom(int mode)
     QString html = held.html;
     if (zoomImage(html, selectedImages_, mode) != 0)
         return;
+    // Pictures zoomed past what Qt's layout can place are not shown so.
+    const QTextDocument* document = textEdit_->document();
+    const pageheight::Verdict verdict = pageheight::judge(html, document->textWidth(), document->defaultFont());
+    if (verdict != pageheight::Verdict::Fits) {
+        QMessageBoxBase::information(this, QStringLiteral("提示"), pageheight::zoomTooTallText());
+        return;
+    }
     const int scroll = textEdit_->verticalScrollBar()->value();
     textEdit_->clear();
     textEdit_->setHtml(html);

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextImageFormat>
 #include <QTextList>
 #include <QTextStream>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
+#include "platform/PictureFile.h"
 #include "question/Typing.h"
 #include "support/AnswerEncodings.h"
 #include "support/TestEnv.h"
@@ -451,3 +453,29 @@ TEST(Fonts, ChineseTextHasAnInstalledFont)
 }
 
 }  // namespace
+
+// Zooming a picture in again and again stops at the longest side the
+// picture door reads: Qt's layout would never end for the page it made
+// (and the sizes would pass what an int holds).
+TEST_F(AnswerEditor, ZoomingAPictureInStopsAtTheLongestSide)
+{
+    ModalRecorder modals;
+    TextEdit edit(nullptr);
+    edit.textEdit()->setHtml(QStringLiteral("<p>题<img src=\"pic.png\" width=\"1000\" height=\"500\"></p>"));
+    edit.textEdit()->selectAll();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(QMetaObject::invokeMethod(&edit, "zoomInImage"));
+    QSizeF zoomed;
+    for (QTextBlock block = edit.textEdit()->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                zoomed = QSizeF(image.width(), image.height());
+            }
+        }
+    }
+    EXPECT_GT(zoomed.width(), 20000);
+    EXPECT_LE(zoomed.width(), platform::kMaxPictureSide);
+    EXPECT_NEAR(zoomed.height() / zoomed.width(), 0.5, 0.01);
+    EXPECT_EQ(modals.count(), 0);
+}

@@ -127,6 +127,13 @@ TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
     page.above = pageheight::kMostMeasuredHeight - height * 0.8;
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
 
+    // Pictures the page sizes are laid out at their size, counted once.
+    page.html = repeated(QStringLiteral("<p><img src='p.png' width='10' height='1000'></p>"), 200);
+    page.above = pageheight::kMostMeasuredHeight - 250000;
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::Fits);
+    page.above = pageheight::kMostMeasuredHeight - 150000;
+    EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
+
     page.above = 0;
     // 250,000 lines of about 70 px, ten to a paragraph: the child stops on
     // the way; then margins, whose layout Qt does not end past 2^23 px.
