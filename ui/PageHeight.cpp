@@ -12,6 +12,7 @@
 
 #include "platform/DocumentPicture.h"
 #include "platform/PictureDocument.h"
+#include "ui/QMessageBoxBase.h"
 
 namespace pageheight {
 namespace {
@@ -241,6 +242,15 @@ QString printTooTallText()
 QString zoomTooTallText()
 {
     return QStringLiteral("图片放大后答案排版过长，未放大");
+}
+
+bool pasteFits(QWidget* parent, Verdict verdict)
+{
+    if (verdict == Verdict::Fits)
+        return true;
+    QMessageBoxBase::information(parent, QStringLiteral("提示"),
+                                 verdict == Verdict::TooTall ? pasteTooTallText() : pasteUncheckedText());
+    return false;
 }
 
 }  // namespace pageheight

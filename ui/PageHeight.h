@@ -8,6 +8,7 @@
 #include <functional>
 
 class QTextDocument;
+class QWidget;
 class QTextImageFormat;
 
 // The height of a page once Qt has laid it out, bounded before Qt's layout
@@ -120,6 +121,10 @@ QString unmeasuredText();
 QString pasteUncheckedText();
 QString printTooTallText();
 QString zoomTooTallText();
+
+// For a paste: true when `verdict` is Fits; otherwise tells the pupil why
+// nothing was pasted (a message box "提示" over parent) and returns false.
+bool pasteFits(QWidget* parent, Verdict verdict);
 
 // The page check program's main(): `pagecheck <file> <width> <page height>
 // <font> html|text`: prints the laid-out height and ends with 0, or ends with 3 as

@@ -312,14 +312,8 @@ bool AnswerPaste::fitsBelow(const QTextDocument& scratch, const Source& copied) 
 {
     QTextDocument* answer = edit_->document();
     const qreal above = answer->documentLayout()->documentSize().height();
-    const pageheight::Verdict verdict = pageheight::judgeImported(&scratch, copied.html, answer->textWidth(),
-                                                                  answer->defaultFont(), above);
-    if (verdict == pageheight::Verdict::Fits)
-        return true;
-    QMessageBoxBase::information(edit_, QStringLiteral("提示"),
-                                 verdict == pageheight::Verdict::TooTall ? pageheight::pasteTooTallText()
-                                                                         : pageheight::pasteUncheckedText());
-    return false;
+    return pageheight::pasteFits(
+        edit_, pageheight::judgeImported(&scratch, copied.html, answer->textWidth(), answer->defaultFont(), above));
 }
 
 bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const

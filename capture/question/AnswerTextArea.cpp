@@ -10,7 +10,6 @@
 #include "platform/PictureDocument.h"
 #include "ui/AwaitTask.h"
 #include "ui/PageHeight.h"
-#include "ui/QMessageBoxBase.h"
 
 AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(new platform::PictureDocument(this))
 {
@@ -94,12 +93,6 @@ bool AnswerTextArea::textFitsBelow(const QMimeData* source)
     if (isReadOnly() || !source->hasText())
         return true;
     const qreal above = document_->documentLayout()->documentSize().height();
-    const pageheight::Verdict verdict = pageheight::judgeText(source->text(), document_->textWidth(),
-                                                              document_->defaultFont(), above);
-    if (verdict == pageheight::Verdict::Fits)
-        return true;
-    QMessageBoxBase::information(this, QStringLiteral("提示"),
-                                 verdict == pageheight::Verdict::TooTall ? pageheight::pasteTooTallText()
-                                                                         : pageheight::pasteUncheckedText());
-    return false;
+    return pageheight::pasteFits(
+        this, pageheight::judgeText(source->text(), document_->textWidth(), document_->defaultFont(), above));
 }

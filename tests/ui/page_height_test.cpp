@@ -25,14 +25,6 @@ qreal givenHeight(const QTextImageFormat& format)
     return format.hasProperty(QTextFormat::ImageHeight) ? format.height() : 16;
 }
 
-QString repeated(const QString& piece, int times)
-{
-    QString page;
-    for (int i = 0; i < times; ++i)
-        page += piece;
-    return page;
-}
-
 }  // namespace
 
 // Qt's layout of each shape (in pages or not) is never taller than the
@@ -43,26 +35,26 @@ TEST(PageHeight, TheEstimateIsNeverBelowQtsLayout)
         const char* name;
         QString html;
     } cases[] = {
-        {"paragraphs", repeated(QStringLiteral("<p>一道题 the answer %1</p>"), 300)},
-        {"one long paragraph", repeated(QStringLiteral("word 字 "), 4000)},
+        {"paragraphs", QStringLiteral("<p>一道题 the answer %1</p>").repeated(300)},
+        {"one long paragraph", QStringLiteral("word 字 ").repeated(4000)},
         {"a long word", QString(30000, QLatin1Char('x'))},
         {"large fonts",
-         repeated(QStringLiteral("<p style='font-size:90px'>大 x</p><p style='font-size:40pt'>y</p>"), 40)},
-        {"line height", repeated(QStringLiteral("<p style='line-height:900%'>a b c d e f</p>"), 50)},
-        {"fixed line height", repeated(QStringLiteral("<p style='line-height:300px'>a</p>"), 50)},
-        {"margins", repeated(QStringLiteral("<p style='margin-top:5000px;margin-bottom:3000px'>m</p>"), 30)},
-        {"pre lines", QStringLiteral("<pre>") + repeated(QStringLiteral("line\n"), 2000) + QStringLiteral("</pre>")},
-        {"line breaks", repeated(QStringLiteral("a<br>"), 2000)},
-        {"lists", repeated(QStringLiteral("<ul><li>one</li><li>two<ol><li>three</li></ol></li></ul>"), 100)},
-        {"rules", repeated(QStringLiteral("<hr>"), 500)},
-        {"pictures", repeated(QStringLiteral("<img src='a.png' width='30' height='700'>"), 40)},
-        {"tables", repeated(QStringLiteral("<table border='9' cellpadding='40' cellspacing='30'><tr><td>a</td>"
-                                           "<td style='padding:300px'>b</td></tr><tr><td>c</td></tr></table>"),
-                            30)},
-        {"nested tables", repeated(QStringLiteral("<table cellpadding='50'><tr><td>"), 12) + QStringLiteral("core") +
-                              repeated(QStringLiteral("</td></tr></table>"), 12)},
-        {"fixed table height", repeated(QStringLiteral("<table height='3000'><tr><td>t</td></tr></table>"), 10)},
-        {"page breaks", repeated(QStringLiteral("<p style='page-break-before:always'>p</p>"), 60)},
+         QStringLiteral("<p style='font-size:90px'>大 x</p><p style='font-size:40pt'>y</p>").repeated(40)},
+        {"line height", QStringLiteral("<p style='line-height:900%'>a b c d e f</p>").repeated(50)},
+        {"fixed line height", QStringLiteral("<p style='line-height:300px'>a</p>").repeated(50)},
+        {"margins", QStringLiteral("<p style='margin-top:5000px;margin-bottom:3000px'>m</p>").repeated(30)},
+        {"pre lines", QStringLiteral("<pre>") + QStringLiteral("line\n").repeated(2000) + QStringLiteral("</pre>")},
+        {"line breaks", QStringLiteral("a<br>").repeated(2000)},
+        {"lists", QStringLiteral("<ul><li>one</li><li>two<ol><li>three</li></ol></li></ul>").repeated(100)},
+        {"rules", QStringLiteral("<hr>").repeated(500)},
+        {"pictures", QStringLiteral("<img src='a.png' width='30' height='700'>").repeated(40)},
+        {"tables", QString(QStringLiteral("<table border='9' cellpadding='40' cellspacing='30'><tr><td>a</td>"
+                                          "<td style='padding:300px'>b</td></tr><tr><td>c</td></tr></table>"))
+                       .repeated(30)},
+        {"nested tables", QStringLiteral("<table cellpadding='50'><tr><td>").repeated(12) + QStringLiteral("core") +
+                              QStringLiteral("</td></tr></table>").repeated(12)},
+        {"fixed table height", QStringLiteral("<table height='3000'><tr><td>t</td></tr></table>").repeated(10)},
+        {"page breaks", QStringLiteral("<p style='page-break-before:always'>p</p>").repeated(60)},
     };
     for (const qreal pageHeight : {0.0, 1000.0}) {
         for (const auto& c : cases) {
@@ -112,7 +104,7 @@ TEST(PageHeight, ALengthBeyondTheEstimateIsLeftToTheChild)
 // never ends is ended by the time bound.
 TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
 {
-    const QString paragraphs = repeated(QStringLiteral("<p>第 %1 段 some words</p>"), 2000);
+    const QString paragraphs = QStringLiteral("<p>第 %1 段 some words</p>").repeated(2000);
     QTextDocument document;
     document.setHtml(paragraphs);
     document.setTextWidth(kWidth);
@@ -128,7 +120,7 @@ TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
 
     // Pictures the page sizes are laid out at their size, counted once.
-    page.html = repeated(QStringLiteral("<p><img src='p.png' width='10' height='1000'></p>"), 200);
+    page.html = QStringLiteral("<p><img src='p.png' width='10' height='1000'></p>").repeated(200);
     page.above = pageheight::kMostMeasuredHeight - 250000;
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::Fits);
     page.above = pageheight::kMostMeasuredHeight - 150000;
@@ -137,10 +129,10 @@ TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
     page.above = 0;
     // 250,000 lines of about 70 px, ten to a paragraph: the child stops on
     // the way; then margins, whose layout Qt does not end past 2^23 px.
-    page.html = repeated(QStringLiteral("<p style='font-size:60px'>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x</p>"),
-                         25000);
+    page.html =
+        QStringLiteral("<p style='font-size:60px'>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x<br>x</p>").repeated(25000);
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
-    page.html = repeated(QStringLiteral("<p style='margin-bottom:9000px'>x</p>"), 1000);
+    page.html = QStringLiteral("<p style='margin-bottom:9000px'>x</p>").repeated(1000);
     page.timeoutMs = 3000;
     EXPECT_EQ(pageheight::measure(page), pageheight::Verdict::TooTall);
 
