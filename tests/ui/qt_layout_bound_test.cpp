@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/PageHeight.h"
 #include "ui/QtHtml.h"
 #include "ui/QtLayoutBound.h"
 
@@ -453,7 +454,8 @@ private:
 }  // namespace
 
 // Every page of the grammar: Qt's document of the walk's page within each
-// bound, its last word there. In a page whose tables' cells are left open
+// bound, its last word there, laid out no taller than the height estimate
+// on its document vouches for. In a page whose tables' cells are left open
 // around tables placed outside cells, Qt nests up to two tables deeper than
 // the walk counts; the depth stays bounded.
 TEST(QtLayoutBound, GrammarPagesStayWithinTheBoundsAndKeepTheirLastWord)
@@ -467,5 +469,6 @@ TEST(QtLayoutBound, GrammarPagesStayWithinTheBoundsAndKeepTheirLastWord)
         EXPECT_LE(tableCount(page.document.rootFrame()), qthtml::kMaxTables);
         EXPECT_LE(longestRun(page.document), qthtml::kMaxRun + 2);
         EXPECT_TRUE(page.text().contains(QStringLiteral("终%1").arg(seed)));
+        EXPECT_GE(pageheight::heightBound(page.document), page.document.documentLayout()->documentSize().height());
     }
 }
