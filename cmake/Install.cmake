@@ -1,6 +1,7 @@
 # `cmake --install <build> --prefix <P>` lays the program out for a desktop:
 #
-#   P/bin/Lorvane, backup, screenShot       the program and its helpers
+#   P/bin/Lorvane, backup, screenShot,      the program and its helpers
+#         pagecheck
 #   P/lib/libVantrel.so                     the image library
 #   P/share/lorvane/templates/*.dfw         the Word templates
 #   P/share/lorvane/upload/                 the phone's upload page
@@ -11,7 +12,7 @@
 # the shared files through platform::findShared (beside the program, else
 # under ../share/lorvane).
 set(lorvane_programs Lorvane)
-foreach(helper backup screenShot)
+foreach(helper backup screenShot pagecheck)
   if(TARGET ${helper})
     list(APPEND lorvane_programs ${helper})
   endif()

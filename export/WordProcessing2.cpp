@@ -329,9 +329,12 @@ int WordProcessing2::printAnswers(platform::PictureDocument& document, std::stri
     // Pages Qt's layout could not finish are not printed (ui/PageHeight.h):
     // judged at the width and height the text takes on a page.
     const int margin = printMargin(printer);
-    if (pageheight::judgeImported(&document, html, printableWidth(printer), document.defaultFont(), 0,
-                                  printer.height() - 2 * margin) != pageheight::Verdict::Fits) {
-        err = pageheight::printTooTallText().toUtf8().toStdString();
+    const pageheight::Verdict verdict = pageheight::judgeImported(
+        &document, html, printableWidth(printer), document.defaultFont(), 0, printer.height() - 2 * margin);
+    if (verdict != pageheight::Verdict::Fits) {
+        const QString why = verdict == pageheight::Verdict::TooTall ? pageheight::printTooTallText()
+                                                                    : pageheight::printUncheckedText();
+        err = why.toUtf8().toStdString();
         return -1;
     }
     picturebound::markBeyond(document);

@@ -239,6 +239,11 @@ QString printTooTallText()
     return QStringLiteral("答案排版后过长，无法打印");
 }
 
+QString printUncheckedText()
+{
+    return QStringLiteral("无法检查答案的排版，未打印");
+}
+
 QString zoomTooTallText()
 {
     return QStringLiteral("图片放大后答案排版过长，未放大");

@@ -89,7 +89,8 @@ enum class Verdict {
     Unmeasured,  // the child could not be started or was stopped
 };
 
-// Time for the child: 10 s plus 5 s per MiB of HTML.
+// Time for the child: 10 s plus 5 s per Mi characters (UTF-16 units) of
+// the page.
 int timeoutFor(const QString& html);
 
 // Runs the page check program (`pagecheck`, beside the program or on PATH)
@@ -120,6 +121,7 @@ QString pasteTooTallText();
 QString unmeasuredText();
 QString pasteUncheckedText();
 QString printTooTallText();
+QString printUncheckedText();
 QString zoomTooTallText();
 
 // For a paste: true when `verdict` is Fits; otherwise tells the pupil why

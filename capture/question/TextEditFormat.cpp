@@ -100,6 +100,22 @@ void TextEdit::clear()
     setWindowModified(false);
 }
 
+namespace {
+
+// A page Qt's layout would never finish is not shown (ui/PageHeight.h):
+// false, with why in outcome.
+bool laysOut(pageheight::Verdict verdict, questionfolder::AnswerRead* outcome)
+{
+    if (verdict == pageheight::Verdict::Fits)
+        return true;
+    if (outcome)
+        *outcome = verdict == pageheight::Verdict::TooTall ? questionfolder::AnswerRead::TooTall
+                                                           : questionfolder::AnswerRead::Unchecked;
+    return false;
+}
+
+}  // namespace
+
 bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* outcome)
 {
     QByteArray bytes;
@@ -119,15 +135,8 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         const picturebound::Bounded bounded = picturebound::bounded(text, qthtml::kMaxDepth, picturebound::kMaxPictures,
                                                                     picturebound::Carry::Tags);
         QTextDocument* document = textEdit_->document();
-        // A page Qt's layout would never finish is not shown (ui/PageHeight.h).
-        const pageheight::Verdict verdict = pageheight::judge(bounded.html, document->textWidth(),
-                                                              document->defaultFont());
-        if (verdict != pageheight::Verdict::Fits) {
-            if (outcome)
-                *outcome = verdict == pageheight::Verdict::TooTall ? questionfolder::AnswerRead::TooTall
-                                                                   : questionfolder::AnswerRead::Unchecked;
+        if (!laysOut(pageheight::judge(bounded.html, document->textWidth(), document->defaultFont()), outcome))
             return false;
-        }
         textEdit_->setHtml(bounded.html);
         if (bounded.marks > 0 && picturebound::markBeyond(*document, bounded.tags) == 0)
             picturesUncarried_ = bounded.beyond;
@@ -141,6 +150,9 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         document->clearUndoRedoStacks();
         picturesBeyond_ = bounded.beyond;
     } else {
+        const QTextDocument* document = textEdit_->document();
+        if (!laysOut(pageheight::judgeText(text, document->textWidth(), document->defaultFont()), outcome))
+            return false;
         textEdit_->setPlainText(text);
     }
     setNotice(picturesBeyond_ > 0 ? picturebound::answerBeyondText(picturesBeyond_) : QString());

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -92,6 +93,7 @@ TEST_F(Install, PutsEveryPartUnderThePrefix)
         {"bin/Lorvane", true},
         {"bin/backup", true},
         {"bin/screenShot", true},
+        {"bin/pagecheck", true},
         {"lib/libVantrel.so", false},
         {"share/lorvane/templates/templates1.dfw", false},
         {"share/lorvane/templates/templates2.dfw", false},
@@ -132,6 +134,24 @@ TEST_F(Install, MenuEntryStartsTheInstalledProgram)
         EXPECT_EQ(out.exitCode, 0) << out.text.toStdString();
         EXPECT_TRUE(out.text.trimmed().isEmpty()) << out.text.toStdString();
     }
+}
+
+// The installed page check runs from the prefix (its libraries found
+// there) and lays a page out: the program judges a large answer with it.
+TEST_F(Install, InstalledPageCheckLaysAPageOut)
+{
+    const QString page = prefix + QStringLiteral("/page.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<p>one</p><p>two</p>");
+    file.close();
+    const Output out = runProgram(at("bin/pagecheck"), {page, QStringLiteral("480"), QStringLiteral("0"),
+                                                        QFont().toString(), QStringLiteral("html")});
+    EXPECT_EQ(out.exitCode, 0) << out.text.toStdString();
+    bool number = false;
+    const double height = out.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().toDouble(&number);
+    EXPECT_TRUE(number) << out.text.toStdString();
+    EXPECT_GT(height, 20);
 }
 
 TEST_F(Install, InstalledProgramFindsItsFilesUnderThePrefix)

@@ -32,28 +32,42 @@ TEST_F(Viewer, AnAnswerFileBeyondTheBoundIsNotReadNorReplaced)
 }
 
 // An answer Qt's layout could not finish (its height beyond what Qt's
-// positions hold) is not shown and never written over; the words say why.
+// positions hold), as markup or as plain text, is not shown and never
+// written over; the words say why.
 TEST_F(Viewer, AnAnswerTooTallToLayOutIsNotShownNorReplaced)
 {
-    // 130,000 lines of about 70 px in one block: past 2^23 px, Qt's layout
-    // of it does not end.
-    const QByteArray tall = "<html><body><pre style=\"font-size:60px\">" + QByteArray("x\n").repeated(130000) +
-                            "</pre></body></html>";
-    const QString answerFile = file(details[1], questionfolder::kAnswer);
-    writeBytes(answerFile, tall);
-    open(1);
-    EXPECT_TRUE(answer().isEmpty()) << answer().left(100).toStdString();
-    EXPECT_TRUE(status().contains(pageheight::tooTallText())) << status().toStdString();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        // 130,000 lines of about 70 px in one block: past 2^23 px, Qt's
+        // layout of it does not end.
+        {"markup",
+         "<html><body><pre style=\"font-size:60px\">" + QByteArray("x\n").repeated(130000) + "</pre></body></html>"},
+        // A million lines of about 17 px.
+        {"plain text", QByteArray("x\n").repeated(1000000)},
+    };
+    int score = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString answerFile = file(details[1], questionfolder::kAnswer);
+        writeBytes(answerFile, c.bytes);
+        open(1);
+        EXPECT_TRUE(answer().isEmpty()) << answer().left(100).toStdString();
+        EXPECT_TRUE(status().contains(pageheight::tooTallText())) << status().toStdString();
 
-    viewer->form()->scoreBox()->setValue(3);
-    viewer->buttonClicked(2);
-    EXPECT_EQ(changed->count(), 1);
-    modals.clear();
-    viewer->answerEditor()->textEdit()->textCursor().insertText(QStringLiteral("新答案"));
-    viewer->buttonClicked(2);
-    EXPECT_EQ(changed->count(), 1);
-    EXPECT_EQ(modals.last().text, pageheight::tooTallText());
-    EXPECT_EQ(fileBytes(answerFile), tall);
+        viewer->form()->scoreBox()->setValue(++score);
+        viewer->buttonClicked(2);
+        EXPECT_EQ(changed->count(), 1);
+        modals.clear();
+        viewer->answerEditor()->textEdit()->textCursor().insertText(QStringLiteral("新答案"));
+        viewer->buttonClicked(2);
+        EXPECT_EQ(changed->count(), 1);
+        ASSERT_GT(modals.count(), 0);
+        EXPECT_EQ(modals.last().text, pageheight::tooTallText());
+        EXPECT_EQ(fileBytes(answerFile), c.bytes);
+        viewer.reset();
+    }
 }
 
 // Answer files the program did not write as it writes them: a save of the
