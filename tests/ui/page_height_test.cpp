@@ -40,6 +40,9 @@ TEST(PageHeight, TheEstimateIsNeverBelowQtsLayout)
         {"a long word", QString(30000, QLatin1Char('x'))},
         {"large fonts",
          QStringLiteral("<p style='font-size:90px'>大 x</p><p style='font-size:40pt'>y</p>").repeated(40)},
+        {"headings and font sizes",
+         QStringLiteral("<h1>标题 x</h1><p><font size=7>大 y</font><span style='font-size:xx-large'>z</span></p>")
+             .repeated(40)},
         {"line height", QStringLiteral("<p style='line-height:900%'>a b c d e f</p>").repeated(50)},
         {"fixed line height", QStringLiteral("<p style='line-height:300px'>a</p>").repeated(50)},
         {"margins", QStringLiteral("<p style='margin-top:5000px;margin-bottom:3000px'>m</p>").repeated(30)},
