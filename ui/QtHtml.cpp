@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include "ui/QtClassRules.h"
 #include "ui/QtLayoutBound.h"
 #include "ui/QtSheetBound.h"
 
@@ -23,9 +24,9 @@ struct Open {
     bool block = false;
     bool qtNone = false;  // Qt shows nothing of it
     bool hidden = false;
-    int list = -1;     // the innermost list open at or below it (its index); -1: none
-    int item = -1;     // the innermost item of that list open at or below it; -1: none
-    bool pre = false;  // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
+    int list = -1;             // the innermost list open at or below it (its index); -1: none
+    int item = -1;             // the innermost item of that list open at or below it; -1: none
+    bool pre = false;          // its text may keep newlines (white-space, <pre>, a style sheet naming white-space)
     bool joinsBlanks = false;  // Qt may not break a line at the blanks of its text (joinsBlanks())
     // A list: the items Qt numbers in it so far; the blocks Qt may put into
     // it (every <li>, every break of text in it: never fewer than Qt's); how
@@ -69,7 +70,10 @@ struct Placing {
 
 class Walk : private TagReader {
 public:
-    Walk(const QString& html, int maxDepth, const Edits& edits) : TagReader(html, edits), maxDepth_(maxDepth) {}
+    Walk(const QString& html, int maxDepth, const Edits& edits)
+        : TagReader(html, edits), maxDepth_(maxDepth), classBudget_(html.size())
+    {
+    }
 
     QString run()
     {
@@ -198,7 +202,7 @@ private:
             attributes(pos, [&](const Attribute& attribute) {
                 if (index++ < skipped_)
                     return;
-                if (edits_.startTag)
+                if (holdsAttributes())
                     tag.attributes.push_back(attribute);
                 else
                     keep(attribute);
@@ -275,6 +279,7 @@ private:
         const bool parentHidden = parent && parent->hidden;
         // The rows and tables Qt adds are shown (Qt gives them no display).
         const bool parentQtNone = where.added == 0 && parent && parent->qtNone;
+        styleLeftOutClasses(tag);
         Open entry;
         entry.name = tag.name;
         entry.id = id;
@@ -297,6 +302,8 @@ private:
             leftOutForDepth(tag);
             return;
         }
+        if (tag.name == QLatin1String("style"))
+            leftOutDepth_ = 0;
         if (tag.name == QLatin1String("style") && !sheetBound_.keepsSheet()) {
             tag.written = QStringRef(&kScript);
             entry.asScript = true;
@@ -609,7 +616,7 @@ private:
         styleLength_ = 0;
         out_ += QLatin1Char('<');
         out_ += tag.written;
-        if (edits_.startTag) {
+        if (holdsAttributes()) {
             for (const Attribute& attribute : tag.attributes)
                 writeAttribute(attribute);
         } else if (attributesFrom_ < attributesTo_) {
@@ -629,16 +636,58 @@ private:
             writeText(html_.midRef(from, to - from));
     }
 
+    void readLeftOutClasses(const QStringRef& css, int depth)
+    {
+        leftOutDepth_ = leftOutClasses_.read(css, depth);
+        allAttributes_ = !leftOutClasses_.empty();
+    }
+
+    // The declarations of the left-out rules of the classes `tag` names,
+    // before what its first style attribute says (Qt applies a sheet's
+    // rules before an element's style), or as a style of their own first.
+    void styleLeftOutClasses(StartTag& tag)
+    {
+        if (leftOutClasses_.empty())
+            return;
+        const Attribute* classes = tag.attribute(QStringLiteral("class"));
+        if (!classes)
+            return;
+        const QString declarations = leftOutClasses_.declarationsFor(classes->value());
+        if (declarations.isEmpty() || declarations.size() + 12 > classBudget_)
+            return;
+        classBudget_ -= declarations.size() + 12;
+        for (Attribute& attribute : tag.attributes) {
+            if (attribute.key.compare(QLatin1String("style"), Qt::CaseInsensitive) != 0)
+                continue;
+            const QStringRef own = attribute.value();
+            if (own.contains(QLatin1Char('"')))
+                break;
+            tag.setToken(attribute, QLatin1Char('"') + declarations + QLatin1Char(';') + own + QLatin1Char('"'));
+            return;
+        }
+        static const QString kStyle = QStringLiteral("style");
+        Attribute style;
+        style.key = QStringRef(&kStyle);
+        tag.attributes.insert(tag.attributes.begin(), style);
+        tag.setToken(tag.attributes.front(), QLatin1Char('"') + declarations + QLatin1Char('"'));
+    }
+
     // `edited`: through the text edit (the page's own text).
     void writeText(QStringRef part, bool edited = true)
     {
         if (part.isEmpty())
             return;
         const bool inStyle = !open_.empty() && open_.back().name == QLatin1String("style");
-        if (inStyle && open_.back().asScript)
+        if (inStyle && open_.back().asScript) {
+            readLeftOutClasses(part, leftOutDepth_);
             return;  // a sheet left out: Qt shows nothing of its text
+        }
         if (inStyle) {
-            part = sheetBound_.kept(part);
+            QStringRef leftOut;
+            int depth = 0;
+            part = sheetBound_.kept(part, &leftOut, &depth);
+            if (!leftOut.isNull())
+                readLeftOutClasses(leftOut, depth < 0 ? leftOutDepth_ : depth);
             sheets_.read(part);
             runs_.noteStyle(part);
         }
@@ -805,6 +854,12 @@ private:
     bool afterDivItem_ = false;
     SheetRules sheets_;  // what the style sheets read so far say of lists
     SheetBound sheetBound_;
+    // The class rules of the sheets' text left out, written into the
+    // styles of the elements naming them while the page grows by no more
+    // than its own size (what lies beyond keeps its text, without them).
+    ClassRules leftOutClasses_;
+    int leftOutDepth_ = 0;  // blocks open at the end of the sheet text left out so far
+    int classBudget_ = 0;
     std::vector<Patch> patches_;
     RunBreaker runs_;
     TableBound tables_;

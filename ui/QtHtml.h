@@ -83,7 +83,9 @@
 //    element against each part of each sheet: at most kMaxSheets sheets
 //    and kMaxSheetParts parts (selectors, tests, combinators, declarations,
 //    counted erring high) are written; the rest of the sheets' text is left
-//    out.
+//    out. Its rules of one class are written into the style of each
+//    element naming that class instead (ui/QtClassRules.h), while the page
+//    grows by no more than its own size.
 // Pictures are bounded by the callers (an edit). The walk itself looks at
 // each character a bounded number of times and keeps a view into the page
 // for each attribute of the tag it reads, none without a tag edit.

@@ -36,17 +36,29 @@ bool SheetBound::keepsSheet()
     return true;
 }
 
-QStringRef SheetBound::kept(const QStringRef& css)
+QStringRef SheetBound::kept(const QStringRef& css, QStringRef* leftOut, int* leftOutDepth)
 {
-    if (full_)
+    if (leftOut)
+        *leftOut = QStringRef();
+    if (full_) {
+        if (leftOut)
+            *leftOut = css;
+        if (leftOutDepth)
+            *leftOutDepth = -1;
         return css.left(0);
+    }
     int statement = 0;  // where the statement being read starts in `css`
     bool afterBlank = false;
     for (int at = 0; at < css.size(); ++at) {
         const QChar c = css.at(at);
         if (startsPart(c, afterBlank)) {
-            if (parts_ >= kMaxSheetParts)
+            if (parts_ >= kMaxSheetParts) {
+                if (leftOut)
+                    *leftOut = css.mid(statement);
+                if (leftOutDepth)
+                    *leftOutDepth = depth_;
                 return cut(css, statement);
+            }
             ++parts_;
         }
         afterBlank = c.isSpace();

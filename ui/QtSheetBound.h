@@ -52,8 +52,10 @@ public:
     // A <style> start tag: whether Qt is let read its sheet (counts it).
     bool keepsSheet();
     // The part of a kept sheet's text `css` within the bound (valid until
-    // the next call); counts it.
-    QStringRef kept(const QStringRef& css);
+    // the next call); counts it. `leftOut` is set to the rest of `css`
+    // (null where none), `leftOutDepth` to the blocks open where the rest
+    // starts, or -1 where the text was cut before this call.
+    QStringRef kept(const QStringRef& css, QStringRef* leftOut = nullptr, int* leftOutDepth = nullptr);
 
 private:
     // `css` up to `at`, the blocks open there closed.

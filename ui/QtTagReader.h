@@ -121,9 +121,13 @@ protected:
         return pos;
     }
 
+    // Whether the tag being read keeps all its attributes (for an edit, or
+    // for styles the walk writes into them).
+    bool holdsAttributes() const { return edits_.startTag || allAttributes_; }
+
     const Attribute* attributeOf(const StartTag& tag, const char* key) const
     {
-        if (edits_.startTag)
+        if (holdsAttributes())
             return tag.attribute(QLatin1String(key));
         for (int k = 0; k < kKept; ++k) {
             if (qstrcmp(key, kKeptKeys[k]) == 0)
@@ -147,7 +151,7 @@ protected:
     template <class Found>
     void eachAttribute(const StartTag& tag, const Found& found) const
     {
-        if (edits_.startTag) {
+        if (holdsAttributes()) {
             for (const Attribute& attribute : tag.attributes)
                 found(attribute);
         } else if (attributesFrom_ < attributesTo_) {
@@ -178,6 +182,7 @@ protected:
     int attributesTo_ = 0;
     int skipped_ = 0;
     Attribute kept_[kKept];
+    bool allAttributes_ = false;
 };
 
 }  // namespace qthtml

@@ -158,3 +158,103 @@ TEST(QtSheetBound, QtsHtmlAndTheCompactFormPassUnchanged)
     back.setHtml(qthtml::boundNesting(compactHtml));
     EXPECT_EQ(back.toHtml(QByteArrayLiteral("utf-8")), html);
 }
+
+namespace {
+
+// An answer an earlier version wrote compactly: each shared style of Qt's
+// HTML as a class rule in the head's sheet, many more than the sheet bound
+// lets Qt read now.
+QString earlierCompactForm(const QString& html)
+{
+    static const QRegularExpression spanStyle(QStringLiteral("<span style=\"([^\"]*)\""));
+    QStringList styles;
+    QString body;
+    int from = 0;
+    auto match = spanStyle.globalMatch(html);
+    while (match.hasNext()) {
+        const auto found = match.next();
+        int index = styles.indexOf(found.captured(1));
+        if (index < 0) {
+            index = styles.size();
+            styles << found.captured(1);
+        }
+        body += html.midRef(from, found.capturedStart() - from);
+        body += QStringLiteral("<span class=\"k%1\"").arg(index);
+        from = found.capturedEnd();
+    }
+    body += html.midRef(from);
+    QString sheet;
+    for (int k = 0; k < styles.size(); ++k)
+        sheet += QStringLiteral(".k%1 { %2 }\n").arg(k).arg(styles[k]);
+    return body.replace(QStringLiteral("</style>"), sheet + QStringLiteral("</style>"));
+}
+
+QString coloursPage(int styles, int usesEach)
+{
+    QString page;
+    for (int k = 0; k < styles; ++k) {
+        QString spans;
+        for (int use = 0; use < usesEach; ++use)
+            spans += QStringLiteral("<span style=\"color:%1; font-family:'Sim Sun'\">字%2</span> ")
+                         .arg(colourOf(k).name())
+                         .arg(k);
+        page += QStringLiteral("<p>") + spans + QStringLiteral("</p>");
+    }
+    QTextDocument document;
+    document.setHtml(page + QStringLiteral("<p>末尾</p>"));
+    return document.toHtml(QByteArrayLiteral("utf-8"));
+}
+
+}  // namespace
+
+// Read back through the walk, such an answer is the document it was made
+// from: the rules beyond the bound are written into the styles of their
+// elements, and Qt's sheet holds no more parts than the bound.
+TEST(QtSheetBound, AnEarlierCompactFormKeepsEveryStyle)
+{
+    const QString html = coloursPage(3 * compacthtml::kMaxClasses, 2);
+    const QString earlier = earlierCompactForm(html);
+    ASSERT_GT(qthtml::sheetParts(QStringRef(&earlier)), 4 * kMaxSheetParts);
+    const QString walked = qthtml::boundNesting(earlier);
+    const int sheetEnd = walked.indexOf(QLatin1String("</style>"));
+    ASSERT_GT(sheetEnd, 0);
+    EXPECT_LE(qthtml::sheetParts(walked.midRef(0, sheetEnd).mid(walked.indexOf(QLatin1String("<style")))),
+              kMaxSheetParts + 8);
+    QTextDocument back;
+    back.setHtml(walked);
+    EXPECT_EQ(back.toHtml(QByteArrayLiteral("utf-8")), html);
+}
+
+// The styles written for left-out rules grow the page by at most its own
+// size: past that, elements keep their text without them. Rules of other
+// selectors, and declarations that could not stand in an attribute, are
+// not written.
+TEST(QtSheetBound, LeftOutClassRulesGrowThePageAtMostTwofold)
+{
+    const QString filler = QStringLiteral("x").repeated(3000);
+    QString sheet = QStringLiteral("p{color:#010203}\n") + rules(0, kMaxSheetParts / 3);
+    sheet += QStringLiteral(".big{margin-left:1px;font-family:'%1'}\n").arg(filler);
+    sheet += QStringLiteral("span.c{color:#00ff00} .q{font-family:\"Q\"} @media print{.m{color:#ff0000}}\n");
+    QString body;
+    for (int k = 0; k < 20; ++k)
+        body += QStringLiteral("<p class=\"big\">段%1 %2</p>").arg(k).arg(QStringLiteral("y").repeated(1500));
+    body += QStringLiteral("<p><span class=\"c\">c</span><span class=\"q\">q</span><span class=\"m\">m</span>末尾</p>");
+    const QString page = QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") +
+                         body + QStringLiteral("</body></html>");
+    const QString walked = qthtml::boundNesting(page);
+    EXPECT_LE(walked.size(), 2 * page.size());
+    QTextDocument document;
+    document.setHtml(walked);
+    int styled = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().startsWith(QStringLiteral("段")) && block.blockFormat().leftMargin() == 1)
+            ++styled;
+    }
+    // 20 uses of a rule of 3,000 letters in a page of about 34,000 characters.
+    EXPECT_GE(styled, 8);
+    EXPECT_LT(styled, 20);
+    EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("末尾")));
+    EXPECT_FALSE(walked.contains(QLatin1String("#00ff00\"")));
+    EXPECT_FALSE(walked.contains(QLatin1String("#ff0000\"")));
+    EXPECT_FALSE(walked.contains(QLatin1String("style=\"font-family:\"Q")));
+}
