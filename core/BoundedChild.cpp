@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +34,11 @@ constexpr int kReapMs = 30000;
 
 void boundThisProcess(int timeoutMs, quint64 headroomBytes)
 {
+    // The look is its parent's: a parent that is gone (killed, crashed)
+    // takes it along at once rather than at its time bound. The parent's
+    // thread that started it waits for it to the end, so only the parent's
+    // end sends this.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     alarm(static_cast<unsigned>(timeoutMs / 1000 + 1));
 #ifdef LORVANE_SANITIZED_BUILD
     (void)headroomBytes;

@@ -14,8 +14,10 @@
 // single step of the look costs, the program itself never waits longer.
 namespace boundedchild {
 
-// In the child, first thing: a SIGALRM ends the process after timeoutMs, and
-// allocations beyond its present size plus headroomBytes fail. Sanitizer
+// In the child, first thing: the end of the thread that started it (its
+// parent's wait in run()) kills it, a SIGALRM ends the process after
+// timeoutMs, and allocations beyond its present size plus headroomBytes
+// fail. Sanitizer
 // runtimes reserve terabytes of address space, so a sanitized build leaves
 // the address-space bound out (its allocators' reports of a refused huge
 // allocation go to /dev/null: that end is the look's answer, not a finding).

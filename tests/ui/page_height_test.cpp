@@ -5,13 +5,20 @@
 // Qt's layout could never finish.
 
 #include <QAbstractTextDocumentLayout>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/Programs.h"
 #include "ui/PageHeight.h"
 #include "ui/QtHtml.h"
 
@@ -147,4 +154,84 @@ TEST(PageHeight, TheChildMeasuresWhatTheEstimateCannot)
     const QString oneMargin = QStringLiteral("<p style='margin-bottom:5000000px'>x</p><p>y</p>");
     EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont()), pageheight::Verdict::Fits);
     EXPECT_EQ(pageheight::judge(oneMargin, kWidth, document.defaultFont(), 12000000), pageheight::Verdict::TooTall);
+}
+
+namespace {
+
+// The state letter of process `pid` in /proc ('R', 'S', 'Z', ...); 0 when
+// there is none.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// The processor time process `pid` has taken, in clock ticks; -1 when
+// there is none.
+qint64 ticksOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// A child of process `parent`, waited for up to `wait`; 0 when none came.
+qint64 childOf(qint64 parent, QDeadlineTimer wait)
+{
+    do {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+                return entry.toLongLong();
+        }
+        QThread::msleep(20);
+    } while (!wait.hasExpired());
+    return 0;
+}
+
+}  // namespace
+
+// A check whose program is gone (killed, crashed) ends with it, not at its
+// own time bound half an hour later.
+TEST(PageHeight, TheChildEndsWithTheProgramThatStartedIt)
+{
+    const QString program = platform::findProgram(QStringLiteral("pagecheck"));
+    ASSERT_FALSE(program.isEmpty());
+    QTemporaryFile page;
+    ASSERT_TRUE(page.open());
+    page.write(QByteArrayLiteral("<p style='margin-bottom:9000px'>x</p>").repeated(1000));
+    page.flush();
+    // A parent that starts the check and can be killed without a word:
+    // timeout(1) runs it as its child.
+    QProcess parent;
+    parent.start(QStringLiteral("timeout"),
+                 {QStringLiteral("3600"), program, page.fileName(), QStringLiteral("480"), QStringLiteral("0"),
+                  QTextDocument().defaultFont().toString(), QStringLiteral("html")});
+    ASSERT_TRUE(parent.waitForStarted(30000));
+    const qint64 check = childOf(parent.processId(), QDeadlineTimer(30000));
+    ASSERT_NE(check, 0);
+    // Half a second of its own work: past its start, where it binds itself
+    // to its parent first.
+    QDeadlineTimer working(60000);
+    while (ticksOf(check) >= 0 && ticksOf(check) < 50 && !working.hasExpired())
+        QThread::msleep(20);
+    ASSERT_GE(ticksOf(check), 50);
+    parent.kill();
+    ASSERT_TRUE(parent.waitForFinished(30000));
+    QDeadlineTimer gone(60000);
+    while (processState(check) != 0 && processState(check) != 'Z' && !gone.hasExpired())
+        QThread::msleep(20);
+    const char state = processState(check);
+    EXPECT_TRUE(state == 0 || state == 'Z') << state;
 }
