@@ -68,7 +68,7 @@ bool layOutWithin(QTextDocument& document)
 // measure() through awaitTask, at most kNarrowWidth wide.
 Verdict measureAwaited(Page& page, qreal width, const QFont& font, qreal above)
 {
-    page.width = width > 0 ? std::min(width, kNarrowWidth) : kNarrowWidth;
+    page.width = judgedWidth(width);
     page.font = font;
     page.above = above;
     Verdict verdict = Verdict::Unmeasured;

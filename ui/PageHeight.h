@@ -105,6 +105,12 @@ Verdict measure(const Page& page, const std::atomic<bool>* stop = nullptr);
 // through awaitTask (the busy dialog up, the window painting). The child
 // lays it out at `width`, at most kNarrowWidth (0 or less: kNarrowWidth).
 constexpr qreal kNarrowWidth = 480;
+// The width a page judged at `width` was laid out at: a page that fits
+// there fits at any wider one.
+inline qreal judgedWidth(qreal width)
+{
+    return width > 0 && width < kNarrowWidth ? width : kNarrowWidth;
+}
 Verdict judge(const QString& html, qreal width, const QFont& font, qreal above = 0);
 // The same for a page Qt has imported already into `imported` (never laid
 // out); `html` goes to the child (a null one: imported's toHtml()).

@@ -92,6 +92,9 @@ public:
                 std::function<QString()> folderPrefix);
     ~AnswerPaste() override;
 
+    // The text edit shows `document` now (after discard(): nothing is held).
+    void setDocument(platform::PictureDocument* document) { document_ = document; }
+
     // Whether `source` is something insert() takes (HTML, a copied picture,
     // local files).
     static bool takes(const QMimeData* source);

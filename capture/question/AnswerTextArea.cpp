@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QMimeData>
+#include <QThread>
 #include <QTimer>
+#include <QtMath>
 
 #include "capture/question/AnswerPaste.h"
 #include "platform/DocumentPicture.h"
@@ -13,17 +15,7 @@
 
 AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(new platform::PictureDocument(this))
 {
-    document_->setPixelRatio(devicePixelRatioF());
-    // A picture the pupil asked to see goes before queued thumbnails.
-    // The pictures read in one turn of the event loop are laid out again
-    // together.
-    document_->setReadLater([this](QObject* receiver, std::function<QImage()> work,
-                                   std::function<void(const QImage&)> deliver) {
-        runInBackground(
-            receiver, std::move(work),
-            [this, deliver = std::move(deliver)](const QImage& image) { arrive([deliver, image] { deliver(image); }); },
-            1);
-    });
+    setUp(document_);
     setDocument(document_);
     // As the text edit sets up a document of its own: its font (later
     // changes reach the document through the text edit), and no width until
@@ -33,6 +25,71 @@ AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(n
     document_->setPageSize(QSizeF(0, 0));
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             &AnswerTextArea::finishLayoutLater);
+}
+
+void AnswerTextArea::setUp(platform::PictureDocument* document)
+{
+    document->setPixelRatio(devicePixelRatioF());
+    // A picture the pupil asked to see goes before queued thumbnails.
+    // The pictures read in one turn of the event loop are laid out again
+    // together.
+    document->setReadLater([this](QObject* receiver, std::function<QImage()> work,
+                                  std::function<void(const QImage&)> deliver) {
+        runInBackground(
+            receiver, std::move(work),
+            [this, deliver = std::move(deliver)](const QImage& image) { arrive([deliver, image] { deliver(image); }); },
+            1);
+    });
+}
+
+std::unique_ptr<platform::PictureDocument> AnswerTextArea::importOnWorker(const QString& html) const
+{
+    // Qt's import reads pictures (a background's, which the load drops
+    // again) as images off the window's thread; the document is not laid
+    // out there.
+    std::unique_ptr<platform::PictureDocument> imported;
+    QThread* const here = thread();
+    const QFont font = document_->defaultFont();
+    awaitTask([&imported, &html, &font, here] {
+        auto document = std::make_unique<platform::PictureDocument>();
+        document->setDefaultFont(font);
+        document->setHtml(html);
+        document->moveToThread(here);
+        imported = std::move(document);
+    });
+    return imported;
+}
+
+void AnswerTextArea::adopt(std::unique_ptr<platform::PictureDocument> document)
+{
+    std::unique_ptr<platform::PictureDocument> old(document_);
+    const QSizeF page = old->pageSize();
+    document_ = document.release();
+    document_->setParent(this);
+    setUp(document_);
+    // Pictures on their way to the old document go with it: a delivery
+    // runs only while its document exists.
+    arrivals_.clear();
+    // setDocument() lays out what the viewport shows at once, at its width
+    // (and again as a scroll bar comes or goes). A hidden viewport (of the
+    // size a widget has before it is first laid out) stands at the width the
+    // page was judged at meanwhile, and the page goes back to the width the
+    // old document had until the text edit is shown.
+    const bool hidden = !isVisible();
+    const QSize shown = viewport()->size();
+    const int judged = qCeil(pageheight::judgedWidth(page.width()));
+    const bool narrow = hidden && shown.width() < judged;
+    if (narrow)
+        viewport()->resize(judged, shown.height());
+    setDocument(document_);
+    if (narrow)
+        viewport()->resize(shown);
+    if (hidden)
+        document_->setPageSize(page);
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            &AnswerTextArea::finishLayoutLater);
+    old.reset();
+    emit documentReplaced(document_);
 }
 
 AnswerTextArea::~AnswerTextArea() = default;

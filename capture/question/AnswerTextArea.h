@@ -3,6 +3,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class AnswerPaste;
@@ -49,10 +50,24 @@ public:
     ~AnswerTextArea() override;
 
     platform::PictureDocument* pictureDocument() const { return document_; }
+
+    // `html` imported by Qt into a new document on a worker, while the
+    // window goes on painting behind the busy dialog; the document, on this
+    // thread and not laid out yet, for adopt(). Null where the import threw.
+    std::unique_ptr<platform::PictureDocument> importOnWorker(const QString& html) const;
+    // Shows `document` (from importOnWorker) in place of the one shown,
+    // which goes: it takes that one's picture reader, pixel ratio, font and
+    // page width (the width the page was judged at), and nothing of it is
+    // laid out beyond what the text edit shows at once.
+    void adopt(std::unique_ptr<platform::PictureDocument> document);
     void setPaste(AnswerPaste* paste) { paste_ = paste; }
 
     // The stand-in of a picture that cannot be shown.
     static QImage placeholder();
+
+signals:
+    // The document shown is now `document` (adopt()).
+    void documentReplaced(platform::PictureDocument* document);
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -69,6 +84,8 @@ private:
     // Queues finishLayout() once, however many changes come before it runs.
     void finishLayoutLater();
     void finishLayout();
+    // The settings of a document this text edit shows.
+    void setUp(platform::PictureDocument* document);
 
     platform::PictureDocument* document_ = nullptr;
     std::vector<std::function<void()>> arrivals_;

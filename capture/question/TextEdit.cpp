@@ -15,6 +15,7 @@
 #include "capture/question/AnswerTextArea.h"
 #include "capture/question/WrapLayout.h"
 #include "core/Settings.h"
+#include "platform/PictureDocument.h"
 
 namespace {
 
@@ -173,6 +174,10 @@ void TextEdit::createTextArea()
     connect(textEdit_, &QTextEdit::currentCharFormatChanged, this, &TextEdit::currentCharFormatChanged);
     connect(textEdit_, &QTextEdit::selectionChanged, this, &TextEdit::selectionChanged);
     connect(textEdit_->document(), &QTextDocument::modificationChanged, this, &TextEdit::setWindowModified);
+    connect(area, &AnswerTextArea::documentReplaced, this, [this](platform::PictureDocument* document) {
+        paste_->setDocument(document);
+        connect(document, &QTextDocument::modificationChanged, this, &TextEdit::setWindowModified);
+    });
     layout_->addWidget(textEdit_);
 }
 

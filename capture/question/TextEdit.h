@@ -241,6 +241,9 @@ private:
 
     // A new answer's cursor: at the start, in the editor's own format.
     void startInOwnFormat();
+    // Shows `html` (bounded, judged): Qt's import of a large page on a
+    // worker where the text edit can take its document.
+    void importHtml(const QString& html);
     void mergeCharFormat(const QTextCharFormat& format);
     void showFont(const QFont& f);
     void showColor(const QColor& c);

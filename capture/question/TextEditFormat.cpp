@@ -13,10 +13,14 @@
 #include <QTextList>
 #include <QToolButton>
 
+#include <memory>
+
 #include "capture/question/AnswerPaste.h"
+#include "capture/question/AnswerTextArea.h"
 #include "capture/question/PastedHtml.h"
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
+#include "platform/PictureDocument.h"
 #include "ui/CompactHtml.h"
 #include "ui/Modal.h"
 #include "ui/PageHeight.h"
@@ -134,10 +138,12 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
         // back.
         const picturebound::Bounded bounded = picturebound::bounded(text, qthtml::kMaxDepth, picturebound::kMaxPictures,
                                                                     picturebound::Carry::Tags);
-        QTextDocument* document = textEdit_->document();
-        if (!laysOut(pageheight::judge(bounded.html, document->textWidth(), document->defaultFont()), outcome))
+        if (!laysOut(pageheight::judge(bounded.html, textEdit_->document()->textWidth(),
+                                       textEdit_->document()->defaultFont()),
+                     outcome))
             return false;
-        textEdit_->setHtml(bounded.html);
+        importHtml(bounded.html);
+        QTextDocument* document = textEdit_->document();
         if (bounded.marks > 0 && picturebound::markBeyond(*document, bounded.tags) == 0)
             picturesUncarried_ = bounded.beyond;
         // A background picture (of a table, a cell, a style, however its
@@ -161,6 +167,24 @@ bool TextEdit::loadHtml(const QString& fileName, questionfolder::AnswerRead* out
     textEdit_->document()->setModified(false);
     setWindowModified(false);
     return true;
+}
+
+void TextEdit::importHtml(const QString& html)
+{
+    // A shown text edit lays out what it shows of a document it takes at
+    // once, at its width: only where that is no narrower than the width the
+    // page was judged at (a hidden one takes it at that width). A page the
+    // estimate vouches for imports within a fraction of a second.
+    auto* area = qobject_cast<AnswerTextArea*>(textEdit_);
+    const qreal judged = pageheight::judgedWidth(textEdit_->document()->textWidth());
+    if (area && html.size() > pageheight::kMostEstimatedChars &&
+        (!area->isVisible() || area->viewport()->width() >= judged)) {
+        if (std::unique_ptr<platform::PictureDocument> imported = area->importOnWorker(html)) {
+            area->adopt(std::move(imported));
+            return;
+        }
+    }
+    textEdit_->setHtml(html);
 }
 
 // The text edit carries the character format at its cursor over clear()

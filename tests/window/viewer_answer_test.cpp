@@ -2,8 +2,11 @@
 // writes them: too large to read, too many pictures, from another tool.
 
 #include <QRegularExpression>
+#include <QStackedWidget>
 
 #include "ViewerFixture.h"
+#include "capture/question/AnswerTextArea.h"
+#include "platform/PictureDocument.h"
 #include "ui/PageHeight.h"
 
 // An answer file larger than any the program writes is shown as damaged,
@@ -340,4 +343,68 @@ TEST_F(Viewer, AnAnswerEditedBeyondTheBoundIsRefusedWithItsSize)
     EXPECT_GE(told.captured(1).toDouble(), 17.2);
     EXPECT_EQ(changed->count(), 0);
     EXPECT_EQ(fileBytes(answerFile), before);
+}
+
+// A large answer, imported by Qt on a worker, is shown in a document of the
+// window's thread that the editor works with as with its own: every
+// paragraph there, laid out at the editor's width once shown, an edit marks
+// it changed, a pasted picture is stored, the save reads back as edited;
+// opened with the answer page hidden (a new viewer) or shown (the next
+// question).
+TEST_F(Viewer, ALargeAnswerImportedOnAWorkerTakesEdits)
+{
+    QByteArray bytes = "<html><body>";
+    for (int k = 0; k < 5000; ++k)
+        bytes += "<p>\xe7\xac\xac " + QByteArray::number(k) + " \xe6\xae\xb5 some words of the answer</p>";
+    bytes += "<p>\xe6\x9c\xab\xe5\xb0\xbe</p></body></html>";
+    ASSERT_GT(QString::fromUtf8(bytes).size(), pageheight::kMostEstimatedChars);
+    const QString answerFile = file(details[1], questionfolder::kAnswer);
+    const auto showAnswerPage = [this] {
+        QStackedWidget* pages = viewer->pages();
+        for (int k = 0; k < pages->count(); ++k) {
+            if (pages->widget(k)->isAncestorOf(viewer->answerEditor()))
+                pages->setCurrentIndex(k);
+        }
+        QApplication::processEvents();
+    };
+
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        writeBytes(answerFile, bytes);
+        QTextDocument* before = nullptr;
+        if (shown) {
+            open(0);
+            showAnswerPage();
+            before = viewer->answerEditor()->textEdit()->document();
+            ASSERT_TRUE(viewer->answerEditor()->textEdit()->isVisible());
+            next();
+        } else {
+            open(1);
+        }
+        auto* area = qobject_cast<AnswerTextArea*>(viewer->answerEditor()->textEdit());
+        ASSERT_NE(area, nullptr);
+        QTextDocument* document = area->document();
+        EXPECT_NE(document, before);
+        EXPECT_EQ(document, area->pictureDocument());
+        EXPECT_EQ(document->thread(), area->thread());
+        EXPECT_EQ(document->parent(), area);
+        EXPECT_EQ(document->blockCount(), 5001);
+        EXPECT_TRUE(answer().endsWith(QStringLiteral("末尾")));
+        EXPECT_FALSE(document->isModified());
+        EXPECT_FALSE(viewer->answerEditor()->isWindowModified());
+        showAnswerPage();
+        EXPECT_EQ(document->textWidth(), area->viewport()->width());
+
+        ASSERT_TRUE(addToTheAnswerWithAPicture());
+        EXPECT_TRUE(viewer->answerEditor()->isWindowModified());
+        const QString edited = area->toPlainText();
+        modals.clear();
+        viewer->buttonClicked(2);
+        ASSERT_EQ(changed->count(), 1) << (modals.count() ? modals.last().text.toStdString() : "");
+        viewer.reset();
+        open(1);
+        EXPECT_EQ(viewer->answerEditor()->textEdit()->toPlainText(), edited);
+        EXPECT_EQ(savefaults::picturesNamed(answerFile).size(), 1);
+        viewer.reset();
+    }
 }
