@@ -11,6 +11,11 @@
 // Then the event loop runs until the whole answer is laid out (Qt lays a
 // document out in timed steps; the answer editor finishes it at once): the
 // seconds until then and the longest single turn of the loop, at most 60 s.
+// Beside the open, how long the window's thread went at most without a turn
+// of its event loop during it ("held s", a 5 ms timer's longest gap), and
+// Qt's import of the same page alone on the window's thread, as a load that
+// imports there would hold it ("import s"); and after the save, how long it
+// held the window ("held s" again).
 //
 // Usage: bench_answer_open [--text] [count ...]   (default 2000 20000 100000;
 // --text: the paragraphs of text alone)
@@ -22,13 +27,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -60,12 +67,49 @@ QByteArray answerOf(Shape shape, int count, const QString& picture)
 }
 
 struct Times {
-    double open = 0;   // seconds from the load's start until laid out and painted
-    double whole = -1; // seconds more until the whole answer is laid out; -1: not within 60 s
-    double turn = 0;   // the longest turn of the event loop meanwhile
-    double save = 0;   // seconds for what a save of an edit writes
-    qint64 bytes = 0;  // what it writes
+    double open = 0;      // seconds from the load's start until laid out and painted
+    double held = 0;      // the longest the event loop did not turn meanwhile
+    double import = 0;    // Qt's import of the page alone, on this thread
+    double whole = -1;    // seconds more until the whole answer is laid out; -1: not within 60 s
+    double turn = 0;      // the longest turn of the event loop meanwhile
+    double save = 0;      // seconds for what a save of an edit writes
+    double saveHeld = 0;  // the longest the event loop did not turn meanwhile
+    qint64 bytes = 0;     // what it writes
 };
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The longest the event loop goes without a turn while `work` runs.
+double longestHold(const std::function<void()>& work)
+{
+    QTimer ticker;
+    ticker.setInterval(5);
+    auto last = Clock::now();
+    double longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, seconds(now - last));
+        last = now;
+    });
+    ticker.start();
+    work();
+    return std::max(longest, seconds(Clock::now() - last));
+}
+
+double importAlone(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString html = QString::fromUtf8(file.readAll());
+    QTextDocument document;
+    const auto begin = Clock::now();
+    document.setHtml(html);
+    return seconds(Clock::now() - begin);
+}
 
 Times open(const QString& path)
 {
@@ -74,13 +118,15 @@ Times open(const QString& path)
     editor.show();
     QApplication::processEvents();
     const auto begin = Clock::now();
-    if (!editor.loadHtml(path)) {
-        std::fprintf(stderr, "cannot load %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    editor.grab();
     Times times;
-    times.open = std::chrono::duration<double>(Clock::now() - begin).count();
+    times.held = longestHold([&] {
+        if (!editor.loadHtml(path)) {
+            std::fprintf(stderr, "cannot load %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        editor.grab();
+    });
+    times.open = seconds(Clock::now() - begin);
     const auto laying = Clock::now();
     const QTextDocument* document = editor.textEdit()->document();
     while (std::chrono::duration<double>(Clock::now() - laying).count() < 60) {
@@ -95,12 +141,15 @@ Times open(const QString& path)
     editor.textEdit()->moveCursor(QTextCursor::End);
     editor.textEdit()->insertPlainText(QStringLiteral("a"));
     const auto saving = Clock::now();
+    times.saveHeld = longestHold([&] {
 #if __has_include("ui/CompactHtml.h")
-    times.bytes = editor.answerBytes().size();
+        times.bytes = editor.answerBytes().size();
 #else
-    times.bytes = editor.toHtml().toUtf8().size();
+        times.bytes = editor.toHtml().toUtf8().size();
 #endif
+    });
     times.save = std::chrono::duration<double>(Clock::now() - saving).count();
+    times.import = importAlone(path);
     return times;
 }
 
@@ -130,8 +179,8 @@ int main(int argc, char** argv)
     small.fill(Qt::darkCyan);
     small.save(picture);
 
-    std::printf("%-40s %7s %9s %9s %9s %9s %11s %11s\n", "answer opened in the viewer's editor", "count", "open s",
-                "whole s", "turn s", "save s", "file bytes", "saved bytes");
+    std::printf("%-40s %7s %9s %9s %9s %9s %9s %9s %9s %11s %11s\n", "answer opened in the viewer's editor", "count",
+                "open s", "held s", "import s", "whole s", "turn s", "save s", "held s", "file bytes", "saved bytes");
     const struct {
         const char* name;
         Shape shape;
@@ -149,8 +198,9 @@ int main(int argc, char** argv)
             const qint64 size = file.write(answerOf(s.shape, count, picture));
             file.close();
             const Times times = open(path);
-            std::printf("%-40s %7d %9.2f %9.2f %9.2f %9.2f %11lld %11lld\n", s.name, count, times.open, times.whole,
-                        times.turn, times.save, static_cast<long long>(size), static_cast<long long>(times.bytes));
+            std::printf("%-40s %7d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %11lld %11lld\n", s.name, count,
+                        times.open, times.held, times.import, times.whole, times.turn, times.save, times.saveHeld,
+                        static_cast<long long>(size), static_cast<long long>(times.bytes));
             std::fflush(stdout);
         }
     }

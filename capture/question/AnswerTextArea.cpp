@@ -81,13 +81,16 @@ void AnswerTextArea::adopt(std::unique_ptr<platform::PictureDocument> document)
     const bool narrow = hidden && shown.width() < judged;
     if (narrow)
         viewport()->resize(judged, shown.height());
+    // Its layout, made here, is finished at once as the old one's was (its
+    // first changes come within setDocument()).
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            &AnswerTextArea::finishLayoutLater);
     setDocument(document_);
     if (narrow)
         viewport()->resize(shown);
     if (hidden)
         document_->setPageSize(page);
-    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
-            &AnswerTextArea::finishLayoutLater);
+    finishLayoutLater();
     old.reset();
     emit documentReplaced(document_);
 }

@@ -21,6 +21,7 @@
 #include "capture/question/TextEdit.h"
 #include "core/Settings.h"
 #include "platform/PictureDocument.h"
+#include "ui/AwaitTask.h"
 #include "ui/CompactHtml.h"
 #include "ui/Modal.h"
 #include "ui/PageHeight.h"
@@ -65,7 +66,13 @@ QByteArray TextEdit::answerBytes() const
     // alone is beyond the bound is not worth the compact form's look.
     if (textEdit_->document()->toPlainText().toUtf8().size() > questionfolder::kMaxAnswerBytes)
         return html;
-    return compacthtml::compact(html);
+    // Qt reads both forms of a page this large again to compare them: on a
+    // worker, the window painting. A compact form that could not be made
+    // leaves the answer as Qt wrote it (the save then tells its size).
+    QByteArray compact;
+    if (awaitTask([&compact, &html] { compact = compacthtml::compact(html); }) != 0)
+        return html;
+    return compact;
 }
 
 int TextEdit::picturesReplaced() const

@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "ViewerFixture.h"
 #include "capture/question/AnswerTextArea.h"
@@ -389,6 +391,10 @@ TEST_F(Viewer, ALargeAnswerImportedOnAWorkerTakesEdits)
         EXPECT_EQ(document->thread(), area->thread());
         EXPECT_EQ(document->parent(), area);
         EXPECT_EQ(document->blockCount(), 5001);
+        // The editor lays the whole page out at once, in the first turn of
+        // the event loop (Qt's timed steps start over on a tall page).
+        QApplication::processEvents();
+        EXPECT_GT(document->lastBlock().layout()->lineCount(), 0);
         EXPECT_TRUE(answer().endsWith(QStringLiteral("末尾")));
         EXPECT_FALSE(document->isModified());
         EXPECT_FALSE(viewer->answerEditor()->isWindowModified());
