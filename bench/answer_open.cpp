@@ -13,8 +13,8 @@
 // seconds until then and the longest single turn of the loop, at most 60 s.
 // Beside the open, how long the window's thread went at most without a turn
 // of its event loop during it ("held s", a 5 ms timer's longest gap), and
-// Qt's import of the same page alone on the window's thread, as a load that
-// imports there would hold it ("import s"); and after the save, how long it
+// Qt's import of the same page alone on the window's thread just before, as
+// a load that imports there would hold it ("import s"); and after the save, how long it
 // held the window ("held s" again).
 //
 // Usage: bench_answer_open [--text] [count ...]   (default 2000 20000 100000;
@@ -117,8 +117,9 @@ Times open(const QString& path)
     editor.resize(800, 600);
     editor.show();
     QApplication::processEvents();
-    const auto begin = Clock::now();
     Times times;
+    times.import = importAlone(path);
+    const auto begin = Clock::now();
     times.held = longestHold([&] {
         if (!editor.loadHtml(path)) {
             std::fprintf(stderr, "cannot load %s\n", qPrintable(path));
@@ -149,7 +150,6 @@ Times open(const QString& path)
 #endif
     });
     times.save = std::chrono::duration<double>(Clock::now() - saving).count();
-    times.import = importAlone(path);
     return times;
 }
 
