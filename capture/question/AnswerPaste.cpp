@@ -316,6 +316,29 @@ bool AnswerPaste::fitsBelow(const QTextDocument& scratch, const Source& copied) 
         edit_, pageheight::judgeImported(&scratch, copied.html, answer->textWidth(), answer->defaultFont(), above));
 }
 
+void AnswerPaste::importInto(QTextDocument& scratch, const QString& html) const
+{
+    if (html.size() <= pageheight::kMostEstimatedChars) {
+        QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(html, edit_->document()));
+        return;
+    }
+    // A large page is imported on a worker, the window painting, against a
+    // document of its own there that answers as the answer's would: the
+    // answer's font, no style sheet a page names, background pictures read
+    // as images (the paste drops them).
+    // Where that could not be done, here.
+    const QFont font = edit_->document()->defaultFont();
+    QTextDocumentFragment fragment;
+    const int imported = awaitTask([&fragment, &html, &font] {
+        platform::PictureDocument provider;
+        provider.setDefaultFont(font);
+        fragment = QTextDocumentFragment::fromHtml(html, &provider);
+    });
+    if (imported != 0)
+        fragment = QTextDocumentFragment::fromHtml(html, edit_->document());
+    QTextCursor(&scratch).insertFragment(fragment);
+}
+
 bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const
 {
     const bool rich = source->hasFormat(QLatin1String(kRichText));
@@ -329,7 +352,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, platform::refusedPictureName());
         copied.beyond = prepared.beyond;
         copied.html = prepared.html;
-        QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, edit_->document()));
+        importInto(scratch, prepared.html);
         picturebound::markBeyond(scratch, platform::refusedPictureName(), prepared.marks);
         pastedhtml::dropBackgroundPictures(scratch);
         // A browser's "copy image" gives the picture and HTML naming it

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextImageFormat>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "capture/question/AnswerPaste.h"
 #include "capture/question/PastedHtml.h"
 #include "capture/question/TextEdit.h"
 #include "core/AppContext.h"
@@ -618,4 +620,45 @@ TEST(PastedPage, APasteTooTallToLayOutIsRefused)
     edit.textEdit()->paste();
     EXPECT_TRUE(edit.textEdit()->toPlainText().contains(QStringLiteral("纯文本的一行")));
     EXPECT_EQ(modals.count(), 3);
+}
+
+// A page too large to import on the window's thread (Qt reads it on a
+// worker) goes into the answer as the same page imported there would: its
+// relative font sizes, lists, tables, classes and colours, every word.
+TEST(PastedPage, ALargePasteImportedOnAWorkerIsTheSameDocument)
+{
+    testenv::prepareDataFolder();
+    ModalRecorder modals;
+    QString page = QStringLiteral("<html><head><style>.k{color:#204080;font-size:1.5em}</style></head><body>"
+                                  "<h2>第二章</h2>");
+    for (int k = 0; k < 2500; ++k) {
+        page += QStringLiteral("<p style=\"font-size:%1em\">第 %2 段 <big>大</big> <small>小</small> "
+                               "<span class=\"k\">类</span> <b>粗</b></p>")
+                    .arg(1 + k % 3)
+                    .arg(k);
+        if (k % 100 == 0)
+            page += QStringLiteral("<ol start=\"3\"><li>一</li><li>二</li></ol>"
+                                   "<table border=\"1\"><tr><td bgcolor=\"#ffeecc\">格</td><td>子</td></tr></table>");
+    }
+    page += QStringLiteral("<p>末尾</p></body></html>");
+    const pastedhtml::Prepared prepared = pastedhtml::prepare(page, AnswerPaste::kMaxPictures,
+                                                              platform::refusedPictureName());
+    ASSERT_GT(prepared.html.size(), pageheight::kMostEstimatedChars);
+
+    // A font of its own: the page's sizes in em are of it.
+    const QFont font(QStringLiteral("DejaVu Serif"), 15);
+    TextEdit pasted(nullptr);
+    pasted.textEdit()->document()->setDefaultFont(font);
+    pasteHtml(pasted, page);
+    EXPECT_EQ(modals.count(), 0);
+
+    // The same page imported here, against the answer's own document.
+    TextEdit here(nullptr);
+    here.textEdit()->document()->setDefaultFont(font);
+    QTextDocument scratch;
+    QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(prepared.html, here.textEdit()->document()));
+    here.textEdit()->textCursor().insertFragment(QTextDocumentFragment(&scratch));
+
+    EXPECT_TRUE(pasted.textEdit()->toPlainText().endsWith(QStringLiteral("末尾")));
+    EXPECT_EQ(pasted.textEdit()->document()->toHtml(), here.textEdit()->document()->toHtml());
 }
