@@ -34,6 +34,25 @@ private:
     const char* name_;
 };
 
+// Whether a live process (not one ended and not yet reaped) runs `script`.
+bool runsScript(const QString& script)
+{
+    const QByteArray name = QFile::encodeName(script);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(name))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z')
+            return true;
+    }
+    return false;
+}
+
 struct Bounded {
     notebookcheck::Judgement judgement;
     bool inTime = false;  // it came within the wait given
@@ -100,10 +119,14 @@ TEST_F(JudgeBounds, AChildPastItsTimeIsKilledAndTheArchiveRefused)
         const notebookcheck::Judgement& judgement = bounded.judgement;
         EXPECT_FALSE(judgement.fits);
         EXPECT_EQ(judgement.reason, QStringLiteral("检查用时过长"));
+        // A busy machine may start the shell so late that the kill comes
+        // before it tells its number: then no process running it is left.
         const pid_t pid = fileBytes(pidFile).trimmed().toInt();
-        ASSERT_GT(pid, 0) << "the stand-in did not run";
-        errno = 0;
-        EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "the stand-in " << pid << " still runs";
+        if (pid > 0) {
+            errno = 0;
+            EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "the stand-in " << pid << " still runs";
+        }
+        EXPECT_FALSE(runsScript(script)) << "a process still runs the stand-in";
     }
 }
 
