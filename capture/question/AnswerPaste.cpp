@@ -13,11 +13,13 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -277,10 +279,11 @@ bool AnswerPaste::takes(const QMimeData* source)
 
 bool AnswerPaste::insert(const QMimeData* source)
 {
-    QTextDocument scratch;
+    auto made = std::make_unique<QTextDocument>();
     Source copied;
-    if (!fill(source, scratch, copied))
+    if (!fill(source, made, copied))
         return false;
+    QTextDocument& scratch = *made;
     if (!fitsBelow(scratch, copied))
         return true;
     copied.html = QString();  // a page of large data: pictures is not kept past the check
@@ -316,30 +319,36 @@ bool AnswerPaste::fitsBelow(const QTextDocument& scratch, const Source& copied) 
         edit_, pageheight::judgeImported(&scratch, copied.html, answer->textWidth(), answer->defaultFont(), above));
 }
 
-void AnswerPaste::importInto(QTextDocument& scratch, const QString& html) const
+void AnswerPaste::importInto(std::unique_ptr<QTextDocument>& scratch, const QString& html) const
 {
     if (html.size() <= pageheight::kMostEstimatedChars) {
-        QTextCursor(&scratch).insertFragment(QTextDocumentFragment::fromHtml(html, edit_->document()));
+        QTextCursor(scratch.get()).insertFragment(QTextDocumentFragment::fromHtml(html, edit_->document()));
         return;
     }
-    // A large page is imported on a worker, the window painting, against a
+    // A large page is imported on a worker, the window painting, into a
+    // document made there and then handed to this thread, against a
     // document of its own there that answers as the answer's would: the
     // answer's font, no style sheet a page names, background pictures read
-    // as images (the paste drops them).
-    // Where that could not be done, here.
+    // as images (the paste drops them). Where that could not be done, here.
     const QFont font = edit_->document()->defaultFont();
-    QTextDocumentFragment fragment;
-    const int imported = awaitTask([&fragment, &html, &font] {
+    QThread* const here = QThread::currentThread();
+    std::unique_ptr<QTextDocument> imported;
+    const int done = awaitTask([&imported, &html, &font, here] {
         platform::PictureDocument provider;
         provider.setDefaultFont(font);
-        fragment = QTextDocumentFragment::fromHtml(html, &provider);
+        auto document = std::make_unique<QTextDocument>();
+        QTextCursor(document.get()).insertFragment(QTextDocumentFragment::fromHtml(html, &provider));
+        document->moveToThread(here);
+        imported = std::move(document);
     });
-    if (imported != 0)
-        fragment = QTextDocumentFragment::fromHtml(html, edit_->document());
-    QTextCursor(&scratch).insertFragment(fragment);
+    if (done == 0 && imported) {
+        scratch = std::move(imported);
+        return;
+    }
+    QTextCursor(scratch.get()).insertFragment(QTextDocumentFragment::fromHtml(html, edit_->document()));
 }
 
-bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const
+bool AnswerPaste::fill(const QMimeData* source, std::unique_ptr<QTextDocument>& made, Source& copied) const
 {
     const bool rich = source->hasFormat(QLatin1String(kRichText));
     const bool png = source->hasFormat(QLatin1String(kPng));
@@ -352,7 +361,8 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         const pastedhtml::Prepared prepared = pastedhtml::prepare(html, kMaxPictures, platform::refusedPictureName());
         copied.beyond = prepared.beyond;
         copied.html = prepared.html;
-        importInto(scratch, prepared.html);
+        importInto(made, prepared.html);
+        QTextDocument& scratch = *made;
         picturebound::markBeyond(scratch, platform::refusedPictureName(), prepared.marks);
         pastedhtml::dropBackgroundPictures(scratch);
         // A browser's "copy image" gives the picture and HTML naming it
@@ -362,7 +372,7 @@ bool AnswerPaste::fill(const QMimeData* source, QTextDocument& scratch, Source& 
         scratch.clear();
         copied.beyond = 0;
     }
-    QTextCursor cursor(&scratch);
+    QTextCursor cursor(made.get());
     copied.picturesOnly = true;
     if (png) {
         copied.png = source->data(QLatin1String(kPng));

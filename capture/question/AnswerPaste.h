@@ -146,9 +146,11 @@ private:
     struct Arrival;
     struct Wake;
     // The document of what `source` brings, with its picture names as given.
-    bool fill(const QMimeData* source, QTextDocument& scratch, Source& copied) const;
-    // Qt's import of `html` (prepared) as a fragment into `scratch`.
-    void importInto(QTextDocument& scratch, const QString& html) const;
+    // `made` is empty and may be replaced by one made elsewhere.
+    bool fill(const QMimeData* source, std::unique_ptr<QTextDocument>& made, Source& copied) const;
+    // Qt's import of `html` (prepared) as a fragment into `scratch` (empty),
+    // or a document holding it in its place.
+    void importInto(std::unique_ptr<QTextDocument>& scratch, const QString& html) const;
     // Whether Qt can lay `scratch` out below the answer (ui/PageHeight.h);
     // tells the pupil when not.
     bool fitsBelow(const QTextDocument& scratch, const Source& copied) const;
