@@ -66,15 +66,23 @@ void ClassRules::keep(const QStringRef& selector, const QStringRef& declarations
     rules_[name.toString()].emplace_back(order_++, declarations.toString());
 }
 
-QString ClassRules::declarationsFor(const QStringRef& classes) const
+QString ClassRules::declarationsFor(const QStringRef& classes, int most, bool* tooLong) const
 {
+    *tooLong = false;
     std::vector<const std::pair<int, QString>*> found;
+    qint64 size = 0;
     for (const QStringRef& name : classes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const auto rules = rules_.constFind(name.toString());
         if (rules == rules_.constEnd())
             continue;
-        for (const auto& rule : *rules)
+        for (const auto& rule : *rules) {
+            size += rule.second.size() + 1;
+            if (size > most) {
+                *tooLong = true;
+                return QString();
+            }
             found.push_back(&rule);
+        }
     }
     std::sort(found.begin(), found.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -26,8 +26,10 @@ public:
     bool empty() const { return rules_.isEmpty(); }
     // The declarations of the kept rules naming a class of `classes` (a
     // class attribute's value, names apart by spaces as Qt reads it), in
-    // the order of the rules, joined by ';'; empty where none.
-    QString declarationsFor(const QStringRef& classes) const;
+    // the order of the rules, joined by ';'; empty where none, and where
+    // they would be longer than `most` (looked at no further than that;
+    // `tooLong` is set then).
+    QString declarationsFor(const QStringRef& classes, int most, bool* tooLong) const;
 
 private:
     void keep(const QStringRef& selector, const QStringRef& declarations);

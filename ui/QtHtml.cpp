@@ -652,8 +652,13 @@ private:
         const Attribute* classes = tag.attribute(QStringLiteral("class"));
         if (!classes)
             return;
-        const QString declarations = leftOutClasses_.declarationsFor(classes->value());
-        if (declarations.isEmpty() || declarations.size() + 12 > classBudget_)
+        // Once a style does not fit, none is written: no element costs a
+        // look at more than what is left.
+        bool tooLong = false;
+        const QString declarations = leftOutClasses_.declarationsFor(classes->value(), classBudget_ - 12, &tooLong);
+        if (tooLong)
+            classBudget_ = 0;
+        if (declarations.isEmpty())
             return;
         classBudget_ -= declarations.size() + 12;
         for (Attribute& attribute : tag.attributes) {
