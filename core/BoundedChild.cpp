@@ -1,11 +1,13 @@
 #include "core/BoundedChild.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,7 +32,43 @@ constexpr int kPollMs = 20;
 // it is the kill that keeps the parent's wait within the bound.
 constexpr int kReapMs = 30000;
 
+// Whole seconds at least ms long, plus one: the kernel's bounds count in
+// seconds, and the parent's own count ends the child first.
+unsigned secondsAfter(qint64 ms)
+{
+    return static_cast<unsigned>(qMin<qint64>(ms / 1000 + 1, 24 * 3600 * 30));
+}
+
 }  // namespace
+
+int wallMsFor(int processorMs)
+{
+    return static_cast<int>(qMin<qint64>(qint64(processorMs) * 3 + 2000, std::numeric_limits<int>::max()));
+}
+
+qint64 processorMsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The name in parentheses may hold spaces and parentheses of its own:
+    // the fields are counted after the last ')'. utime and stime are the
+    // 12th and 13th of them.
+    const QByteArray line = stat.read(4096);
+    const int close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() <= 12)
+        return -1;
+    bool user = false;
+    bool system = false;
+    const qint64 ticks = fields.at(11).toLongLong(&user) + fields.at(12).toLongLong(&system);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (!user || !system || perSecond <= 0)
+        return -1;
+    return ticks * 1000 / perSecond;
+}
 
 void boundThisProcess(int timeoutMs, quint64 headroomBytes)
 {
@@ -39,7 +77,12 @@ void boundThisProcess(int timeoutMs, quint64 headroomBytes)
     // thread that started it waits for it to the end, so only the parent's
     // end sends this.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    alarm(static_cast<unsigned>(timeoutMs / 1000 + 1));
+    // SIGXCPU at the soft bound ends the process; SIGKILL at the hard one a
+    // second later, should it catch the first.
+    const rlim_t seconds = secondsAfter(timeoutMs);
+    const rlimit processor{seconds, seconds + 1};
+    setrlimit(RLIMIT_CPU, &processor);
+    alarm(secondsAfter(wallMsFor(timeoutMs)));
 #ifdef LORVANE_SANITIZED_BUILD
     (void)headroomBytes;
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -71,22 +114,24 @@ bool limitsAddressSpace()
 #endif
 }
 
-Outcome run(const QString& program, const QStringList& arguments, int timeoutMs, const std::atomic<bool>* stop)
+Outcome run(const QString& program, const QStringList& arguments, int processorMs, const std::atomic<bool>* stop)
 {
     Outcome outcome;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    const QDeadlineTimer bound(timeoutMs);
-    if (!process.waitForStarted(qMax(timeoutMs, 5000))) {
+    const QDeadlineTimer bound(wallMsFor(processorMs));
+    if (!process.waitForStarted(qMax(processorMs, 5000))) {
         outcome.error = process.errorString();
         return outcome;
     }
-    // The bound and the stop flag are looked at before each wait, so that a
-    // child past its bound is never taken for one that has answered.
+    const qint64 pid = process.processId();
+    // The bounds and the stop flag are looked at before each wait, so that a
+    // child past its bound is never taken for one that has answered. A
+    // child whose processor time cannot be read has ended: the wait says so.
     for (;;) {
         const bool stopped = stop && stop->load();
-        if (stopped || bound.hasExpired()) {
+        if (stopped || bound.hasExpired() || processorMs <= 0 || processorMsOf(pid) > processorMs) {
             process.kill();
             process.waitForFinished(kReapMs);
             outcome.state = stopped ? Outcome::Stopped : Outcome::TimedOut;

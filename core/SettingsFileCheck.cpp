@@ -64,7 +64,7 @@ Verdict fromSignal(int signal)
 {
     Verdict v;
     v.state = Verdict::Broken;
-    if (signal == SIGALRM || signal == SIGKILL)
+    if (signal == SIGALRM || signal == SIGXCPU || signal == SIGKILL)
         v.reason = QStringLiteral("读取没有在限定时间内结束");
     else if (signal == 0)
         v.reason = QStringLiteral("读取其中的值时程序异常终止");
@@ -119,7 +119,8 @@ Verdict checkInChild(const QString& path, int timeoutMs)
             break;
         if (done < 0 && errno != EINTR)
             return unchecked(QStringLiteral("检查进程丢失"));
-        if (timer.elapsed() > timeoutMs + 2000) {
+        if (boundedchild::processorMsOf(child) > timeoutMs + 2000 ||
+            timer.elapsed() > boundedchild::wallMsFor(timeoutMs + 2000)) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return fromSignal(SIGKILL);

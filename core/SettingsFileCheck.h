@@ -40,13 +40,13 @@ struct Verdict {
 // This is what the child process runs; a bad file throws or aborts here.
 int loadEveryValue(const QString& path);
 
-// Runs loadEveryValue in a forked child of this process and waits at most
-// timeoutMs. fork() copies only the calling thread, so call this while the
-// process has a single thread (before the application object is built).
+// Runs loadEveryValue in a forked child of this process and lets it take at
+// most timeoutMs of processor time (boundedchild's bounds). fork() copies only the calling thread, so call this while
+// the process has a single thread (before the application object is built).
 Verdict checkInChild(const QString& path, int timeoutMs = 10000);
 
 // Runs `program --check-settings <path>` (a helper program that hands the
-// option to runCheckMode) and waits at most timeoutMs. For processes that
+// option to runCheckMode), bound as checkInChild's child. For processes that
 // may have threads of their own. stop (when given) ends the check at once:
 // Unchecked.
 Verdict checkWithProgram(const QString& program, const QString& path, int timeoutMs = 10000,

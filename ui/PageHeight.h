@@ -80,7 +80,7 @@ struct Page {
     qreal pageHeight = 0;  // > 0: laid out in pages that high
     QFont font;            // the document's default font
     qreal above = 0;       // height already taken where the page goes (a paste)
-    int timeoutMs = 0;     // 0: by the page's size (timeoutFor)
+    int timeoutMs = 0;     // the child's processor time; 0: timeoutFor
 };
 
 enum class Verdict {
@@ -89,8 +89,9 @@ enum class Verdict {
     Unmeasured,  // the child could not be started or was stopped
 };
 
-// Time for the child: 10 s plus 5 s per Mi characters (UTF-16 units) of
-// the page.
+// Time for the child, counted in its own processor time (so a busy machine
+// does not turn a page that fits into one refused): 10 s plus 5 s per Mi
+// characters (UTF-16 units) of the page.
 int timeoutFor(const QString& html);
 
 // Runs the page check program (`pagecheck`, beside the program or on PATH)

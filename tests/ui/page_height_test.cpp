@@ -18,6 +18,7 @@
 
 #include <cmath>
 
+#include "core/BoundedChild.h"
 #include "platform/Programs.h"
 #include "ui/PageHeight.h"
 #include "ui/QtHtml.h"
@@ -170,18 +171,6 @@ char processState(qint64 pid)
     return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
 }
 
-// The processor time process `pid` has taken, in clock ticks; -1 when
-// there is none.
-qint64 ticksOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
-}
-
 // A child of process `parent`, waited for up to `wait`; 0 when none came.
 qint64 childOf(qint64 parent, QDeadlineTimer wait)
 {
@@ -224,9 +213,9 @@ TEST(PageHeight, TheChildEndsWithTheProgramThatStartedIt)
     // Half a second of its own work: past its start, where it binds itself
     // to its parent first.
     QDeadlineTimer working(60000);
-    while (ticksOf(check) >= 0 && ticksOf(check) < 50 && !working.hasExpired())
+    while (boundedchild::processorMsOf(check) >= 0 && boundedchild::processorMsOf(check) < 500 && !working.hasExpired())
         QThread::msleep(20);
-    ASSERT_GE(ticksOf(check), 50);
+    ASSERT_GE(boundedchild::processorMsOf(check), 500);
     parent.kill();
     ASSERT_TRUE(parent.waitForFinished(30000));
     QDeadlineTimer gone(60000);
