@@ -1,8 +1,10 @@
 #include "capture/question/AnswerTextArea.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
 #include <QtMath>
@@ -25,6 +27,18 @@ AnswerTextArea::AnswerTextArea(QWidget* parent) : QTextEdit(parent), document_(n
     document_->setPageSize(QSizeF(0, 0));
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             &AnswerTextArea::finishLayoutLater);
+    document_->documentLayout()->installEventFilter(this);
+}
+
+bool AnswerTextArea::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the slices lay the document out, Qt's own timed steps wait:
+    // they are what holds the window on a tall page. Its timers repeat, so
+    // they come again once the layout is whole (a step then has nothing to
+    // do, and the document's size is reported).
+    if (slicing_ && event->type() == QEvent::Timer && watched == document_->documentLayout())
+        return true;
+    return QTextEdit::eventFilter(watched, event);
 }
 
 void AnswerTextArea::setUp(platform::PictureDocument* document)
@@ -85,6 +99,7 @@ void AnswerTextArea::adopt(std::unique_ptr<platform::PictureDocument> document)
     // first changes come within setDocument()).
     connect(document_->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             &AnswerTextArea::finishLayoutLater);
+    document_->documentLayout()->installEventFilter(this);
     setDocument(document_);
     if (narrow)
         viewport()->resize(shown);
@@ -116,6 +131,13 @@ void AnswerTextArea::deliverArrivals()
 
 void AnswerTextArea::finishLayoutLater()
 {
+    layoutReached_ = 0;
+    queueLayoutSlice();
+}
+
+void AnswerTextArea::queueLayoutSlice()
+{
+    slicing_ = true;
     if (finishQueued_)
         return;
     finishQueued_ = true;
@@ -125,8 +147,28 @@ void AnswerTextArea::finishLayoutLater()
 void AnswerTextArea::finishLayout()
 {
     finishQueued_ = false;
-    // documentSize() lays out what is left in one go.
-    document_->documentLayout()->documentSize();
+    // Qt lays a document out from its start up to the block asked for, and
+    // asking for a block already laid out costs nothing: each slice asks
+    // for the blocks a step further on until its time or its characters
+    // are spent, and the next turn of the event loop goes on from there.
+    QAbstractTextDocumentLayout* const layout = document_->documentLayout();
+    QElapsedTimer slice;
+    slice.start();
+    const int end = document_->characterCount();
+    for (int laid = 0; laid < kLayoutSliceChars && slice.elapsed() < kLayoutSliceMs;) {
+        layoutReached_ = qMin(layoutReached_ + kLayoutStepChars, end);
+        layout->blockBoundingRect(document_->findBlock(layoutReached_ - 1));
+        laid += kLayoutStepChars;
+        if (layoutReached_ >= end) {
+            // documentSize() lays out what is left in one go (a frame at
+            // the end, which no block's rectangle asks for).
+            layout->documentSize();
+            layoutReached_ = 0;
+            slicing_ = false;
+            return;
+        }
+    }
+    queueLayoutSlice();
 }
 
 QImage AnswerTextArea::placeholder()

@@ -28,16 +28,19 @@ class PictureDocument;
 // stand-in until then) as soon as it is read, so the window goes on painting
 // while an answer with many large pictures opens.
 //
-// The whole document is laid out at once wherever Qt would lay it out in
-// steps. After a change of the text's width (a load, a resize, a zoom) Qt
+// The whole document is laid out soon, in slices the window paints
+// between. After a change of the text's width (a load, a resize, a zoom) Qt
 // lays a document out a step at a time from a timer; from a few million
-// pixels of height on, those steps start over and hold the window for
-// minutes (8 MiB of short paragraphs, ten million pixels: not done after
-// five minutes), while one whole layout of 16 MiB takes about three seconds.
-// So each time the layout reports a change, the area finishes the layout
-// from a queued call, which the event loop delivers as soon as it runs
-// where Qt's steps wait 10 ms for their timer; a layout already whole
-// costs nothing.
+// pixels of height on, one of those steps holds the window for minutes
+// (8 MiB of short paragraphs, ten million pixels: not done after five
+// minutes), while one whole layout of 8 MiB takes about three seconds, all
+// of it holding the window. So each time the layout reports a change, the
+// area lays out a slice from a queued call (at most kLayoutSliceChars
+// characters further, or kLayoutSliceMs), and queues the next until the
+// whole document is laid out; Qt's timed steps are held back meanwhile
+// (eventFilter). A layout already whole costs nothing. Asking for a
+// place further on (scrolling there, a paste's judgement of the height
+// below) lays the page out to there at once, as Qt does.
 //
 // A paste or a drop goes to the AnswerPaste set (setPaste), which makes
 // its pictures the question's own; without one, or for plain text, the
@@ -46,6 +49,12 @@ class PictureDocument;
 class AnswerTextArea : public QTextEdit {
     Q_OBJECT
 public:
+    // Characters one step of a slice asks Qt to lay out, and a slice's
+    // bounds: its characters and its time.
+    static constexpr int kLayoutStepChars = 4096;
+    static constexpr int kLayoutSliceChars = 32 * 1024;
+    static constexpr int kLayoutSliceMs = 20;
+
     explicit AnswerTextArea(QWidget* parent = nullptr);
     ~AnswerTextArea() override;
 
@@ -70,6 +79,7 @@ signals:
     void documentReplaced(platform::PictureDocument* document);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -81,9 +91,14 @@ private:
     // Whether the text `source` brings fits below the answer (as an
     // AnswerPaste judges a page, ui/PageHeight.h); tells the pupil when not.
     bool textFitsBelow(const QMimeData* source);
-    // Queues finishLayout() once, however many changes come before it runs.
+    // Queues finishLayout() once, however many changes come before it runs,
+    // and has it begin at the document's start (a change may have put Qt's
+    // layout back; blocks laid out already cost nothing to step over).
     void finishLayoutLater();
+    // Lays out one slice further and queues the next until the layout is
+    // whole.
     void finishLayout();
+    void queueLayoutSlice();
     // The settings of a document this text edit shows.
     void setUp(platform::PictureDocument* document);
 
@@ -91,4 +106,6 @@ private:
     std::vector<std::function<void()>> arrivals_;
     AnswerPaste* paste_ = nullptr;
     bool finishQueued_ = false;
+    int layoutReached_ = 0;  // characters the slices have laid out so far
+    bool slicing_ = false;   // a slice is queued and the layout not whole
 };

@@ -391,9 +391,10 @@ TEST_F(Viewer, ALargeAnswerImportedOnAWorkerTakesEdits)
         EXPECT_EQ(document->thread(), area->thread());
         EXPECT_EQ(document->parent(), area);
         EXPECT_EQ(document->blockCount(), 5001);
-        // The editor lays the whole page out at once, in the first turn of
-        // the event loop (Qt's timed steps start over on a tall page).
-        QApplication::processEvents();
+        // The editor lays the whole page out in slices as the event loop
+        // turns (Qt's own timed steps hold the window on a tall page).
+        for (int turn = 0; turn < 1000 && document->lastBlock().layout()->lineCount() == 0; ++turn)
+            QCoreApplication::sendPostedEvents();
         EXPECT_GT(document->lastBlock().layout()->lineCount(), 0);
         EXPECT_TRUE(answer().endsWith(QStringLiteral("末尾")));
         EXPECT_FALSE(document->isModified());
