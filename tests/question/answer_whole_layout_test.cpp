@@ -10,6 +10,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QScrollBar>
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -124,6 +126,13 @@ TEST_F(AnswerWholeLayout, ALoadedAnswerIsLaidOutWholeInSlices)
     const qreal bottom = laidOutBottom(*area);
     EXPECT_GT(bottom, 100000);
     EXPECT_NEAR(bottom, wholeHeight(*area), 40);
+    // Qt's timers, held back while the slices ran, then report the whole
+    // height: the scroll bar reaches the last line.
+    QScrollBar* const bar = area->verticalScrollBar();
+    const int end = qRound(bottom) - area->viewport()->height();
+    for (QDeadlineTimer wait(30000); bar->maximum() < end - 40 && !wait.hasExpired();)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NEAR(bar->maximum(), end, 40);
 }
 
 TEST_F(AnswerWholeLayout, ANewWidthIsLaidOutWholeInSlices)
