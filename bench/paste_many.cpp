@@ -9,7 +9,11 @@
 // then. Built from an older tree, the same
 // source measures its code.
 //
-// Usage: bench_paste_many [count ...] [--limit seconds]
+// With --text, pastes of `count` short paragraphs of text instead (a page
+// copied from a long document): done once the answer is laid out to its
+// last line.
+//
+// Usage: bench_paste_many [count ...] [--limit seconds] [--text]
 //        (default 200 2000 5000 10000 20000, 240 s)
 #include <QApplication>
 #include <QBuffer>
@@ -20,7 +24,9 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,11 +36,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "support/EncodedPicture.h"
 #include "app/Startup.h"
 #include "capture/question/AnswerPaste.h"
 #include "capture/question/TextEdit.h"
 #include "platform/PictureDocument.h"
+#include "support/EncodedPicture.h"
 #include "ui/ModalRecorder.h"
 
 namespace {
@@ -61,6 +67,15 @@ QString tinyPictures(int count, bool oneParagraph)
     return html;
 }
 
+// `count` short paragraphs, as the answer-open bench writes them.
+QString paragraphs(int count)
+{
+    QString html;
+    for (int i = 0; i < count; ++i)
+        html += QStringLiteral("<p>第 %1 段：对称轴 x=1，顶点在第一象限 the words of a copied page</p>").arg(i);
+    return html;
+}
+
 struct Figures {
     double seconds = -1;  // negative: not done within the limit
     double longestMs = 0;
@@ -72,7 +87,10 @@ struct Figures {
 Figures measurePaste(TextEdit& editor, const QString& html, int limitMs)
 {
     auto* document = qobject_cast<platform::PictureDocument*>(editor.textEdit()->document());
-    const auto settled = [&] { return editor.paste()->writing().isEmpty() && document->readsPending() == 0; };
+    const auto settled = [&] {
+        return editor.paste()->writing().isEmpty() && document->readsPending() == 0 &&
+               document->lastBlock().layout()->lineCount() > 0;
+    };
     const bench::Pauses p = bench::measurePauses(
         [&] { bench::pasteHtml(*editor.textEdit(), html); },
         [&] {
@@ -92,12 +110,15 @@ Figures measurePaste(TextEdit& editor, const QString& html, int limitMs)
 
 // One paste of `count` pictures into a question of its own, its figures
 // printed; false when it was not done within the limit.
-bool pasteInto(int count, bool oneParagraph, const QString& user, int limitSeconds)
+bool pasteInto(int count, bool oneParagraph, bool text, const QString& user, int limitSeconds)
 {
-    const QString question = QStringLiteral("bench-paste-%1-%2").arg(count).arg(oneParagraph ? 1 : 0);
+    const QString question =
+        QStringLiteral("bench-paste-%1-%2-%3").arg(count).arg(oneParagraph ? 1 : 0).arg(text ? 1 : 0);
     QDir().mkpath(QStringLiteral("item/%1/%2").arg(user, question));
-    const QString html = tinyPictures(count, oneParagraph);
-    const char* const layout = oneParagraph ? "  all in one paragraph" : "  a paragraph each";
+    const QString html = text ? paragraphs(count) : tinyPictures(count, oneParagraph);
+    const char* const layout = text           ? "  paragraphs of text"
+                               : oneParagraph ? "  all in one paragraph"
+                                              : "  a paragraph each";
     TextEdit editor(nullptr);
     editor.setPath(question);
     editor.resize(800, 600);
@@ -110,8 +131,8 @@ bool pasteInto(int count, bool oneParagraph, const QString& user, int limitSecon
         std::printf("%-40s %6d %9s %12.0f %14.0f  (not done after %d s; %d files)\n", layout, count, "-", f.longestMs,
                     f.pasteMs, limitSeconds, files);
     else
-        std::printf("%-40s %6d %9.2f %12.0f %14.0f  (%d files)\n", layout, count, f.seconds, f.longestMs, f.pasteMs,
-                    files);
+        std::printf("%-40s %6d %9.2f %12.0f %14.0f  (%d files, %d blocks)\n", layout, count, f.seconds, f.longestMs,
+                    f.pasteMs, files, editor.textEdit()->document()->blockCount());
     std::fflush(stdout);
     return f.seconds >= 0;
 }
@@ -122,8 +143,11 @@ int main(int argc, char** argv)
 {
     std::vector<int> counts;
     int limitSeconds = 240;
+    bool text = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--text") == 0)
+            text = true;
+        else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
             limitSeconds = std::max(1, std::atoi(argv[++i]));
         else
             counts.push_back(std::max(1, std::atoi(argv[i])));
@@ -138,11 +162,14 @@ int main(int argc, char** argv)
     ModalRecorder modals;  // the message about pictures not kept never blocks
     const QString user = QString::fromStdString(AppContext::instance()->user_folder);
 
-    std::printf("%-40s %6s %9s %12s %14s\n", "paste of distinct tiny data: pictures", "pics", "seconds", "longest ms",
-                "paste call ms");
+    std::printf("%-40s %6s %9s %12s %14s\n",
+                text ? "paste of short paragraphs" : "paste of distinct tiny data: pictures", text ? "paras" : "pics",
+                "seconds", "longest ms", "paste call ms");
     for (const bool oneParagraph : {false, true}) {
+        if (text && oneParagraph)
+            break;
         for (int count : counts) {
-            if (!pasteInto(count, oneParagraph, user, limitSeconds)) {
+            if (!pasteInto(count, oneParagraph, text, user, limitSeconds)) {
                 // The old code may still be storing: leave without waiting for it.
                 std::fflush(nullptr);
                 std::_Exit(0);
