@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
     setenv("LC_ALL", "C.UTF-8", 0);
     setenv("LORVANE_BIN_DIR", LORVANE_TEST_BIN_DIR, 0);
     setenv("LORVANE_SOURCE_DIR", LORVANE_TEST_SOURCE_DIR, 0);
+    // As the program's own main(): a peer that drops a connection (a client
+    // that stops reading a reply beyond its bound, while a test's server
+    // still writes it) does not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
     auto tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lorvane-test-XXXXXX"));
