@@ -41,8 +41,9 @@ struct Verdict {
 int loadEveryValue(const QString& path);
 
 // Runs loadEveryValue in a forked child of this process and lets it take at
-// most timeoutMs of processor time (boundedchild's bounds). fork() copies only the calling thread, so call this while
-// the process has a single thread (before the application object is built).
+// most timeoutMs of processor time (boundedchild's bounds). fork() copies
+// only the calling thread, so call this while the process has a single
+// thread (before the application object is built).
 Verdict checkInChild(const QString& path, int timeoutMs = 10000);
 
 // Runs `program --check-settings <path>` (a helper program that hands the

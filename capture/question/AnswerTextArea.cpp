@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QtMath>
@@ -151,14 +152,22 @@ void AnswerTextArea::finishLayout()
     // asking for a block already laid out costs nothing: each slice asks
     // for the blocks a step further on until its time or its characters
     // are spent, and the next turn of the event loop goes on from there.
+    // Only steps whose block had no lines at this width count against the
+    // characters (over-counting where unsure): a walk begun again at the
+    // start after a change steps over what is laid out within its time
+    // rather than within its characters.
     QAbstractTextDocumentLayout* const layout = document_->documentLayout();
     QElapsedTimer slice;
     slice.start();
     const int end = document_->characterCount();
+    const qreal width = document_->textWidth();
     for (int laid = 0; laid < kLayoutSliceChars && slice.elapsed() < kLayoutSliceMs;) {
         layoutReached_ = qMin(layoutReached_ + kLayoutStepChars, end);
-        layout->blockBoundingRect(document_->findBlock(layoutReached_ - 1));
-        laid += kLayoutStepChars;
+        const QTextBlock block = document_->findBlock(layoutReached_ - 1);
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0 || lines->lineAt(0).width() > width)
+            laid += kLayoutStepChars;
+        layout->blockBoundingRect(block);
         if (layoutReached_ >= end) {
             // documentSize() lays out what is left in one go (a frame at
             // the end, which no block's rectangle asks for).
